@@ -1,0 +1,150 @@
+#include "console/listing.hpp"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "console/console.hpp"
+
+namespace tolvane {
+
+namespace {
+
+constexpr const char* image_extension = ".nes";
+constexpr const char* none_found_text = "File not found";
+constexpr std::size_t widest_name_column = 40;
+
+struct listed_file {
+    std::string name;
+    bool is_directory = false;
+    std::uint64_t size = 0;
+    std::time_t modified = 0;
+};
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool has_image_extension(const char* name) {
+    const std::size_t length = std::strlen(name);
+    const std::size_t ext = std::strlen(image_extension);
+    if (length < ext) return false;
+    for (std::size_t i = 0; i < ext; ++i) {
+        if (lower(name[length - ext + i]) != image_extension[i]) return false;
+    }
+    return true;
+}
+
+bool before_ignoring_case(const listed_file& a, const listed_file& b) {
+    const auto by_lower = [](char x, char y) { return lower(x) < lower(y); };
+    if (std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+                                     by_lower)) {
+        return true;
+    }
+    if (std::lexicographical_compare(b.name.begin(), b.name.end(), a.name.begin(), a.name.end(),
+                                     by_lower)) {
+        return false;
+    }
+    return a.name < b.name;
+}
+
+std::vector<listed_file> find_image_files() {
+    std::vector<listed_file> files;
+    DIR* dir = opendir(".");
+    if (dir == nullptr) return files;
+    while (const dirent* entry = readdir(dir)) {
+        if (!has_image_extension(entry->d_name)) continue;
+        listed_file file;
+        file.name = entry->d_name;
+        struct stat info;
+        if (stat(entry->d_name, &info) == 0) {
+            file.is_directory = S_ISDIR(info.st_mode);
+            file.size = static_cast<std::uint64_t>(info.st_size);
+            file.modified = info.st_mtime;
+        }
+        files.push_back(std::move(file));
+    }
+    closedir(dir);
+    std::sort(files.begin(), files.end(), before_ignoring_case);
+    return files;
+}
+
+// Screen columns of a UTF-8 name: continuation bytes take none.
+std::size_t columns(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+std::string with_thousands(std::uint64_t value) {
+    std::string digits = std::to_string(value);
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) {
+        digits.insert(static_cast<std::size_t>(i), ",");
+    }
+    return digits;
+}
+
+std::string date_text(std::time_t when) {
+    std::tm local{};
+    std::array<char, 32> text{};
+    if (localtime_r(&when, &local) == nullptr) return "";
+    std::strftime(text.data(), text.size(), "%Y-%m-%d %H:%M", &local);
+    return text.data();
+}
+
+std::string padded(std::string text, std::size_t width, bool right) {
+    const std::size_t shown = columns(text);
+    if (shown >= width) return text;
+    const std::string fill(width - shown, ' ');
+    return right ? fill + text : text + fill;
+}
+
+std::string current_directory() {
+    std::array<char, 4096> path{};
+    if (getcwd(path.data(), path.size()) == nullptr) return ".";
+    return path.data();
+}
+
+}  // namespace
+
+void list_image_files() {
+    begin_listing();
+    print("\n Directory of %s\n\n", current_directory().c_str());
+    end_listing_line();
+    end_listing_line();
+    end_listing_line();
+    const std::vector<listed_file> files = find_image_files();
+    if (files.empty()) {
+        print_line(none_found_text);
+        return;
+    }
+    std::size_t name_width = 0;
+    for (const listed_file& f : files) name_width = std::max(name_width, columns(f.name));
+    name_width = std::min(name_width, widest_name_column);
+
+    std::uint64_t total = 0;
+    std::size_t count = 0;
+    for (const listed_file& f : files) {
+        const std::string size = f.is_directory ? "<DIR>" : with_thousands(f.size);
+        const std::string line = padded(f.name, name_width, false) + "  " + padded(size, 13, true) +
+                                 "  " + date_text(f.modified);
+        print("%s\n", line.c_str());
+        end_listing_line();
+        if (!f.is_directory) {
+            total += f.size;
+            ++count;
+        }
+    }
+    const std::string summary = padded(std::to_string(count), 16, true) + " File(s) " +
+                                padded(with_thousands(total), 14, true) + " bytes";
+    print("%s\n", summary.c_str());
+    end_listing_line();
+}
+
+}  // namespace tolvane

@@ -1,0 +1,60 @@
+#pragma once
+
+// How text and code page 437 bytes reach the screen. Pure functions over buffers, so every
+// rendering rule can be checked without a terminal.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace tolvane {
+
+enum class render_mode {
+    raw,    // not a terminal: bytes go out as they are
+    utf8,   // a UTF-8 terminal: code page 437 glyphs
+    ascii,  // any other terminal: printable ASCII stand-ins
+};
+
+// Receives rendered output.
+class text_sink {
+public:
+    virtual void append(const char* data, std::size_t size) = 0;
+    void append(std::string_view text) { append(text.data(), text.size()); }
+
+protected:
+    ~text_sink() = default;
+};
+
+// One byte of code page 437 as the mode shows it. On a terminal no byte turns into a control
+// code: 0 is a blank, 1 to 31 and 127 are their pictographs.
+void render_cp437(std::uint8_t byte, render_mode mode, text_sink& out);
+
+// Text from outside (a file name) as the mode shows it: on a terminal every control byte,
+// C1 controls included, becomes '?', so a name cannot drive the terminal.
+void render_text(std::string_view text, render_mode mode, text_sink& out);
+
+// One argument of print: text for %s, a number for %d and %ld, a code page 437 byte for %c.
+struct cp437 {
+    std::uint8_t code;
+};
+
+struct print_arg {
+    enum class kind { text, number, glyph } type;
+    const char* text = nullptr;
+    long number = 0;
+    std::uint8_t glyph = 0;
+};
+
+inline print_arg to_print_arg(const char* text) { return {print_arg::kind::text, text, 0, 0}; }
+inline print_arg to_print_arg(long number) { return {print_arg::kind::number, nullptr, number, 0}; }
+inline print_arg to_print_arg(int number) { return to_print_arg(static_cast<long>(number)); }
+inline print_arg to_print_arg(unsigned number) { return to_print_arg(static_cast<long>(number)); }
+inline print_arg to_print_arg(unsigned long number) { return to_print_arg(static_cast<long>(number)); }
+inline print_arg to_print_arg(cp437 byte) { return {print_arg::kind::glyph, nullptr, 0, byte.code}; }
+
+// printf-style formatting with %s, %d, %ld, %c and %%. The format text is the program's own and
+// goes out unchanged; a conversion without a matching argument prints nothing.
+void format_text(const char* format, const print_arg* args, std::size_t count, render_mode mode,
+                 text_sink& out);
+
+}  // namespace tolvane

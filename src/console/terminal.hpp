@@ -1,0 +1,35 @@
+#pragma once
+
+// The only place that changes terminal settings. The settings found at start are put back on
+// every way out: normal exit, end of input, Ctrl-C, SIGTERM, SIGHUP, and around Ctrl-Z.
+
+namespace tolvane {
+
+struct terminal_facts {
+    bool input_is_terminal = false;
+    bool output_is_terminal = false;
+    bool utf8 = false;  // the locale's character set
+};
+
+// Saves the settings of standard input and installs the signal handlers; call once at start.
+terminal_facts open_terminal();
+
+// No echo and no line buffering while a key is awaited; signals (Ctrl-C) stay on.
+void enter_key_mode();
+void leave_key_mode();
+
+class key_mode_guard {
+public:
+    key_mode_guard() { enter_key_mode(); }
+    key_mode_guard(const key_mode_guard&) = delete;
+    key_mode_guard& operator=(const key_mode_guard&) = delete;
+    ~key_mode_guard() { leave_key_mode(); }
+};
+
+// Puts the saved settings back; safe to call more than once.
+void restore_terminal();
+
+// Lines of the terminal window, 0 when output is not a terminal or the size is unknown.
+int terminal_rows();
+
+}  // namespace tolvane

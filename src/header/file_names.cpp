@@ -1,0 +1,112 @@
+#include "header/file_names.hpp"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+namespace tolvane {
+
+namespace {
+
+char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_ignoring_case(const char* a, const char* b) {
+    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+        if (lower_ascii(*a) != lower_ascii(*b)) return false;
+    }
+    return *a == *b;
+}
+
+bool exists(const char* path) {
+    struct stat info;
+    return lstat(path, &info) == 0;
+}
+
+// Closes the directory stream on every path.
+class directory {
+public:
+    explicit directory(const char* path) : stream_(opendir(path)) {}
+    directory(const directory&) = delete;
+    directory& operator=(const directory&) = delete;
+    ~directory() {
+        if (stream_ != nullptr) closedir(stream_);
+    }
+    DIR* get() const { return stream_; }
+
+private:
+    DIR* stream_;
+};
+
+// Replaces the component at path[start, start+length) by the entry of its directory that
+// matches it ignoring case; several matches give the first in byte order, so the choice is
+// the same on every run. The entry has the same length, so the path length does not change.
+void match_component(name_field& path, std::size_t start, std::size_t length) {
+    name_field wanted{};
+    std::memcpy(wanted.data(), path.data() + start, length);
+
+    name_field parent{};
+    if (start == 0) {
+        std::strcpy(parent.data(), ".");
+    } else {
+        std::memcpy(parent.data(), path.data(), start);
+    }
+    directory dir(parent.data());
+    if (dir.get() == nullptr) return;
+
+    name_field best{};
+    while (const dirent* entry = readdir(dir.get())) {
+        if (std::strlen(entry->d_name) != length) continue;
+        if (!equal_ignoring_case(entry->d_name, wanted.data())) continue;
+        if (best[0] == '\0' || std::strcmp(entry->d_name, best.data()) < 0) {
+            std::memcpy(best.data(), entry->d_name, length);
+        }
+    }
+    if (best[0] != '\0') std::memcpy(path.data() + start, best.data(), length);
+}
+
+}  // namespace
+
+bool copy_name(name_field& field, const char* text) {
+    const std::size_t length = std::strlen(text);
+    if (length >= field.size()) return false;
+    std::memcpy(field.data(), text, length + 1);
+    return true;
+}
+
+void to_upper_ascii(name_field& field) {
+    for (char& c : field) {
+        if (c == '\0') break;
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+}
+
+void resolve_name_case(const char* name, name_field& resolved) {
+    resolved.fill('\0');
+    if (!copy_name(resolved, name)) return;
+    if (exists(resolved.data())) return;
+
+    const std::size_t total = std::strlen(resolved.data());
+    std::size_t start = 0;
+    while (start < total) {
+        std::size_t end = start;
+        while (end < total && resolved[end] != '/') ++end;
+        const std::size_t length = end - start;
+        if (length > 0) {
+            const char saved = resolved[end];
+            resolved[end] = '\0';
+            if (!exists(resolved.data())) match_component(resolved, start, length);
+            resolved[end] = saved;
+        }
+        start = end + 1;
+    }
+}
+
+bool same_file(const char* a, const char* b) {
+    struct stat first;
+    struct stat second;
+    if (stat(a, &first) != 0 || stat(b, &second) != 0) return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+}  // namespace tolvane

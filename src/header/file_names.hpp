@@ -1,0 +1,36 @@
+#pragma once
+
+// Names as the program holds them, and how they meet a case-sensitive file system.
+
+#include <array>
+#include <cstddef>
+
+namespace tolvane {
+
+constexpr std::size_t name_field_size = 80;  // at most 79 characters and the terminator
+using name_field = std::array<char, name_field_size>;
+
+// Copies text into field; false (field untouched) when it does not fit.
+bool copy_name(name_field& field, const char* text);
+void to_upper_ascii(name_field& field);
+
+// Finds the file a name means. Each component is taken as spelled when it exists; otherwise the
+// directory is searched for an entry that matches ignoring ASCII case. Components with no match
+// keep the given spelling, so a file still to be created gets the program's own name.
+void resolve_name_case(const char* name, name_field& resolved);
+
+// True when both names exist and are the same file (device and inode), links and case included.
+bool same_file(const char* a, const char* b);
+
+}  // namespace tolvane
+
+namespace tolvane {
+
+// The open image: the name field (upper case: shown, and the stem of every output name) and
+// the file it was found as (the user's spelling first, then ignoring case).
+struct image_name {
+    name_field shown{};
+    name_field path{};
+};
+
+}  // namespace tolvane

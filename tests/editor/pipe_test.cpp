@@ -1,0 +1,292 @@
+// The program driven through a pipe, as a script would drive it.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/fixtures.hpp"
+#include "support/keys.hpp"
+#include "support/program.hpp"
+
+namespace tolvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string title =
+    "\f\t       \x11 Tolvane version 0.7 -=- iNES editor \xfa FAM/Pasofami \xfa POSIX \x10\n"
+    "\t       \x11 Free software under the MIT licence; no warranty of any kind. \x10\n";
+const std::string prompt =
+    "\n\n\ntype filename, <Enter> alone to list .NES files, or 'q' to quit.\n: ";
+const std::string menu =
+    "\t\t\t\t\t F7: Output Pasofami PRM/PRG/CHR\n"
+    "    F1: Clear Utility Tag\t\t F8: Output Famicom FAM\n"
+    "    F2: Increment Mapper Type\t\t F9: Discard and Quit\n"
+    "    F3: Toggle V/H Mirroring\t\tF10: Discard and Open New\n"
+    "    F4: Toggle 4-page VRAM on/off\tF11: Save and Quit\n"
+    "    F5: Toggle Battery RAM on/off\tF12: Save and Open New\n";
+const std::string pause = "\nPress <Enter> to continue...";
+const std::string aborted = "\nProgram aborted!\n";
+
+std::vector<std::string> screens(const std::string& out) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t next = out.find('\f', start + 1);
+        parts.push_back(out.substr(start, next == std::string::npos ? std::string::npos : next - start));
+        if (next == std::string::npos) break;
+        start = next;
+    }
+    return parts;
+}
+
+// The value of one line of the header screen, such as "Memory Mapper".
+std::string field(const std::string& screen, const std::string& label) {
+    const std::string key = "\t" + label + ":\t";
+    const std::size_t at = screen.find(key);
+    if (at == std::string::npos) return "<missing>";
+    const std::size_t from = at + key.size();
+    return screen.substr(from, screen.find('\n', from) - from);
+}
+
+class Pipe : public ::testing::Test {
+protected:
+    run_result run(const std::string& input) {
+        run_options options;
+        options.cwd = dir.path();
+        return run_program(input, options);
+    }
+    void image(const std::string& name, const image_spec& spec) { write_file(dir.file(name), make_image(spec)); }
+
+    temp_dir dir;
+};
+
+TEST_F(Pipe, ShowsTheHeaderScreenOfAnImageExactly) {
+    image("GAME.NES", {2, 1, 0x01, 0x00, ""});
+    const bytes before = read_file(dir.file("GAME.NES"));
+    const run_result r = run("GAME.NES\n" + fkey(9));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, title + prompt + title +
+                         "\n\n"
+                         "\tFilename:\tGAME.NES\n"
+                         "\tLogical Length:\t40976 bytes\n"
+                         "\tUtility tag:\t(none)\n"
+                         "\tROM Size:\t32768 bytes (2 16K banks)\n"
+                         "\tVROM Size:\t8192 bytes (1 8K banks)\n"
+                         "\tMemory Mapper:\t0 - No mapper\n"
+                         "\tMirroring:\tVertical\n"
+                         "\t4-Page VRAM:\t(none)\n"
+                         "\tTrainer:\t(none)\n"
+                         "\tBattery RAM:\t(none)\n" +
+                         menu + "\nChanges NOT saved.\n");
+    EXPECT_EQ(read_file(dir.file("GAME.NES")), before) << "F9 leaves the file as it was";
+}
+
+TEST_F(Pipe, FunctionKeysEditTheScreenAndF11SavesOnlyTheHeader) {
+    image_spec spec{1, 0, 0x04, 0x00, std::string("AB\0\0CD\0\0", 8)};
+    image("TAGGED.NES", spec);
+    bytes stored = make_image(spec);
+    append(stored, repeat(0xEE, 100));  // bytes after the banks must survive a save too
+    write_file(dir.file("TAGGED.NES"), stored);
+
+    const run_result r = run("tagged.nes\n" + fkey(1) + fkey(2) + fkey(3) + fkey(4) + fkey(5) + fkey(11));
+    ASSERT_EQ(r.exit_code, 0);
+    const std::vector<std::string> s = screens(r.out);
+    ASSERT_EQ(s.size(), 7u);  // prompt, the image, then one screen after each of F1 to F5
+    EXPECT_EQ(field(s[1], "Filename"), "TAGGED.NES");
+    EXPECT_EQ(field(s[1], "Utility tag"), std::string("\"AB\0\0CD\0\0\"", 10)) << "tag bytes as stored";
+    EXPECT_EQ(field(s[1], "VROM Size"), "0 bytes (0 8K banks)");
+    EXPECT_EQ(field(s[1], "Trainer"), "In Use");
+    EXPECT_EQ(field(s[2], "Utility tag"), "(none)");
+    EXPECT_EQ(field(s[3], "Memory Mapper"), "1 - Nintendo MMC1");
+    EXPECT_EQ(field(s[4], "Mirroring"), "Vertical");
+    EXPECT_EQ(field(s[5], "4-Page VRAM"), "In Use");
+    EXPECT_EQ(field(s[6], "Battery RAM"), "In Use");
+    EXPECT_EQ(field(s[6], "Trainer"), "In Use");
+    EXPECT_TRUE(s[6].ends_with(menu + "\nChanges saved.\n")) << "F11 ends without a pause";
+
+    bytes expected = stored;
+    expected[6] = 0x04 | 0x01 | 0x08 | 0x02 | 0x10;
+    expected[7] = 0x00;
+    std::fill(expected.begin() + 8, expected.begin() + 16, 0);
+    EXPECT_EQ(read_file(dir.file("TAGGED.NES")), expected);
+}
+
+TEST_F(Pipe, MapperCounterWrapsAfter34AndCarriesToTheNextImage) {
+    image("A.NES", {1, 1, 0x00, 0x00, ""});
+    image("B.NES", {1, 1, 0x70, 0x00, ""});
+    const run_result r = run("A.NES\n" + repeat_text(fkey(2), 35) + fkey(2) + fkey(2) + fkey(2) + fkey(2) +
+                             fkey(2) + fkey(10) + "\nB.NES\n" + fkey(2) + fkey(9));
+    ASSERT_EQ(r.exit_code, 0);
+    const std::vector<std::string> s = screens(r.out);
+    ASSERT_EQ(s.size(), 1u + 1 + 40 + 1 + 1 + 1);
+    EXPECT_EQ(field(s[2], "Memory Mapper"), "1 - Nintendo MMC1");
+    EXPECT_EQ(field(s[35], "Memory Mapper"), "34 - 32kB ROM Switch");
+    EXPECT_EQ(field(s[36], "Memory Mapper"), "0 - No mapper") << "35 presses come back to 0";
+    EXPECT_EQ(field(s[41], "Memory Mapper"), "5 - Nintendo MMC5");
+    EXPECT_NE(s[41].find(menu + "\nChanges NOT saved." + pause), std::string::npos);
+    EXPECT_EQ(field(s[43], "Memory Mapper"), "7 - 32kB ROM Switch") << "B held mapper 7";
+    EXPECT_EQ(field(s[44], "Memory Mapper"), "6 - FFE F4xxx") << "the counter went on from 5";
+}
+
+TEST_F(Pipe, F12SavesAndOpensTheNextImageF10Discards) {
+    image("ONE.NES", {2, 2, 0x00, 0x00, ""});
+    const bytes original = read_file(dir.file("ONE.NES"));
+    const run_result r = run("ONE.NES\n" + fkey(3) + fkey(10) + "\nONE.NES\n" + fkey(5) + fkey(12) + "\nq\n");
+    ASSERT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("\nChanges NOT saved." + pause), std::string::npos);
+    EXPECT_NE(r.out.find(menu + "\nChanges saved." + pause), std::string::npos);
+    EXPECT_TRUE(r.out.ends_with(prompt + aborted));
+    bytes expected = original;
+    expected[6] = 0x02;  // F3 was discarded, F5 saved
+    EXPECT_EQ(read_file(dir.file("ONE.NES")), expected);
+}
+
+TEST_F(Pipe, OrdinaryKeysAtTheCommandLoopAreIgnoredWithoutARedraw) {
+    image("GAME.NES", {2, 1, 0x00, 0x00, ""});
+    const run_result r = run("GAME.NES\nabc123\r\n " + fkey(6) + "xyz\x1b[A" + fkey(9));
+    ASSERT_EQ(r.exit_code, 0);
+    EXPECT_EQ(screens(r.out).size(), 4u) << "only F6 and Up redraw";
+}
+
+TEST_F(Pipe, QuitsOnQAloneAndTakesQuitAsAName) {
+    for (const std::string name : {"q", "Q", "q\r"}) {
+        const run_result r = run(name + "\n");
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.out, title + prompt + aborted);
+    }
+    const run_result r = run("QUIT\n\nq\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "\nCan't open image file: No such file or directory\n");
+    EXPECT_EQ(r.out, title + prompt + pause + title + prompt + aborted);
+}
+
+TEST_F(Pipe, AnEmptyNameListsTheImagesInNameOrderIgnoringCase) {
+    image("zelda.nes", {1, 1, 0, 0, ""});
+    image("Bomber.NES", {2, 1, 0, 0, ""});
+    image("alpha.Nes", {1, 0, 0, 0, ""});
+    write_file(dir.file("notes.txt"), {1, 2, 3});
+    write_file(dir.file("nes"), {1, 2, 3});
+    const run_result r = run("\nq\n");
+    ASSERT_EQ(r.exit_code, 0);
+    const std::size_t alpha = r.out.find("alpha.Nes "), bomber = r.out.find("Bomber.NES "),
+                      zelda = r.out.find("zelda.nes ");
+    ASSERT_NE(alpha, std::string::npos);
+    EXPECT_LT(alpha, bomber);
+    EXPECT_LT(bomber, zelda);
+    EXPECT_EQ(r.out.find("notes.txt"), std::string::npos);
+    EXPECT_NE(r.out.find("40,976"), std::string::npos) << "sizes with thousands separators";
+    EXPECT_NE(r.out.find("3 File(s)"), std::string::npos);
+    EXPECT_NE(r.out.find(std::to_string(16400 + 24592 + 40976).insert(2, ",") + " bytes"), std::string::npos);
+    EXPECT_TRUE(r.out.ends_with(pause + title + prompt + aborted)) << "back to a fresh prompt";
+}
+
+TEST_F(Pipe, AnEmptyListingSaysFileNotFound) {
+    const run_result r = run("\n\nq\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("File not found\n" + pause), std::string::npos);
+}
+
+TEST_F(Pipe, RejectsFilesThatAreNoImages) {
+    write_file(dir.file("TEXT.NES"), {'N', 'E', 'S', 0x1B, 2, 1});
+    write_file(dir.file("LOWER.NES"), {'n', 'e', 's', 0x1A, 2, 1});
+    write_file(dir.file("EMPTY.NES"), {});
+    fs::create_directory(dir.file("DIR.NES"));
+    image("GOOD.NES", {2, 1, 0, 0, "KEEP"});
+    const std::string not_image = "\nFile is not a NES image- cannot continue.\n" + pause;
+
+    struct reject_case {
+        std::string name;
+        std::string out_part;
+        std::string err;
+    };
+    const reject_case cases[] = {
+        {"TEXT.NES", not_image, ""},
+        {"LOWER.NES", not_image, ""},
+        {"EMPTY.NES", not_image, ""},
+        {"MISSING.NES", pause, "\nCan't open image file: No such file or directory\n"},
+        {"DIR.NES", pause, "\nCan't open image file: Is a directory\n"},
+    };
+    for (const reject_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // After an accepted image, so that stale bytes would show.
+        const run_result r = run("GOOD.NES\n" + fkey(10) + "\n" + c.name + "\n\nq\n");
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_TRUE(r.out.ends_with(prompt + c.out_part + title + prompt + aborted)) << r.out;
+    }
+}
+
+TEST_F(Pipe, AcceptsAnyFileThatBeginsWithTheMagic) {
+    write_file(dir.file("TINY.NES"), {'N', 'E', 'S', 0x1A, 3});
+    const run_result r = run("TINY.NES\n" + fkey(9));
+    const std::vector<std::string> s = screens(r.out);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(field(s[1], "ROM Size"), "49152 bytes (3 16K banks)");
+    EXPECT_EQ(field(s[1], "Memory Mapper"), "0 - No mapper") << "missing bytes read as 0";
+    EXPECT_EQ(field(s[1], "Utility tag"), "(none)");
+}
+
+TEST_F(Pipe, MapperNumbersBeyondTheTableShowUnknown) {
+    image("BIG.NES", {1, 1, 0xF0, 0xFF, ""});
+    const run_result r = run("BIG.NES\n" + fkey(9));
+    EXPECT_EQ(field(screens(r.out)[1], "Memory Mapper"), "270 - Unknown");
+}
+
+TEST_F(Pipe, SavingAShortFileGrowsItToSixteenBytesOnly) {
+    write_file(dir.file("SHORT.NES"), {'N', 'E', 'S', 0x1A, 1, 1});
+    const run_result r = run("SHORT.NES\n" + fkey(3) + fkey(11));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(read_file(dir.file("SHORT.NES")), (bytes{'N', 'E', 'S', 0x1A, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(Pipe, RefusesNamesLongerThan79Characters) {
+    const std::string longest(75, 'A');
+    image(longest + ".NES", {1, 1, 0, 0, ""});  // 79 characters: fine
+    image(longest + "X.NES", {1, 1, 0, 0, ""});
+    const run_result ok = run(longest + ".NES\n" + fkey(9));
+    EXPECT_NE(ok.out.find("\tFilename:\t" + longest + ".NES\n"), std::string::npos);
+
+    const run_result r = run(longest + "X.NES\nq\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, title + prompt +
+                         "\nName too long: a name has at most 79 characters. Nothing was opened.\n" +
+                         pause + title + prompt + aborted);
+}
+
+TEST_F(Pipe, FindsFilesWhateverTheCaseOfTheName) {
+    fs::create_directories(dir.file("Roms/Nes"));
+    write_file(dir.file("Roms/Nes/Mario Bros.nes"), make_image({2, 1, 0, 0, ""}));
+    const run_result r = run("roms/NES/mario bros.NES\r\n" + fkey(3) + fkey(11));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("\tFilename:\tROMS/NES/MARIO BROS.NES\n"), std::string::npos);
+    EXPECT_EQ(read_file(dir.file("Roms/Nes/Mario Bros.nes"))[6], 0x01) << "saved into the file found";
+    EXPECT_FALSE(file_exists(dir.file("ROMS"))) << "no file or folder in the program's spelling";
+}
+
+TEST_F(Pipe, EndOfInputEndsTheProgramAtEveryRead) {
+    image("GAME.NES", {2, 1, 0, 0, ""});
+    const bytes before = read_file(dir.file("GAME.NES"));
+    const std::string inputs[] = {
+        "",                                  // the name prompt
+        "GAME.NES",                          // a last line without its newline, then the loop
+        "GAME.NES\n" + fkey(3),              // the command loop, after an edit
+        "GAME.NES\n" + fkey(10),             // the pause
+        "GAME.NES\n\x1b[1",                  // in the middle of a key sequence
+        "\n",                                // the pause after a listing
+    };
+    for (const std::string& input : inputs) {
+        const run_result r = run(input);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_TRUE(r.out.ends_with(aborted)) << r.out;
+        EXPECT_EQ(read_file(dir.file("GAME.NES")), before);
+    }
+}
+
+}  // namespace
+}  // namespace tolvane::testing

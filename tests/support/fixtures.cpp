@@ -1,0 +1,77 @@
+#include "support/fixtures.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace tolvane::testing {
+
+bytes header_bytes(const image_spec& spec) {
+    bytes h = {'N', 'E', 'S', 0x1A, static_cast<std::uint8_t>(spec.prg),
+               static_cast<std::uint8_t>(spec.chr), spec.flags, spec.mapper_high};
+    for (std::size_t i = 0; i < 8; ++i) {
+        h.push_back(i < spec.tag.size() ? static_cast<std::uint8_t>(spec.tag[i]) : 0);
+    }
+    return h;
+}
+
+bytes prg_bank(unsigned bank) {
+    bytes b(16384);
+    for (std::size_t k = 0; k < b.size(); ++k) b[k] = static_cast<std::uint8_t>(k * 7 + bank * 101 + 3);
+    return b;
+}
+
+bytes chr_bank(unsigned bank) {
+    bytes b(8192);
+    for (std::size_t k = 0; k < b.size(); ++k) b[k] = static_cast<std::uint8_t>(k * 11 + bank * 59 + 0x80);
+    return b;
+}
+
+bytes make_image(const image_spec& spec) {
+    bytes image = header_bytes(spec);
+    for (unsigned i = 0; i < spec.prg; ++i) append(image, prg_bank(i));
+    for (unsigned j = 0; j < spec.chr; ++j) append(image, chr_bank(j));
+    return image;
+}
+
+void append(bytes& to, const bytes& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+bytes repeat(std::uint8_t value, std::size_t count) { return bytes(count, value); }
+
+temp_dir::temp_dir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tolvane-test-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+temp_dir::~temp_dir() {
+    std::error_code ignored;
+    // Entries a test made unreadable must still go.
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void write_file(const std::string& path, const bytes& data) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+bytes read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool file_exists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace tolvane::testing

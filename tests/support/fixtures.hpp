@@ -1,0 +1,49 @@
+#pragma once
+
+// Fixtures built from bytes written in the tests: images whose every bank carries its own
+// pattern, so a misplaced, repeated or missing bank shows in a byte comparison.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tolvane::testing {
+
+using bytes = std::vector<std::uint8_t>;
+
+struct image_spec {
+    unsigned prg = 2;
+    unsigned chr = 1;
+    std::uint8_t flags = 0;        // byte 6
+    std::uint8_t mapper_high = 0;  // byte 7
+    std::string tag;               // bytes 8 to 15, zero-padded
+};
+
+bytes header_bytes(const image_spec& spec);
+bytes prg_bank(unsigned bank);
+bytes chr_bank(unsigned bank);
+// Header, then PRG banks 0.., then CHR banks 0..
+bytes make_image(const image_spec& spec);
+
+void append(bytes& to, const bytes& more);
+bytes repeat(std::uint8_t value, std::size_t count);
+
+// A fresh directory, removed with everything in it at the end of the test.
+class temp_dir {
+public:
+    temp_dir();
+    temp_dir(const temp_dir&) = delete;
+    temp_dir& operator=(const temp_dir&) = delete;
+    ~temp_dir();
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+void write_file(const std::string& path, const bytes& data);
+bytes read_file(const std::string& path);
+bool file_exists(const std::string& path);
+
+}  // namespace tolvane::testing

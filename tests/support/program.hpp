@@ -1,0 +1,72 @@
+#pragma once
+
+// Runs the real tolvane binary, driven through a pipe or through a pseudo-terminal.
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <map>
+#include <string>
+
+namespace tolvane::testing {
+
+struct run_options {
+    std::string cwd = ".";
+    std::map<std::string, std::string> env;  // added to a minimal environment
+    long file_size_limit = -1;                // bytes; RLIMIT_FSIZE when >= 0
+    int timeout_seconds = 30;
+};
+
+struct run_result {
+    std::string out;
+    std::string err;
+    int exit_code = -1;  // -1 when ended by a signal
+    int signal = 0;
+};
+
+// Writes input to standard input, closes it, and collects everything the program writes.
+run_result run_program(const std::string& input, const run_options& options = {});
+
+// The program on a pseudo-terminal of 24 rows and 80 columns.
+class pty_session {
+public:
+    explicit pty_session(const run_options& options = {});
+    pty_session(const pty_session&) = delete;
+    pty_session& operator=(const pty_session&) = delete;
+    ~pty_session();
+
+    void send(const std::string& keys);
+    // Reads until the transcript (everything shown so far) contains text after position from;
+    // false on timeout.
+    bool wait_for(const std::string& text, int timeout_ms = 5000);
+    // Waits for the program to end; its exit code, or -1 after a signal (see signal()).
+    int wait_exit(int timeout_ms = 5000);
+    void kill(int signal_number);
+
+    const std::string& transcript() const { return transcript_; }
+    // Everything shown since the last call of mark().
+    std::string since_mark() const { return transcript_.substr(mark_); }
+    void mark() { mark_ = transcript_.size(); }
+    int signal() const { return signal_; }
+
+    termios settings_at_start() const { return before_; }
+    termios current_settings() const;
+
+private:
+    void read_available(int timeout_ms);
+
+    int master_ = -1;
+    int slave_ = -1;
+    pid_t child_ = -1;
+    bool exited_ = false;
+    int signal_ = 0;
+    int exit_code_ = -1;
+    std::string transcript_;
+    std::size_t mark_ = 0;
+    termios before_{};
+};
+
+// The settings a program may change and must put back.
+bool same_terminal_settings(const termios& a, const termios& b);
+
+}  // namespace tolvane::testing

@@ -1,0 +1,151 @@
+// F7: the PRM descriptor as a table, and the whole set through the real binary.
+
+#include "convert/pasofami_writer.hpp"
+
+#include <filesystem>
+#include <string>
+
+#include "support/conversion.hpp"
+
+namespace tolvane::testing {
+namespace {
+
+const std::string trailer("A\r\n1234567890123456789012345678901234\r\n\x1A", 40);
+
+std::string descriptor_of(std::uint8_t prg, std::uint8_t chr, std::uint8_t flags) {
+    image_header h;
+    h.bytes = {'N', 'E', 'S', 0x1A, prg, chr, flags, 0};
+    const prm_descriptor d = build_prm_descriptor(h);
+    return std::string(d.begin(), d.end());
+}
+
+const std::string small_v = "V" + std::string(15, ' ') + "S" + std::string(10, ' ') + "S022" + trailer;
+const std::string small_h = "H" + small_v.substr(1);
+const std::string large_h = "HTT C" + std::string(11, ' ') + " M" + std::string(9, ' ') + "X022" + trailer;
+const std::string large_v = "V" + large_h.substr(1);
+
+TEST(PrmDescriptor, SmallAndLargeImagesWithBothMirroringBits) {
+    const struct {
+        std::uint8_t prg, chr, flags;
+        const std::string& expected;
+    } cases[] = {
+        {2, 1, 0x00, small_v}, {2, 1, 0x01, small_h}, {0, 0, 0x00, small_v}, {2, 4, 0xFE, small_v},
+        {8, 0, 0x01, large_h}, {3, 0, 0x00, large_v}, {1, 5, 0x00, large_v}, {255, 255, 0x01, large_h},
+    };
+    for (const auto& c : cases) {
+        const std::string d = descriptor_of(c.prg, c.chr, c.flags);
+        EXPECT_EQ(d.size(), 71u);
+        EXPECT_EQ(d, c.expected) << int(c.prg) << " PRG, " << int(c.chr) << " CHR, flags " << int(c.flags);
+    }
+    EXPECT_EQ(large_h.substr(17, 1), "M");
+    EXPECT_EQ(large_h.substr(27, 4), "X022");
+}
+
+class Pasofami : public Conversion {
+protected:
+    bytes banks_of(const image_spec& spec, bool chr) {
+        bytes out;
+        for (unsigned i = 0; i < (chr ? spec.chr : spec.prg); ++i) append(out, chr ? chr_bank(i) : prg_bank(i));
+        return out;
+    }
+};
+
+TEST_F(Pasofami, SplitsASmallImageIntoThreeFiles) {
+    const image_spec spec{2, 1, 0x00, 0, ""};
+    const bytes source = image("GAME.NES", spec);
+    const run_result r = convert("GAME.NES", 7);
+    ASSERT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("\tBattery RAM:\t(none)\n"
+                         "\nDestination filename:   GAME.PRM | .PRG | .CHR\n"
+                         "Source filename:\tGAME.NES"
+                         "\nProgram ROM:\t\t32k (32768 bytes)"
+                         "\nVideo ROM:\t\t8k (8192 bytes)"
+                         "\nMapper Type:\t\tNo mapper (0)\n"
+                         "\nFile has been converted!\n" + pause_text),
+              std::string::npos)
+        << r.out;
+    const bytes prm = read("GAME.PRM");
+    EXPECT_EQ(std::string(prm.begin(), prm.end()), small_v);
+    EXPECT_EQ(read("GAME.PRG"), banks_of(spec, false));
+    EXPECT_EQ(read("GAME.PRG").size(), 32768u);
+    EXPECT_EQ(read("GAME.CHR"), banks_of(spec, true));
+    EXPECT_EQ(read("GAME.NES"), source);
+}
+
+TEST_F(Pasofami, ALargeImageWithoutVideoBanksMakesNoChrFileAndKeepsAnOldOne) {
+    const image_spec spec{8, 0, 0x01, 0, ""};
+    image("GAME.NES", spec);
+    write_file(dir.file("GAME.CHR"), {'o', 'l', 'd'});
+    const run_result r = convert("GAME.NES", 7);
+    ASSERT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("\nVideo ROM:\t\t(none)"), std::string::npos);
+    const bytes prm = read("GAME.PRM");
+    EXPECT_EQ(std::string(prm.begin(), prm.end()), large_h);
+    EXPECT_EQ(read("GAME.PRG"), banks_of(spec, false));
+    EXPECT_EQ(read("GAME.PRG").size(), 131072u);
+    EXPECT_EQ(read("GAME.CHR"), (bytes{'o', 'l', 'd'}));
+}
+
+TEST_F(Pasofami, AcceptsAnyBankCounts) {
+    const image_spec spec{3, 7, 0x00, 0, ""};
+    image("ODD.NES", spec);
+    ASSERT_EQ(convert("ODD.NES", 7).exit_code, 0);
+    EXPECT_EQ(read("ODD.PRG"), banks_of(spec, false));
+    EXPECT_EQ(read("ODD.CHR"), banks_of(spec, true));
+}
+
+TEST_F(Pasofami, UnsavedEditsChangeNothingInTheOutput) {
+    const image_spec spec{2, 1, 0x00, 0, ""};
+    image("GAME.NES", spec);
+    const run_result r = run("GAME.NES\n" + fkey(3) + fkey(7) + "\n" + fkey(9));
+    EXPECT_NE(r.out.find("Mirroring:\tVertical"), std::string::npos) << "the screen shows the edit";
+    const bytes prm = read("GAME.PRM");
+    EXPECT_EQ(std::string(prm.begin(), prm.end()), small_v) << "the letter comes from the disk";
+}
+
+TEST_F(Pasofami, RefusalsCreateNoFileAtAll) {
+    bytes truncated = make_image({2, 1, 0, 0, ""});
+    truncated.resize(truncated.size() - 8192);
+    struct refusal {
+        const char* what;
+        std::string name;
+        bytes data;
+        std::string message;
+    };
+    const refusal cases[] = {
+        {"trained", "GAME.NES", make_image({2, 1, 0x04, 0, ""}),
+         "\nGAME.NES is a trained ROM!!!\nCannot convert image.\n" + pause_text},
+        {"shorter than its header", "GAME.NES", truncated,
+         "\nCannot convert image: the file is shorter than its header claims (32784 of 40976 bytes).\n" + pause_text},
+        {"stored as its own PRG file", "GAME.PRG", make_image({2, 1, 0, 0, ""}),
+         "\nCannot convert image: the output GAME.PRG is the image itself.\n" + pause_text},
+        {"stored as its own CHR file", "game.chr", make_image({2, 1, 0, 0, ""}),
+         "\nCannot convert image: the output GAME.CHR is the image itself.\n" + pause_text},
+    };
+    for (const refusal& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_dir fresh;
+        write_file(fresh.file(c.name), c.data);
+        run_options options;
+        options.cwd = fresh.path();
+        const run_result r = run_program(c.name + "\n" + fkey(7) + "\n" + fkey(9), options);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("converted!"), std::string::npos);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fresh.path()), {}), 1) << "nothing created";
+        EXPECT_EQ(read_file(fresh.file(c.name)), c.data);
+    }
+}
+
+TEST_F(Pasofami, AFailedWriteIsReportedAndNeverCalledSuccess) {
+    image("GAME.NES", {8, 8, 0, 0, ""});
+    const run_result r = convert("GAME.NES", 7, 100000);
+    EXPECT_EQ(r.err, "\nCan't write destination file: File too large\n");
+    EXPECT_EQ(r.out.find("converted!"), std::string::npos);
+    EXPECT_EQ(read("GAME.PRM").size(), 71u) << "files already written stay";
+    EXPECT_FALSE(exists("GAME.CHR")) << "nothing after the failure";
+}
+
+}  // namespace
+}  // namespace tolvane::testing

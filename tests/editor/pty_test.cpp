@@ -1,0 +1,178 @@
+// The program on a pseudo-terminal, as a person at a terminal uses it.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "support/fixtures.hpp"
+#include "support/keys.hpp"
+#include "support/program.hpp"
+
+namespace tolvane::testing {
+namespace {
+
+const std::string prompt_end = "or 'q' to quit.\r\n: ";
+const std::string menu_end = "F12: Save and Open New\r\n";
+
+class Pty : public ::testing::Test {
+protected:
+    run_options options(const std::string& lang = "C.UTF-8") {
+        run_options o;
+        o.cwd = dir.path();
+        o.env["LANG"] = lang;
+        return o;
+    }
+    void image(const std::string& name, const image_spec& spec) { write_file(dir.file(name), make_image(spec)); }
+
+    temp_dir dir;
+};
+
+TEST_F(Pty, FunctionKeysFromRealTerminalsEditAndSave) {
+    image("GAME.NES", {2, 1, 0x00, 0x00, ""});
+    pty_session t(options());
+    ASSERT_TRUE(t.wait_for(prompt_end));
+    t.send("game.nes\r");
+    ASSERT_TRUE(t.wait_for(menu_end));
+    EXPECT_NE(t.transcript().find("\x1b[H\x1b[2J"), std::string::npos) << "screens clear with ANSI";
+
+    // xterm F3, Linux console F5, rxvt F4, Esc-digit F2: each redraws with its edit
+    const struct {
+        std::string keys;
+        std::string shows;
+    } steps[] = {
+        {fkey(3), "Mirroring:\tVertical"},
+        {"\x1b[[E", "Battery RAM:\tIn Use"},
+        {"\x1b[14~", "4-Page VRAM:\tIn Use"},
+        {"\x1b" "2", "Memory Mapper:\t1 - Nintendo MMC1"},
+    };
+    for (const auto& step : steps) {
+        t.mark();
+        t.send(step.keys);
+        ASSERT_TRUE(t.wait_for(menu_end)) << step.shows;
+        EXPECT_NE(t.since_mark().find(step.shows), std::string::npos) << t.since_mark();
+    }
+    t.mark();
+    t.send("\x1b-");  // Esc - is F11: save and quit
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_NE(t.since_mark().find("Changes saved."), std::string::npos);
+    EXPECT_TRUE(same_terminal_settings(t.current_settings(), t.settings_at_start()));
+    const bytes saved = read_file(dir.file("GAME.NES"));
+    EXPECT_EQ(saved[6], 0x01 | 0x02 | 0x08 | 0x10);
+}
+
+TEST_F(Pty, WaitsForKeysWithoutEchoAndReadsNamesWithIt) {
+    image("GAME.NES", {1, 1, 0x00, 0x00, ""});
+    pty_session t(options());
+    ASSERT_TRUE(t.wait_for(prompt_end));
+    EXPECT_TRUE(t.current_settings().c_lflag & ICANON) << "the name prompt is an ordinary line";
+    t.send("GAME.NES\r");
+    ASSERT_TRUE(t.wait_for(menu_end));
+    const termios waiting = t.current_settings();
+    EXPECT_FALSE(waiting.c_lflag & ICANON);
+    EXPECT_FALSE(waiting.c_lflag & ECHO);
+    EXPECT_TRUE(waiting.c_lflag & ISIG) << "Ctrl-C still interrupts";
+
+    t.mark();
+    t.send("hello");  // ordinary keys: no echo, no redraw
+    t.send("\x1b");   // a lone Esc: an ordinary key as well, after its timeout
+    EXPECT_FALSE(t.wait_for("Filename", 1500));
+    EXPECT_EQ(t.since_mark(), "");
+    t.send(fkey(9));
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_TRUE(same_terminal_settings(t.current_settings(), t.settings_at_start()));
+}
+
+TEST_F(Pty, ShowsCodePage437GlyphsInUtf8AndStandInsElsewhere) {
+    image("GAME.NES", {1, 1, 0x00, 0x00, std::string("\x01\x10\xfa\x00", 4)});
+    {
+        pty_session t(options("C.UTF-8"));
+        ASSERT_TRUE(t.wait_for(prompt_end));
+        EXPECT_NE(t.transcript().find("\u25C4 Tolvane version 0.7 -=- iNES editor \u00B7 FAM/Pasofami \u00B7 POSIX \u25BA"),
+                  std::string::npos);
+        t.send("GAME.NES\r");
+        ASSERT_TRUE(t.wait_for(menu_end));
+        EXPECT_NE(t.transcript().find("Utility tag:\t\"\u263A\u25BA\u00B7     \"\r\n"), std::string::npos);
+        t.send(fkey(9));
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
+    {
+        pty_session t(options("C"));
+        ASSERT_TRUE(t.wait_for(prompt_end));
+        EXPECT_NE(t.transcript().find("< Tolvane version 0.7 -=- iNES editor . FAM/Pasofami . POSIX >"),
+                  std::string::npos);
+        t.send("GAME.NES\r");
+        ASSERT_TRUE(t.wait_for(menu_end));
+        EXPECT_NE(t.transcript().find("Utility tag:\t\"?>.     \"\r\n"), std::string::npos);
+        t.send(fkey(9));
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
+}
+
+TEST_F(Pty, ATagOfEscapeSequencesCannotDriveTheTerminal) {
+    image("EVIL.NES", {1, 1, 0x00, 0x00, "\x1b]0;X\x07\x1b" "c"});
+    pty_session t(options());
+    ASSERT_TRUE(t.wait_for(prompt_end));
+    t.send("EVIL.NES\r");
+    ASSERT_TRUE(t.wait_for(menu_end));
+    const std::string& shown = t.transcript();
+    const std::size_t tag = shown.find("Utility tag:\t\"");
+    ASSERT_NE(tag, std::string::npos);
+    const std::string line = shown.substr(tag, shown.find('\n', tag) - tag);
+    EXPECT_EQ(line.find('\x1b'), std::string::npos);
+    EXPECT_EQ(line.find('\x07'), std::string::npos);
+    EXPECT_NE(line.find("\u2190]0;X\u2022\u2190c"), std::string::npos) << line;
+    t.send(fkey(9));
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST_F(Pty, TheTerminalIsRestoredWhenTheProgramIsEndedBySignals) {
+    image("GAME.NES", {1, 1, 0x00, 0x00, ""});
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(sig);
+        pty_session t(options());
+        ASSERT_TRUE(t.wait_for(prompt_end));
+        t.send("GAME.NES\r");
+        ASSERT_TRUE(t.wait_for(menu_end));
+        ASSERT_FALSE(t.current_settings().c_lflag & ICANON) << "in key mode when the signal comes";
+        if (sig == SIGINT) {
+            t.send("\x03");  // Ctrl-C at the keyboard
+        } else {
+            t.kill(sig);
+        }
+        EXPECT_EQ(t.wait_exit(), -1);
+        EXPECT_EQ(t.signal(), sig);
+        EXPECT_TRUE(same_terminal_settings(t.current_settings(), t.settings_at_start()));
+    }
+}
+
+TEST_F(Pty, EndOfInputAtThePromptEndsTheProgram) {
+    pty_session t(options());
+    ASSERT_TRUE(t.wait_for(prompt_end));
+    t.send("\x04");  // Ctrl-D
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_NE(t.transcript().find("Program aborted!"), std::string::npos);
+    EXPECT_TRUE(same_terminal_settings(t.current_settings(), t.settings_at_start()));
+}
+
+TEST_F(Pty, TheListingPausesAtEveryFullScreen) {
+    for (int i = 0; i < 30; ++i) image("GAME" + std::to_string(100 + i) + ".NES", {1, 1, 0, 0, ""});
+    write_file(dir.file("\x1b[2JBAD.nes"), {1});
+    pty_session t(options());
+    ASSERT_TRUE(t.wait_for(prompt_end));
+    t.mark();
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for("Press any key to continue . . ."));
+    EXPECT_NE(t.since_mark().find("?[2JBAD.nes"), std::string::npos) << "a name cannot drive the terminal";
+    EXPECT_EQ(t.since_mark().find("GAME129.NES"), std::string::npos) << "the rest waits for a key";
+    t.mark();
+    t.send("x");
+    ASSERT_TRUE(t.wait_for("GAME129.NES"));
+    ASSERT_TRUE(t.wait_for("31 File(s)"));
+    ASSERT_TRUE(t.wait_for("Press <Enter> to continue..."));
+    t.send("\rq\r");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace tolvane::testing

@@ -1,0 +1,49 @@
+#pragma once
+
+// Shared by the conversion tests: the program run in a folder of fixture images.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/fixtures.hpp"
+#include "support/keys.hpp"
+#include "support/program.hpp"
+
+namespace tolvane::testing {
+
+inline const std::string pause_text = "\nPress <Enter> to continue...";
+
+// Bytes from text such as "02 00 0D".
+inline bytes hex(const std::string& text) {
+    bytes out;
+    for (std::size_t i = 0; i + 1 < text.size() + 1; i += 3) {
+        out.push_back(static_cast<std::uint8_t>(std::stoul(text.substr(i, 2), nullptr, 16)));
+    }
+    return out;
+}
+
+class Conversion : public ::testing::Test {
+protected:
+    run_result run(const std::string& input, long file_size_limit = -1) {
+        run_options options;
+        options.cwd = dir.path();
+        options.file_size_limit = file_size_limit;
+        return run_program(input, options);
+    }
+    // Opens name, presses key (F7 or F8), Enter at the pause, then F9.
+    run_result convert(const std::string& name, int key, long file_size_limit = -1) {
+        return run(name + "\n" + fkey(key) + "\n" + fkey(9), file_size_limit);
+    }
+    bytes image(const std::string& name, const image_spec& spec) {
+        bytes data = make_image(spec);
+        write_file(dir.file(name), data);
+        return data;
+    }
+    bool exists(const std::string& name) const { return file_exists(dir.file(name)); }
+    bytes read(const std::string& name) const { return read_file(dir.file(name)); }
+
+    temp_dir dir;
+};
+
+}  // namespace tolvane::testing

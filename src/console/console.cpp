@@ -193,10 +193,11 @@ int read_key() {
         console.pending_scan_code = -1;
         return code;
     }
-    flush_output();
     key_decoding key;
     {
+        // Key mode first: a key typed as soon as the screen shows must already be read as one.
         key_mode_guard raw;
+        flush_output();
         key = next_key();
     }
     console.input_start += key.used;

@@ -3,6 +3,7 @@
 // A binary stdio stream that is closed on every path. close() reports whether the data reached
 // the file; the destructor only cleans up after paths that already failed.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -32,6 +33,9 @@ public:
 
 private:
     std::FILE* stream_ = nullptr;
+    long position_ = -1;  // where a read would start, -1 when unknown
+    // The stream's own buffer: large enough that a bank copy costs few system calls.
+    std::array<char, 65536> buffer_;
 };
 
 }  // namespace tolvane

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "console/keys.hpp"
+#include "console/line_editor.hpp"
 #include "console/terminal.hpp"
 
 namespace tolvane {
@@ -32,6 +33,7 @@ constexpr int no_timeout = -1;
 
 struct console_state {
     terminal_facts facts;
+    bool line_editing = false;
     render_mode mode = render_mode::raw;
     std::array<char, 65536> output{};
     std::size_t output_used = 0;
@@ -149,6 +151,7 @@ void open_console() {
     } else {
         console.mode = console.facts.utf8 ? render_mode::utf8 : render_mode::ascii;
     }
+    console.line_editing = line_editing_available();
     std::atexit(flush_output);
 }
 
@@ -193,13 +196,10 @@ int read_key() {
         console.pending_scan_code = -1;
         return code;
     }
-    key_decoding key;
-    {
-        // Key mode first: a key typed as soon as the screen shows must already be read as one.
-        key_mode_guard raw;
-        flush_output();
-        key = next_key();
-    }
+    // Key mode first: a key typed as soon as the screen shows must already be read as one.
+    enter_key_mode();
+    flush_output();
+    const key_decoding key = next_key();
     console.input_start += key.used;
     if (!key.extended) return key.code;
     console.pending_scan_code = key.code;
@@ -207,6 +207,7 @@ int read_key() {
 }
 
 line_status read_line(name_field& field) {
+    leave_key_mode();
     flush_output();
     // One more than the field holds, so that a CR before the LF still fits.
     std::array<char, name_field_size + 1> line{};
@@ -234,6 +235,29 @@ line_status read_line(name_field& field) {
     std::memcpy(field.data(), line.data(), length);
     field[length] = '\0';
     return line_status::ok;
+}
+
+line_status read_name(name_field& field) {
+    // Keys typed ahead are already in our buffer, which the line editor would not see.
+    if (!console.line_editing || input_available() > 0) return read_line(field);
+    leave_key_mode();
+    // The editor draws the prompt itself, so that it can redraw the line: take the unfinished
+    // last line of the output as the prompt.
+    std::array<char, name_field_size> prompt{};
+    std::size_t start = console.output_used;
+    while (start > 0 && console.output[start - 1] != '\n') --start;
+    const std::size_t partial = console.output_used - start;
+    if (partial < prompt.size()) {
+        std::memcpy(prompt.data(), console.output.data() + start, partial);
+        console.output_used = start;
+    }
+    flush_output();
+    switch (edit_line(prompt.data(), field)) {
+    case edited_line::ok: return line_status::ok;
+    case edited_line::too_long: return line_status::too_long;
+    case edited_line::end_of_input: break;
+    }
+    end_of_input();
 }
 
 void wait_for_enter() {

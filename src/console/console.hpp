@@ -41,6 +41,10 @@ enum class line_status { ok, too_long };
 // One line (LF or CR LF); a line of more than 79 characters leaves field as it was.
 line_status read_line(name_field& field);
 
+// A name at a prompt: on a terminal with line editing, completion and history; elsewhere the
+// same as read_line.
+line_status read_name(name_field& field);
+
 // "Press <Enter> to continue..." and one line read.
 void wait_for_enter();
 

@@ -20,11 +20,16 @@ namespace {
 
 constexpr const char* image_extension = ".nes";
 constexpr const char* none_found_text = "File not found";
-constexpr std::size_t widest_name_column = 40;
+// Wider names are cut, with a '~' at the end, so that every file keeps to one line.
+constexpr std::size_t widest_name_column = 32;
+constexpr std::size_t size_column = 11;
+constexpr std::size_t date_column = 16;
+constexpr std::size_t details_capacity = 96;
 
 struct listed_file {
     std::string name;
     bool is_directory = false;
+    bool known = false;  // stat worked (a dangling link does not)
     std::uint64_t size = 0;
     std::time_t modified = 0;
 };
@@ -64,6 +69,7 @@ std::vector<listed_file> find_image_files() {
         file.name = entry->d_name;
         struct stat info;
         if (stat(entry->d_name, &info) == 0) {
+            file.known = true;
             file.is_directory = S_ISDIR(info.st_mode);
             file.size = static_cast<std::uint64_t>(info.st_size);
             file.modified = info.st_mtime;
@@ -107,6 +113,23 @@ std::string padded(std::string text, std::size_t width, bool right) {
     return right ? fill + text : text + fill;
 }
 
+// The name cut to width columns, counted as columns() does; the cut comes before the
+// extension, which stays in view.
+std::string fitted(const std::string& name, std::size_t width) {
+    if (columns(name) <= width) return padded(name, width, false);
+    const std::size_t ext = std::strlen(image_extension);
+    const std::string tail = name.substr(name.size() - ext);
+    std::string cut;
+    std::size_t shown = 0;
+    for (const char c : name) {
+        const bool starts_character = (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        if (starts_character && shown == width - 1 - ext) break;
+        if (starts_character) ++shown;
+        cut += c;
+    }
+    return cut + "~" + tail;
+}
+
 std::string current_directory() {
     std::array<char, 4096> path{};
     if (getcwd(path.data(), path.size()) == nullptr) return ".";
@@ -115,7 +138,7 @@ std::string current_directory() {
 
 }  // namespace
 
-void list_image_files() {
+void list_image_files(const char* details_heading, describe_file describe) {
     begin_listing();
     print("\n Directory of %s\n\n", current_directory().c_str());
     end_listing_line();
@@ -126,16 +149,30 @@ void list_image_files() {
         print_line(none_found_text);
         return;
     }
-    std::size_t name_width = 0;
+    std::size_t name_width = 4;
     for (const listed_file& f : files) name_width = std::max(name_width, columns(f.name));
     name_width = std::min(name_width, widest_name_column);
 
+    const std::string heading = padded("Name", name_width, false) + "  " + padded("Size", size_column, true) +
+                                "  " + padded("Date", date_column, false) + "  " + details_heading;
+    print("%s\n", heading.c_str());
+    end_listing_line();
+
     std::uint64_t total = 0;
     std::size_t count = 0;
+    std::array<char, details_capacity> details{};
     for (const listed_file& f : files) {
-        const std::string size = f.is_directory ? "<DIR>" : with_thousands(f.size);
-        const std::string line = padded(f.name, name_width, false) + "  " + padded(size, 13, true) +
-                                 "  " + date_text(f.modified);
+        std::string size = "?";
+        details[0] = '\0';
+        if (f.is_directory) {
+            size = "<DIR>";
+        } else if (f.known) {
+            size = with_thousands(f.size);
+        }
+        if (!f.is_directory) describe(f.name.c_str(), f.size, details.data(), details.size());
+        const std::string line = fitted(f.name, name_width) + "  " + padded(size, size_column, true) + "  " +
+                                 padded(f.known ? date_text(f.modified) : "", date_column, false) + "  " +
+                                 details.data();
         print("%s\n", line.c_str());
         end_listing_line();
         if (!f.is_directory) {

@@ -17,9 +17,9 @@ namespace tolvane {
 namespace {
 
 termios saved_settings;
-termios key_settings;
+termios key_settings;  // the settings while a key is awaited
 volatile std::sig_atomic_t have_saved_settings = 0;
-volatile std::sig_atomic_t key_mode_active = 0;
+bool in_key_mode = false;
 
 constexpr std::array<int, 3> ending_signals = {SIGINT, SIGTERM, SIGHUP};
 
@@ -33,6 +33,7 @@ void set_handler(int signal_number, void (*handler)(int)) {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
     action.sa_handler = handler;
+    action.sa_flags = SA_RESTART;  // a read interrupted by Ctrl-Z goes on after fg
     sigemptyset(&action.sa_mask);
     sigaction(signal_number, &action, nullptr);
 }
@@ -54,16 +55,19 @@ void on_ending_signal(int signal_number) {
     errno = saved_errno;
 }
 
-// Ctrl-Z: the shell gets its terminal back as it was, and the program its own mode on return.
+// Ctrl-Z: the shell gets its terminal back as it was, and on return the program gets the mode
+// it had (key mode, or the line editor's).
 void on_stop_signal(int) {
     const int saved_errno = errno;
+    termios current;
+    const bool have_current = tcgetattr(STDIN_FILENO, &current) == 0;
     if (have_saved_settings != 0) apply(saved_settings);
     set_handler(SIGTSTP, SIG_DFL);
     unblock(SIGTSTP);
     raise(SIGTSTP);
     // Running again.
     set_handler(SIGTSTP, on_stop_signal);
-    if (key_mode_active != 0) apply(key_settings);
+    if (have_current) apply(current);
     errno = saved_errno;
 }
 
@@ -92,20 +96,20 @@ terminal_facts open_terminal() {
 }
 
 void enter_key_mode() {
-    if (have_saved_settings == 0) return;
-    key_mode_active = 1;
+    if (have_saved_settings == 0 || in_key_mode) return;
+    in_key_mode = true;
     apply(key_settings);
 }
 
 void leave_key_mode() {
-    if (have_saved_settings == 0) return;
-    key_mode_active = 0;
+    if (have_saved_settings == 0 || !in_key_mode) return;
+    in_key_mode = false;
     apply(saved_settings);
 }
 
 void restore_terminal() {
     if (have_saved_settings == 0) return;
-    key_mode_active = 0;
+    in_key_mode = false;
     apply(saved_settings);
 }
 

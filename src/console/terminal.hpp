@@ -14,17 +14,11 @@ struct terminal_facts {
 // Saves the settings of standard input and installs the signal handlers; call once at start.
 terminal_facts open_terminal();
 
-// No echo and no line buffering while a key is awaited; signals (Ctrl-C) stay on.
+// No echo and no line buffering from the first key awaited until the next line is read, so
+// that keys typed in between are neither echoed nor held for a line; signals (Ctrl-C) stay on.
+// Both are cheap to call again.
 void enter_key_mode();
 void leave_key_mode();
-
-class key_mode_guard {
-public:
-    key_mode_guard() { enter_key_mode(); }
-    key_mode_guard(const key_mode_guard&) = delete;
-    key_mode_guard& operator=(const key_mode_guard&) = delete;
-    ~key_mode_guard() { leave_key_mode(); }
-};
 
 // Puts the saved settings back; safe to call more than once.
 void restore_terminal();

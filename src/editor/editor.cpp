@@ -9,6 +9,7 @@
 #include "console/listing.hpp"
 #include "convert/fam_writer.hpp"
 #include "convert/pasofami_writer.hpp"
+#include "editor/image_details.hpp"
 #include "editor/screens.hpp"
 #include "header/file_names.hpp"
 #include "header/header_file.hpp"
@@ -108,7 +109,7 @@ bool is_quit_name() { return std::strcmp(editor.image.shown.data(), "Q") == 0; }
 int prompt_for_filename() {
     print_line(prompt_text);
     print(": ");
-    if (read_line(editor.typed) == line_status::too_long) {
+    if (read_name(editor.typed) == line_status::too_long) {
         print_line(name_too_long_text);
         wait_for_enter();
         return -1;
@@ -131,7 +132,7 @@ int run_editor() {
         show_prompt_screen();
         int length = prompt_for_filename();
         while (length == 0) {
-            list_image_files();
+            list_image_files(image_details_heading, image_details);
             wait_for_enter();
             show_prompt_screen();
             length = prompt_for_filename();

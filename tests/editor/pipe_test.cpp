@@ -1,6 +1,9 @@
 // The program driven through a pipe, as a script would drive it.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <string>
@@ -286,6 +289,72 @@ TEST_F(Pipe, EndOfInputEndsTheProgramAtEveryRead) {
         EXPECT_TRUE(r.out.ends_with(aborted)) << r.out;
         EXPECT_EQ(read_file(dir.file("GAME.NES")), before);
     }
+}
+
+TEST_F(Pipe, TheListingMarksWhatTheHeadersSay) {
+    image("good.nes", {2, 1, 0x00, 0x00, ""});
+    bytes truncated = make_image({2, 1, 0x00, 0x00, ""});
+    truncated.resize(30000);
+    write_file(dir.file("truncated.nes"), truncated);
+    bytes extra = make_image({1, 1, 0x10, 0x00, ""});
+    append(extra, repeat(0, 7));
+    write_file(dir.file("extra.nes"), extra);
+    bytes trained = header_bytes({1, 0, 0x04, 0x00, ""});
+    append(trained, repeat(0x55, 512));
+    append(trained, prg_bank(0));
+    write_file(dir.file("trained.nes"), trained);
+    image("tagged.nes", {1, 1, 0x00, 0x00, "ripper"});
+    image("nes2.nes", {1, 1, 0x00, 0x08, ""});
+    write_file(dir.file("text.nes"), {'h', 'i'});
+    fs::create_symlink("nowhere", dir.file("dangling.nes"));
+    const bytes good = read_file(dir.file("good.nes"));
+
+    const run_result r = run("\nq\n");
+    ASSERT_EQ(r.exit_code, 0);
+    const auto line_of = [&](const std::string& name) {
+        const std::size_t at = r.out.find("\n" + name + " ");
+        return at == std::string::npos ? std::string("<missing>")
+                                       : r.out.substr(at + 1, r.out.find('\n', at + 1) - at - 1);
+    };
+    EXPECT_NE(r.out.find("Name                  Size  Date              PRG CHR Mapper  Notes\n"), std::string::npos)
+        << r.out;
+    EXPECT_TRUE(line_of("good.nes").ends_with("  2   1      0")) << line_of("good.nes");
+    EXPECT_TRUE(line_of("truncated.nes").ends_with("  2   1      0  truncated"));
+    EXPECT_TRUE(line_of("extra.nes").ends_with("  1   1      1  extra bytes"));
+    EXPECT_TRUE(line_of("trained.nes").ends_with("  1   0      0  trainer")) << "a trainer is part of the length";
+    EXPECT_TRUE(line_of("tagged.nes").ends_with("  1   1      0  tag"));
+    EXPECT_TRUE(line_of("nes2.nes").ends_with("  1   1      8  NES 2.0"));
+    EXPECT_TRUE(line_of("text.nes").ends_with("  not an iNES image"));
+    EXPECT_TRUE(line_of("dangling.nes").ends_with("  ?                    unreadable")) << line_of("dangling.nes");
+    const std::size_t date_column = line_of("good.nes").find("  20");
+    for (const std::string name : {"truncated.nes", "extra.nes", "trained.nes", "tagged.nes", "text.nes"}) {
+        EXPECT_EQ(line_of(name).find("  20"), date_column) << name << ": the columns line up";
+    }
+    EXPECT_EQ(read_file(dir.file("good.nes")), good) << "listing reads, never writes";
+}
+
+TEST(CommandLine, HelpVersionAndBadArguments) {
+    const auto run_with = [](const std::string& args) {
+        const std::string command = std::string(TOLVANE_BINARY) + " " + args + " </dev/null";
+        std::string out;
+        FILE* pipe = popen(command.c_str(), "r");
+        char chunk[4096];
+        std::size_t got;
+        while ((got = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, got);
+        const int status = pclose(pipe);
+        return std::make_pair(WEXITSTATUS(status), out);
+    };
+    const auto [help_status, help] = run_with("--help");
+    EXPECT_EQ(help_status, 0);
+    EXPECT_TRUE(help.starts_with("Usage: tolvane [--help | --version]\n"));
+    EXPECT_NE(help.find("Esc then 1 to 9 and 0 gives F1 to F10"), std::string::npos);
+    EXPECT_NE(help.find("GAME.FAM"), std::string::npos);
+
+    EXPECT_EQ(run_with("--version"), std::make_pair(0, std::string("tolvane 0.7\n")));
+    const auto [bad_status, bad] = run_with("--frobnicate 2>&1");
+    EXPECT_EQ(bad_status, 2);
+    EXPECT_EQ(bad, "tolvane: unexpected argument '--frobnicate' (try 'tolvane --help')\n");
+    EXPECT_EQ(run_with("GAME.NES 2>/dev/null").first, 2);
 }
 
 }  // namespace

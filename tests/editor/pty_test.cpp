@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <string>
 
 #include "support/fixtures.hpp"
@@ -32,6 +33,7 @@ TEST_F(Pty, FunctionKeysFromRealTerminalsEditAndSave) {
     image("GAME.NES", {2, 1, 0x00, 0x00, ""});
     pty_session t(options());
     ASSERT_TRUE(t.wait_for(prompt_end));
+    ASSERT_TRUE(t.wait_for_key_reading());
     t.send("game.nes\r");
     ASSERT_TRUE(t.wait_for(menu_end));
     EXPECT_NE(t.transcript().find("\x1b[H\x1b[2J"), std::string::npos) << "screens clear with ANSI";
@@ -63,9 +65,11 @@ TEST_F(Pty, FunctionKeysFromRealTerminalsEditAndSave) {
 
 TEST_F(Pty, WaitsForKeysWithoutEchoAndReadsNamesWithIt) {
     image("GAME.NES", {1, 1, 0x00, 0x00, ""});
-    pty_session t(options());
+    run_options dumb = options();
+    dumb.env["TERM"] = "dumb";  // no line editing: the prompt is an ordinary line
+    pty_session t(dumb);
     ASSERT_TRUE(t.wait_for(prompt_end));
-    EXPECT_TRUE(t.current_settings().c_lflag & ICANON) << "the name prompt is an ordinary line";
+    EXPECT_TRUE(t.current_settings().c_lflag & ICANON);
     t.send("GAME.NES\r");
     ASSERT_TRUE(t.wait_for(menu_end));
     const termios waiting = t.current_settings();
@@ -113,6 +117,7 @@ TEST_F(Pty, ATagOfEscapeSequencesCannotDriveTheTerminal) {
     image("EVIL.NES", {1, 1, 0x00, 0x00, "\x1b]0;X\x07\x1b" "c"});
     pty_session t(options());
     ASSERT_TRUE(t.wait_for(prompt_end));
+    ASSERT_TRUE(t.wait_for_key_reading());
     t.send("EVIL.NES\r");
     ASSERT_TRUE(t.wait_for(menu_end));
     const std::string& shown = t.transcript();
@@ -132,6 +137,7 @@ TEST_F(Pty, TheTerminalIsRestoredWhenTheProgramIsEndedBySignals) {
         SCOPED_TRACE(sig);
         pty_session t(options());
         ASSERT_TRUE(t.wait_for(prompt_end));
+        ASSERT_TRUE(t.wait_for_key_reading());
         t.send("GAME.NES\r");
         ASSERT_TRUE(t.wait_for(menu_end));
         ASSERT_FALSE(t.current_settings().c_lflag & ICANON) << "in key mode when the signal comes";
@@ -149,6 +155,7 @@ TEST_F(Pty, TheTerminalIsRestoredWhenTheProgramIsEndedBySignals) {
 TEST_F(Pty, EndOfInputAtThePromptEndsTheProgram) {
     pty_session t(options());
     ASSERT_TRUE(t.wait_for(prompt_end));
+    ASSERT_TRUE(t.wait_for_key_reading());
     t.send("\x04");  // Ctrl-D
     EXPECT_EQ(t.wait_exit(), 0);
     EXPECT_NE(t.transcript().find("Program aborted!"), std::string::npos);
@@ -172,6 +179,58 @@ TEST_F(Pty, TheListingPausesAtEveryFullScreen) {
     ASSERT_TRUE(t.wait_for("Press <Enter> to continue..."));
     t.send("\rq\r");
     EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST_F(Pty, TabCompletesNamesIgnoringCaseAndUpRecallsThem) {
+    std::filesystem::create_directories(dir.file("Roms"));
+    image("Roms/Adventure Quest II (Rev 1) [!].nes", {2, 1, 0x00, 0x00, ""});
+    image("Roms/Bomber.NES", {1, 1, 0x00, 0x00, ""});
+    image("Roms/bonus.nes", {1, 1, 0x00, 0x00, ""});
+    pty_session t(options());
+    ASSERT_TRUE(t.wait_for(prompt_end));
+    ASSERT_TRUE(t.wait_for_key_reading()) << "the line editor has the terminal";
+
+    t.send("roms/adv\t");
+    ASSERT_TRUE(t.wait_for("Roms/Adventure Quest II (Rev 1) [!].nes")) << t.transcript();
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for(menu_end));
+    EXPECT_NE(t.transcript().find("Filename:\tROMS/ADVENTURE QUEST II (REV 1) [!].NES"), std::string::npos);
+
+    t.mark();
+    t.send(fkey(10));
+    ASSERT_TRUE(t.wait_for("Press <Enter> to continue..."));
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for(prompt_end));
+    ASSERT_TRUE(t.wait_for_key_reading());
+    t.mark();
+    t.send("roms/bo\t\t");  // ambiguous: the second Tab lists the choices
+    ASSERT_TRUE(t.wait_for("bonus.nes"));
+    EXPECT_NE(t.since_mark().find("Bomber.NES"), std::string::npos);
+    t.send("\x15\x1b[A\r");  // Ctrl-U, then Up recalls the name typed before
+    t.mark();
+    ASSERT_TRUE(t.wait_for(menu_end));
+    EXPECT_NE(t.since_mark().find("Filename:\tROMS/ADVENTURE QUEST II (REV 1) [!].NES"), std::string::npos);
+    t.send(fkey(9));
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_TRUE(same_terminal_settings(t.current_settings(), t.settings_at_start()));
+}
+
+TEST_F(Pty, TheLineEditorKeepsTheLimitAndEndOfInput) {
+    pty_session t(options());
+    ASSERT_TRUE(t.wait_for(prompt_end));
+    ASSERT_TRUE(t.wait_for_key_reading());
+    t.mark();
+    t.send(std::string(80, 'A') + "\r");
+    ASSERT_TRUE(t.wait_for("Name too long"));
+    ASSERT_TRUE(t.wait_for("Press <Enter> to continue..."));
+    t.send("\r");
+    t.mark();
+    ASSERT_TRUE(t.wait_for(prompt_end));
+    ASSERT_TRUE(t.wait_for_key_reading());
+    t.send("\x04");  // Ctrl-D on an empty line
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_NE(t.since_mark().find("Program aborted!"), std::string::npos);
+    EXPECT_TRUE(same_terminal_settings(t.current_settings(), t.settings_at_start()));
 }
 
 }  // namespace

@@ -188,6 +188,15 @@ int pty_session::wait_exit(int timeout_ms) {
     return exit_code_;
 }
 
+bool pty_session::wait_for_key_reading(int timeout_ms) {
+    const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (current_settings().c_lflag & ICANON) {
+        if (clock::now() > deadline) return false;
+        read_available(10);
+    }
+    return true;
+}
+
 void pty_session::kill(int signal_number) { ::kill(child_, signal_number); }
 
 termios pty_session::current_settings() const {

@@ -36,8 +36,7 @@ public:
     ~pty_session();
 
     void send(const std::string& keys);
-    // Reads until the transcript (everything shown so far) contains text after position from;
-    // false on timeout.
+    // Reads until the transcript since the last mark() contains text; false on timeout.
     bool wait_for(const std::string& text, int timeout_ms = 5000);
     // Waits for the program to end; its exit code, or -1 after a signal (see signal()).
     int wait_exit(int timeout_ms = 5000);
@@ -48,6 +47,9 @@ public:
     std::string since_mark() const { return transcript_.substr(mark_); }
     void mark() { mark_ = transcript_.size(); }
     int signal() const { return signal_; }
+
+    // Waits until the program reads keys one by one (no ICANON): key mode or the line editor.
+    bool wait_for_key_reading(int timeout_ms = 5000);
 
     termios settings_at_start() const { return before_; }
     termios current_settings() const;

@@ -41,6 +41,7 @@ struct console_state {
     std::size_t input_start = 0;
     std::size_t input_end = 0;
     int pending_scan_code = -1;
+    text_sink* capture = nullptr;
     int listing_lines = 0;
     int listing_page = 0;
 };
@@ -155,13 +156,23 @@ void open_console() {
     std::atexit(flush_output);
 }
 
+void capture_console_output(text_sink& sink, render_mode mode) {
+    flush_output();
+    console.capture = &sink;
+    console.mode = mode;
+}
+
 void flush_output() {
-    write_all(STDOUT_FILENO, console.output.data(), console.output_used);
+    if (console.capture != nullptr) {
+        console.capture->append(console.output.data(), console.output_used);
+    } else {
+        write_all(STDOUT_FILENO, console.output.data(), console.output_used);
+    }
     console.output_used = 0;
 }
 
 void clear_screen() {
-    if (console.facts.output_is_terminal) {
+    if (console.mode != render_mode::raw) {
         emit(clear_terminal);
     } else {
         output_sink.append(&form_feed, 1);

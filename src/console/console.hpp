@@ -14,6 +14,10 @@ namespace tolvane {
 // Call once at start, before any other service.
 void open_console();
 
+// Sends all further output to sink, rendered as for mode, instead of standard output: for
+// checks of what a terminal would receive, where there is none. Input is unchanged.
+void capture_console_output(text_sink& sink, render_mode mode);
+
 void clear_screen();
 
 void print_formatted(const char* format, const print_arg* args, std::size_t count);

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
@@ -29,6 +30,10 @@ using clock = std::chrono::steady_clock;
         setrlimit(RLIMIT_FSIZE, &limit);
     }
     std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin"}, {"LANG", "C"}, {"TERM", "xterm"}};
+    // Sanitizer settings reach the program under test as they reach the tests.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) env[name] = value;
+    }
     for (const auto& [key, value] : options.env) env[key] = value;
     std::vector<std::string> entries;
     for (const auto& [key, value] : env) entries.push_back(key + "=" + value);

@@ -5,6 +5,7 @@
 
 #include "console/console.hpp"
 #include "convert/bank_copy.hpp"
+#include "convert/conversion_texts.hpp"
 #include "editor/screens.hpp"
 
 namespace tolvane {
@@ -46,10 +47,6 @@ constexpr std::array<std::uint8_t, 4> fam_bank_list_4 = {0x01, 0x03, 0x05, 0x07}
 constexpr std::uint8_t fam_fill_byte = 0x01;
 
 constexpr const char* destination_text = "\nDestination filename:   %s\n";
-constexpr const char* cannot_open_source_text = "\nCan't open source file";
-constexpr const char* cannot_open_destination_text = "\nCan't open destination file";
-constexpr const char* cannot_convert_text = "\nCannot convert image.\n";
-constexpr const char* converted_text = "\nFile has been converted!\n";
 
 enum class step_kind {
     constant,           // the constant block

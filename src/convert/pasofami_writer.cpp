@@ -5,6 +5,7 @@
 
 #include "console/console.hpp"
 #include "convert/bank_copy.hpp"
+#include "convert/conversion_texts.hpp"
 #include "editor/screens.hpp"
 
 namespace tolvane {
@@ -36,11 +37,7 @@ constexpr unsigned largest_small_prg_count = 2;
 constexpr unsigned largest_small_chr_count = 4;
 
 constexpr const char* destination_text = "\nDestination filename:   %s | .PRG | .CHR\n";
-constexpr const char* cannot_open_source_text = "\nCan't open source file";
-constexpr const char* cannot_open_destination_text = "\nCan't open destination file";
 constexpr const char* cannot_write_text = "\nCan't write destination file";
-constexpr const char* cannot_convert_text = "\nCannot convert image.\n";
-constexpr const char* converted_text = "\nFile has been converted!\n";
 
 enum output_index : std::size_t { prm_output, prg_output, chr_output, output_count };
 constexpr std::array<const char*, output_count> output_extensions = {".PRM", ".PRG", ".CHR"};

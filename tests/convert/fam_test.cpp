@@ -9,21 +9,21 @@ namespace tolvane::testing {
 namespace {
 
 // The expected file, built step by step from the layout description.
-bytes expected_fam(int layout, const image_spec& spec) {
+bytes expected_fam(int layout, const image_shape& shape) {
     bytes out;
     const auto zeros = [&](std::size_t n) { append(out, repeat(0x00, n)); };
     const auto ones = [&](std::size_t n) { append(out, repeat(0x01, n)); };
     const auto prg_banks = [&] {
-        for (unsigned i = 0; i < spec.prg; ++i) append(out, prg_bank(i));
+        for (unsigned i = 0; i < shape.prg; ++i) append(out, prg_bank(i));
     };
     const auto chr_banks = [&] {
-        for (unsigned j = 0; j < spec.chr; ++j) append(out, chr_bank(j));
+        for (unsigned j = 0; j < shape.chr; ++j) append(out, chr_bank(j));
     };
     const bytes head_small = hex("02 00 0D 81 00 00 01 00 00 00 FF FF");
     switch (layout) {
     case 1:
         append(out, head_small), zeros(20), zeros(237);
-        if (spec.prg == 1) zeros(16384);
+        if (shape.prg == 1) zeros(16384);
         prg_banks();
         append(out, hex("03 00 12 22 00 00 01 00 00 00 00 00 FF FF FF FF"));
         zeros(258), ones(256);
@@ -63,7 +63,7 @@ class Fam : public Conversion {};
 TEST_F(Fam, WritesEveryLayoutByteForByte) {
     const struct {
         int layout;
-        image_spec spec;
+        image_shape shape;
         std::size_t size;
     } cases[] = {
         {1, {0, 1, 0x00, 0, ""}, 8991},   {1, {1, 1, 0x10, 0, ""}, 41759},
@@ -73,15 +73,15 @@ TEST_F(Fam, WritesEveryLayoutByteForByte) {
         {5, {16, 0, 0x20, 0, ""}, 524557},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "layout " << c.layout << " with " << c.spec.prg << " PRG");
-        const bytes source = image("GAME.NES", c.spec);
+        SCOPED_TRACE(::testing::Message() << "layout " << c.layout << " with " << c.shape.prg << " PRG");
+        const bytes source = image("GAME.NES", c.shape);
         const run_result r = convert("GAME.NES", 8);
         ASSERT_EQ(r.exit_code, 0);
         EXPECT_EQ(r.err, "");
         EXPECT_NE(r.out.find("\nFile has been converted!\n" + pause_text), std::string::npos);
         const bytes written = read("GAME.FAM");
         EXPECT_EQ(written.size(), c.size);
-        EXPECT_TRUE(written == expected_fam(c.layout, c.spec)) << "output differs";
+        EXPECT_TRUE(written == expected_fam(c.layout, c.shape)) << "output differs";
         EXPECT_EQ(read("GAME.NES"), source) << "the source is never changed";
     }
 }
@@ -103,11 +103,7 @@ TEST_F(Fam, PrintsTheDestinationAndTheSourceSummary) {
     const run_result r = convert("GAME.NES", 8);
     EXPECT_NE(r.out.find("\tBattery RAM:\t(none)\n"
                          "\nDestination filename:   GAME.FAM\n"
-                         "Source filename:\tGAME.NES"
-                         "\nProgram ROM:\t\t32k (32768 bytes)"
-                         "\nVideo ROM:\t\t8k (8192 bytes)"
-                         "\nMapper Type:\t\tNo mapper (0)\n"
-                         "\nFile has been converted!\n" + pause_text),
+                         + game_summary + "\nFile has been converted!\n" + pause_text),
               std::string::npos)
         << r.out;
 
@@ -135,7 +131,7 @@ TEST_F(Fam, RefusalsCreateNothingAndLeaveAnOldOutputAlone) {
     const std::string cannot = "\nCannot convert image.\n" + pause_text;
     struct refusal {
         const char* what;
-        image_spec spec;
+        image_shape shape;
         std::string message;
     };
     const refusal cases[] = {
@@ -145,7 +141,7 @@ TEST_F(Fam, RefusalsCreateNothingAndLeaveAnOldOutputAlone) {
     };
     for (const refusal& c : cases) {
         SCOPED_TRACE(c.what);
-        image("GAME.NES", c.spec);
+        image("GAME.NES", c.shape);
         write_file(dir.file("GAME.FAM"), old_output);
         const run_result r = convert("GAME.NES", 8);
         EXPECT_EQ(r.exit_code, 0);

@@ -43,61 +43,57 @@ TEST(PrmDescriptor, SmallAndLargeImagesWithBothMirroringBits) {
 
 class Pasofami : public Conversion {
 protected:
-    bytes banks_of(const image_spec& spec, bool chr) {
+    bytes banks_of(const image_shape& shape, bool chr) {
         bytes out;
-        for (unsigned i = 0; i < (chr ? spec.chr : spec.prg); ++i) append(out, chr ? chr_bank(i) : prg_bank(i));
+        for (unsigned i = 0; i < (chr ? shape.chr : shape.prg); ++i) append(out, chr ? chr_bank(i) : prg_bank(i));
         return out;
     }
 };
 
 TEST_F(Pasofami, SplitsASmallImageIntoThreeFiles) {
-    const image_spec spec{2, 1, 0x00, 0, ""};
-    const bytes source = image("GAME.NES", spec);
+    const image_shape shape{2, 1, 0x00, 0, ""};
+    const bytes source = image("GAME.NES", shape);
     const run_result r = convert("GAME.NES", 7);
     ASSERT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_NE(r.out.find("\tBattery RAM:\t(none)\n"
                          "\nDestination filename:   GAME.PRM | .PRG | .CHR\n"
-                         "Source filename:\tGAME.NES"
-                         "\nProgram ROM:\t\t32k (32768 bytes)"
-                         "\nVideo ROM:\t\t8k (8192 bytes)"
-                         "\nMapper Type:\t\tNo mapper (0)\n"
-                         "\nFile has been converted!\n" + pause_text),
+                         + game_summary + "\nFile has been converted!\n" + pause_text),
               std::string::npos)
         << r.out;
     const bytes prm = read("GAME.PRM");
     EXPECT_EQ(std::string(prm.begin(), prm.end()), small_v);
-    EXPECT_EQ(read("GAME.PRG"), banks_of(spec, false));
+    EXPECT_EQ(read("GAME.PRG"), banks_of(shape, false));
     EXPECT_EQ(read("GAME.PRG").size(), 32768u);
-    EXPECT_EQ(read("GAME.CHR"), banks_of(spec, true));
+    EXPECT_EQ(read("GAME.CHR"), banks_of(shape, true));
     EXPECT_EQ(read("GAME.NES"), source);
 }
 
 TEST_F(Pasofami, ALargeImageWithoutVideoBanksMakesNoChrFileAndKeepsAnOldOne) {
-    const image_spec spec{8, 0, 0x01, 0, ""};
-    image("GAME.NES", spec);
+    const image_shape shape{8, 0, 0x01, 0, ""};
+    image("GAME.NES", shape);
     write_file(dir.file("GAME.CHR"), {'o', 'l', 'd'});
     const run_result r = convert("GAME.NES", 7);
     ASSERT_EQ(r.exit_code, 0);
     EXPECT_NE(r.out.find("\nVideo ROM:\t\t(none)"), std::string::npos);
     const bytes prm = read("GAME.PRM");
     EXPECT_EQ(std::string(prm.begin(), prm.end()), large_h);
-    EXPECT_EQ(read("GAME.PRG"), banks_of(spec, false));
+    EXPECT_EQ(read("GAME.PRG"), banks_of(shape, false));
     EXPECT_EQ(read("GAME.PRG").size(), 131072u);
     EXPECT_EQ(read("GAME.CHR"), (bytes{'o', 'l', 'd'}));
 }
 
 TEST_F(Pasofami, AcceptsAnyBankCounts) {
-    const image_spec spec{3, 7, 0x00, 0, ""};
-    image("ODD.NES", spec);
+    const image_shape shape{3, 7, 0x00, 0, ""};
+    image("ODD.NES", shape);
     ASSERT_EQ(convert("ODD.NES", 7).exit_code, 0);
-    EXPECT_EQ(read("ODD.PRG"), banks_of(spec, false));
-    EXPECT_EQ(read("ODD.CHR"), banks_of(spec, true));
+    EXPECT_EQ(read("ODD.PRG"), banks_of(shape, false));
+    EXPECT_EQ(read("ODD.CHR"), banks_of(shape, true));
 }
 
 TEST_F(Pasofami, UnsavedEditsChangeNothingInTheOutput) {
-    const image_spec spec{2, 1, 0x00, 0, ""};
-    image("GAME.NES", spec);
+    const image_shape shape{2, 1, 0x00, 0, ""};
+    image("GAME.NES", shape);
     const run_result r = run("GAME.NES\n" + fkey(3) + fkey(7) + "\n" + fkey(9));
     EXPECT_NE(r.out.find("Mirroring:\tVertical"), std::string::npos) << "the screen shows the edit";
     const bytes prm = read("GAME.PRM");

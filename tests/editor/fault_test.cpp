@@ -38,8 +38,8 @@ protected:
         t->mark();
         return t;
     }
-    bytes image(const std::string& name, const image_spec& spec) {
-        bytes data = make_image(spec);
+    bytes image(const std::string& name, const image_shape& shape) {
+        bytes data = make_image(shape);
         write_file(dir.file(name), data);
         return data;
     }

@@ -61,7 +61,7 @@ protected:
         options.cwd = dir.path();
         return run_program(input, options);
     }
-    void image(const std::string& name, const image_spec& spec) { write_file(dir.file(name), make_image(spec)); }
+    void image(const std::string& name, const image_shape& shape) { write_file(dir.file(name), make_image(shape)); }
 
     temp_dir dir;
 };
@@ -89,9 +89,9 @@ TEST_F(Pipe, ShowsTheHeaderScreenOfAnImageExactly) {
 }
 
 TEST_F(Pipe, FunctionKeysEditTheScreenAndF11SavesOnlyTheHeader) {
-    image_spec spec{1, 0, 0x04, 0x00, std::string("AB\0\0CD\0\0", 8)};
-    image("TAGGED.NES", spec);
-    bytes stored = make_image(spec);
+    image_shape shape{1, 0, 0x04, 0x00, std::string("AB\0\0CD\0\0", 8)};
+    image("TAGGED.NES", shape);
+    bytes stored = make_image(shape);
     append(stored, repeat(0xEE, 100));  // bytes after the banks must survive a save too
     write_file(dir.file("TAGGED.NES"), stored);
 

@@ -24,7 +24,7 @@ protected:
         o.env["LANG"] = lang;
         return o;
     }
-    void image(const std::string& name, const image_spec& spec) { write_file(dir.file(name), make_image(spec)); }
+    void image(const std::string& name, const image_shape& shape) { write_file(dir.file(name), make_image(shape)); }
 
     temp_dir dir;
 };

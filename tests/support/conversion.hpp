@@ -14,6 +14,13 @@ namespace tolvane::testing {
 
 inline const std::string pause_text = "\nPress <Enter> to continue...";
 
+// The source summary of GAME.NES with 2 PRG banks, 1 CHR bank and mapper 0.
+inline const std::string game_summary =
+    "Source filename:\tGAME.NES"
+    "\nProgram ROM:\t\t32k (32768 bytes)"
+    "\nVideo ROM:\t\t8k (8192 bytes)"
+    "\nMapper Type:\t\tNo mapper (0)\n";
+
 // Bytes from text such as "02 00 0D".
 inline bytes hex(const std::string& text) {
     bytes out;
@@ -35,8 +42,8 @@ protected:
     run_result convert(const std::string& name, int key, long file_size_limit = -1) {
         return run(name + "\n" + fkey(key) + "\n" + fkey(9), file_size_limit);
     }
-    bytes image(const std::string& name, const image_spec& spec) {
-        bytes data = make_image(spec);
+    bytes image(const std::string& name, const image_shape& shape) {
+        bytes data = make_image(shape);
         write_file(dir.file(name), data);
         return data;
     }

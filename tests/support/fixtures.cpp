@@ -11,11 +11,11 @@
 
 namespace tolvane::testing {
 
-bytes header_bytes(const image_spec& spec) {
-    bytes h = {'N', 'E', 'S', 0x1A, static_cast<std::uint8_t>(spec.prg),
-               static_cast<std::uint8_t>(spec.chr), spec.flags, spec.mapper_high};
+bytes header_bytes(const image_shape& shape) {
+    bytes h = {'N', 'E', 'S', 0x1A, static_cast<std::uint8_t>(shape.prg),
+               static_cast<std::uint8_t>(shape.chr), shape.flags, shape.mapper_high};
     for (std::size_t i = 0; i < 8; ++i) {
-        h.push_back(i < spec.tag.size() ? static_cast<std::uint8_t>(spec.tag[i]) : 0);
+        h.push_back(i < shape.tag.size() ? static_cast<std::uint8_t>(shape.tag[i]) : 0);
     }
     return h;
 }
@@ -32,10 +32,10 @@ bytes chr_bank(unsigned bank) {
     return b;
 }
 
-bytes make_image(const image_spec& spec) {
-    bytes image = header_bytes(spec);
-    for (unsigned i = 0; i < spec.prg; ++i) append(image, prg_bank(i));
-    for (unsigned j = 0; j < spec.chr; ++j) append(image, chr_bank(j));
+bytes make_image(const image_shape& shape) {
+    bytes image = header_bytes(shape);
+    for (unsigned i = 0; i < shape.prg; ++i) append(image, prg_bank(i));
+    for (unsigned j = 0; j < shape.chr; ++j) append(image, chr_bank(j));
     return image;
 }
 

@@ -11,7 +11,7 @@ namespace tolvane::testing {
 
 using bytes = std::vector<std::uint8_t>;
 
-struct image_spec {
+struct image_shape {
     unsigned prg = 2;
     unsigned chr = 1;
     std::uint8_t flags = 0;        // byte 6
@@ -19,11 +19,11 @@ struct image_spec {
     std::string tag;               // bytes 8 to 15, zero-padded
 };
 
-bytes header_bytes(const image_spec& spec);
+bytes header_bytes(const image_shape& shape);
 bytes prg_bank(unsigned bank);
 bytes chr_bank(unsigned bank);
 // Header, then PRG banks 0.., then CHR banks 0..
-bytes make_image(const image_spec& spec);
+bytes make_image(const image_shape& shape);
 
 void append(bytes& to, const bytes& more);
 bytes repeat(std::uint8_t value, std::size_t count);

@@ -152,6 +152,24 @@ TEST_F(Pty, TheTerminalIsRestoredWhenTheProgramIsEndedBySignals) {
     }
 }
 
+TEST_F(Pty, SignalsAtTheLineEditorPromptRestoreTheTerminal) {
+    for (const int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        pty_session t(options());
+        ASSERT_TRUE(t.wait_for(prompt_end));
+        ASSERT_TRUE(t.wait_for_key_reading()) << "the line editor has the terminal";
+        t.send("half a na");
+        if (sig == SIGINT) {
+            t.send("\x03");
+        } else {
+            t.kill(sig);
+        }
+        EXPECT_EQ(t.wait_exit(), -1);
+        EXPECT_EQ(t.signal(), sig);
+        EXPECT_TRUE(same_terminal_settings(t.current_settings(), t.settings_at_start()));
+    }
+}
+
 TEST_F(Pty, EndOfInputAtThePromptEndsTheProgram) {
     pty_session t(options());
     ASSERT_TRUE(t.wait_for(prompt_end));

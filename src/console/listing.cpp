@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +21,7 @@ namespace {
 
 constexpr const char* image_extension = ".nes";
 constexpr const char* none_found_text = "File not found";
+constexpr const char* not_regular_text = "not a regular file";
 // Wider names are cut, with a '~' at the end, so that every file keeps to one line.
 constexpr std::size_t widest_name_column = 32;
 constexpr std::size_t size_column = 11;
@@ -29,7 +31,8 @@ constexpr std::size_t details_capacity = 96;
 struct listed_file {
     std::string name;
     bool is_directory = false;
-    bool known = false;  // stat worked (a dangling link does not)
+    bool is_regular = false;  // only these are opened: a FIFO would block the listing
+    bool known = false;       // stat worked (a dangling link does not)
     std::uint64_t size = 0;
     std::time_t modified = 0;
 };
@@ -71,6 +74,7 @@ std::vector<listed_file> find_image_files() {
         if (stat(entry->d_name, &info) == 0) {
             file.known = true;
             file.is_directory = S_ISDIR(info.st_mode);
+            file.is_regular = S_ISREG(info.st_mode);
             file.size = static_cast<std::uint64_t>(info.st_size);
             file.modified = info.st_mtime;
         }
@@ -169,7 +173,11 @@ void list_image_files(const char* details_heading, describe_file describe) {
         } else if (f.known) {
             size = with_thousands(f.size);
         }
-        if (!f.is_directory) describe(f.name.c_str(), f.size, details.data(), details.size());
+        if (f.is_regular || !f.known) {
+            describe(f.name.c_str(), f.size, details.data(), details.size());
+        } else if (!f.is_directory) {
+            std::snprintf(details.data(), details.size(), "%s", not_regular_text);
+        }
         const std::string line = fitted(f.name, name_width) + "  " + padded(size, size_column, true) + "  " +
                                  padded(f.known ? date_text(f.modified) : "", date_column, false) + "  " +
                                  details.data();

@@ -1,6 +1,7 @@
 // The program driven through a pipe, as a script would drive it.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -307,6 +308,7 @@ TEST_F(Pipe, TheListingMarksWhatTheHeadersSay) {
     image("nes2.nes", {1, 1, 0x00, 0x08, ""});
     write_file(dir.file("text.nes"), {'h', 'i'});
     fs::create_symlink("nowhere", dir.file("dangling.nes"));
+    ASSERT_EQ(mkfifo(dir.file("fifo.nes").c_str(), 0600), 0);  // opening it would block
     const bytes good = read_file(dir.file("good.nes"));
 
     const run_result r = run("\nq\n");
@@ -325,6 +327,7 @@ TEST_F(Pipe, TheListingMarksWhatTheHeadersSay) {
     EXPECT_TRUE(line_of("tagged.nes").ends_with("  1   1      0  tag"));
     EXPECT_TRUE(line_of("nes2.nes").ends_with("  1   1      8  NES 2.0"));
     EXPECT_TRUE(line_of("text.nes").ends_with("  not an iNES image"));
+    EXPECT_TRUE(line_of("fifo.nes").ends_with("  not a regular file")) << line_of("fifo.nes");
     EXPECT_TRUE(line_of("dangling.nes").ends_with("  ?                    unreadable")) << line_of("dangling.nes");
     const std::size_t date_column = line_of("good.nes").find("  20");
     for (const std::string name : {"truncated.nes", "extra.nes", "trained.nes", "tagged.nes", "text.nes"}) {

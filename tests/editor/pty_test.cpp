@@ -131,42 +131,36 @@ TEST_F(Pty, ATagOfEscapeSequencesCannotDriveTheTerminal) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
+// Wherever a signal strikes, in key mode at the command loop or while the line editor holds
+// the terminal, the program ends by it and the terminal is as it was.
 TEST_F(Pty, TheTerminalIsRestoredWhenTheProgramIsEndedBySignals) {
     image("GAME.NES", {1, 1, 0x00, 0x00, ""});
-    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
-        SCOPED_TRACE(sig);
-        pty_session t(options());
-        ASSERT_TRUE(t.wait_for(prompt_end));
-        ASSERT_TRUE(t.wait_for_key_reading());
-        t.send("GAME.NES\r");
-        ASSERT_TRUE(t.wait_for(menu_end));
-        ASSERT_FALSE(t.current_settings().c_lflag & ICANON) << "in key mode when the signal comes";
-        if (sig == SIGINT) {
-            t.send("\x03");  // Ctrl-C at the keyboard
-        } else {
-            t.kill(sig);
+    const struct {
+        const char* where;
+        std::string keys;   // sent once the prompt reads keys
+        std::string until;  // shown when the program waits again
+    } places[] = {
+        {"the command loop", "GAME.NES\r", menu_end},
+        {"the line editor", "half a na", "half a na"},
+    };
+    for (const auto& place : places) {
+        for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+            SCOPED_TRACE(::testing::Message() << place.where << ", signal " << sig);
+            pty_session t(options());
+            ASSERT_TRUE(t.wait_for(prompt_end));
+            ASSERT_TRUE(t.wait_for_key_reading());
+            t.send(place.keys);
+            ASSERT_TRUE(t.wait_for(place.until));
+            ASSERT_TRUE(t.wait_for_key_reading()) << "keys are read one by one when the signal comes";
+            if (sig == SIGINT) {
+                t.send("\x03");  // Ctrl-C at the keyboard
+            } else {
+                t.kill(sig);
+            }
+            EXPECT_EQ(t.wait_exit(), -1);
+            EXPECT_EQ(t.signal(), sig);
+            EXPECT_TRUE(same_terminal_settings(t.current_settings(), t.settings_at_start()));
         }
-        EXPECT_EQ(t.wait_exit(), -1);
-        EXPECT_EQ(t.signal(), sig);
-        EXPECT_TRUE(same_terminal_settings(t.current_settings(), t.settings_at_start()));
-    }
-}
-
-TEST_F(Pty, SignalsAtTheLineEditorPromptRestoreTheTerminal) {
-    for (const int sig : {SIGINT, SIGTERM}) {
-        SCOPED_TRACE(sig);
-        pty_session t(options());
-        ASSERT_TRUE(t.wait_for(prompt_end));
-        ASSERT_TRUE(t.wait_for_key_reading()) << "the line editor has the terminal";
-        t.send("half a na");
-        if (sig == SIGINT) {
-            t.send("\x03");
-        } else {
-            t.kill(sig);
-        }
-        EXPECT_EQ(t.wait_exit(), -1);
-        EXPECT_EQ(t.signal(), sig);
-        EXPECT_TRUE(same_terminal_settings(t.current_settings(), t.settings_at_start()));
     }
 }
 

@@ -1,6 +1,5 @@
 #include "console/line_editor.hpp"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,24 +21,6 @@ namespace {
 // A name may hold spaces and brackets: the whole line is one word.
 constexpr const char* word_breaks = "\n";
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool starts_with_ignoring_case(const char* text, const std::string& prefix) {
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (text[i] == '\0' || lower(text[i]) != lower(prefix[i])) return false;
-    }
-    return true;
-}
-
-bool before_ignoring_case(const std::string& a, const std::string& b) {
-    const auto by_lower = [](char x, char y) { return lower(x) < lower(y); };
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), by_lower);
-}
-
-struct directory_closer {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
-
 // Every entry of the folder named in text that begins with the rest of text, ignoring case;
 // folders end in '/'.
 std::vector<std::string> matching_names(const std::string& text) {
@@ -53,8 +34,8 @@ std::vector<std::string> matching_names(const std::string& text) {
     const std::string prefix = folder.data();
 
     std::vector<std::string> names;
-    const std::unique_ptr<DIR, directory_closer> dir(opendir(prefix.empty() ? "." : prefix.c_str()));
-    if (!dir) return names;
+    const directory dir(prefix.empty() ? "." : prefix.c_str());
+    if (dir.get() == nullptr) return names;
     while (const dirent* entry = readdir(dir.get())) {
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
@@ -74,7 +55,7 @@ std::string common_prefix(const std::vector<std::string>& names) {
     std::size_t length = names.front().size();
     for (const std::string& name : names) {
         std::size_t i = 0;
-        while (i < length && i < name.size() && lower(name[i]) == lower(names.front()[i])) ++i;
+        while (i < length && i < name.size() && lower_ascii(name[i]) == lower_ascii(names.front()[i])) ++i;
         length = i;
     }
     return names.front().substr(0, length);

@@ -1,19 +1,20 @@
 #include "console/listing.hpp"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.hpp"
+#include "header/file_names.hpp"
 
 namespace tolvane {
 
@@ -37,36 +38,18 @@ struct listed_file {
     std::time_t modified = 0;
 };
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool has_image_extension(const char* name) {
-    const std::size_t length = std::strlen(name);
+bool has_image_extension(std::string_view name) {
     const std::size_t ext = std::strlen(image_extension);
-    if (length < ext) return false;
-    for (std::size_t i = 0; i < ext; ++i) {
-        if (lower(name[length - ext + i]) != image_extension[i]) return false;
-    }
-    return true;
+    return name.size() >= ext && equal_ignoring_case(name.substr(name.size() - ext), image_extension);
 }
 
-bool before_ignoring_case(const listed_file& a, const listed_file& b) {
-    const auto by_lower = [](char x, char y) { return lower(x) < lower(y); };
-    if (std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
-                                     by_lower)) {
-        return true;
-    }
-    if (std::lexicographical_compare(b.name.begin(), b.name.end(), a.name.begin(), a.name.end(),
-                                     by_lower)) {
-        return false;
-    }
-    return a.name < b.name;
-}
+bool listed_before(const listed_file& a, const listed_file& b) { return before_ignoring_case(a.name, b.name); }
 
 std::vector<listed_file> find_image_files() {
     std::vector<listed_file> files;
-    DIR* dir = opendir(".");
-    if (dir == nullptr) return files;
-    while (const dirent* entry = readdir(dir)) {
+    const directory dir(".");
+    if (dir.get() == nullptr) return files;
+    while (const dirent* entry = readdir(dir.get())) {
         if (!has_image_extension(entry->d_name)) continue;
         listed_file file;
         file.name = entry->d_name;
@@ -80,8 +63,7 @@ std::vector<listed_file> find_image_files() {
         }
         files.push_back(std::move(file));
     }
-    closedir(dir);
-    std::sort(files.begin(), files.end(), before_ignoring_case);
+    std::sort(files.begin(), files.end(), listed_before);
     return files;
 }
 

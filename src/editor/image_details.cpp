@@ -52,13 +52,13 @@ void image_details(const char* name, std::uint64_t size, char* out, std::size_t 
         copy_text(out, capacity, unreadable_text);
         return;
     }
-    const std::size_t got = file.read_at(0, h.bytes.data(), header_size);
+    file.read_at(0, h.bytes.data(), header_size);  // bytes a short file lacks stay 0
     if (file.read_failed()) {
         copy_text(out, capacity, unreadable_text);
         return;
     }
     file.close();
-    if (got < image_magic.size() || !has_magic(h)) {
+    if (!has_magic(h)) {
         copy_text(out, capacity, not_an_image_text);
         return;
     }

@@ -1,42 +1,18 @@
 #include "header/file_names.hpp"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tolvane {
 
 namespace {
 
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_case(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (lower_ascii(*a) != lower_ascii(*b)) return false;
-    }
-    return *a == *b;
-}
-
 bool exists(const char* path) {
     struct stat info;
     return lstat(path, &info) == 0;
 }
-
-// Closes the directory stream on every path.
-class directory {
-public:
-    explicit directory(const char* path) : stream_(opendir(path)) {}
-    directory(const directory&) = delete;
-    directory& operator=(const directory&) = delete;
-    ~directory() {
-        if (stream_ != nullptr) closedir(stream_);
-    }
-    DIR* get() const { return stream_; }
-
-private:
-    DIR* stream_;
-};
 
 // Replaces the component at path[start, start+length) by the entry of its directory that
 // matches it ignoring case; several matches give the first in byte order, so the choice is
@@ -56,7 +32,6 @@ void match_component(name_field& path, std::size_t start, std::size_t length) {
 
     name_field best{};
     while (const dirent* entry = readdir(dir.get())) {
-        if (std::strlen(entry->d_name) != length) continue;
         if (!equal_ignoring_case(entry->d_name, wanted.data())) continue;
         if (best[0] == '\0' || std::strcmp(entry->d_name, best.data()) < 0) {
             std::memcpy(best.data(), entry->d_name, length);
@@ -66,6 +41,27 @@ void match_component(name_field& path, std::size_t start, std::size_t length) {
 }
 
 }  // namespace
+
+char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && starts_with_ignoring_case(a, b);
+}
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (lower_ascii(text[i]) != lower_ascii(prefix[i])) return false;
+    }
+    return true;
+}
+
+bool before_ignoring_case(std::string_view a, std::string_view b) {
+    const auto by_lower = [](char x, char y) { return lower_ascii(x) < lower_ascii(y); };
+    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), by_lower)) return true;
+    if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), by_lower)) return false;
+    return a < b;
+}
 
 bool copy_name(name_field& field, const char* text) {
     const std::size_t length = std::strlen(text);

@@ -2,13 +2,39 @@
 
 // Names as the program holds them, and how they meet a case-sensitive file system.
 
+#include <dirent.h>
+
 #include <array>
 #include <cstddef>
+#include <string_view>
 
 namespace tolvane {
 
 constexpr std::size_t name_field_size = 80;  // at most 79 characters and the terminator
 using name_field = std::array<char, name_field_size>;
+
+// ASCII case folding: the one rule by which every name is compared ignoring case.
+char lower_ascii(char c);
+bool equal_ignoring_case(std::string_view a, std::string_view b);
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix);
+// Name order ignoring case; names that differ only in case go in byte order, so the order is
+// the same on every run.
+bool before_ignoring_case(std::string_view a, std::string_view b);
+
+// An open directory stream, closed on every path; get() is null when opening failed.
+class directory {
+public:
+    explicit directory(const char* path) : stream_(opendir(path)) {}
+    directory(const directory&) = delete;
+    directory& operator=(const directory&) = delete;
+    ~directory() {
+        if (stream_ != nullptr) closedir(stream_);
+    }
+    DIR* get() const { return stream_; }
+
+private:
+    DIR* stream_;
+};
 
 // Copies text into field; false (field untouched) when it does not fit.
 bool copy_name(name_field& field, const char* text);

@@ -10,8 +10,6 @@ namespace {
 
 // Often enough to see it move, seldom enough to cost nothing.
 constexpr auto redraw_interval = std::chrono::milliseconds(100);
-constexpr const char* erase_to_end = "\x1b[K";
-constexpr const char* erase_counter = "\r\x1b[K";
 
 // A message as standard error shows it: on a terminal no byte of a name reaches it as a
 // control code, by the rule the screens follow.
@@ -45,16 +43,13 @@ void batch_run::next_file() {
 }
 
 void batch_run::show_counter() {
-    std::string counter = "\r";
-    counter += formatted(text::progress, static_cast<long>(current_), static_cast<long>(total_));
-    counter += erase_to_end;
-    print_error(counter);
+    show_error_status(formatted(text::progress, static_cast<long>(current_), static_cast<long>(total_)));
     counter_shown_ = true;
 }
 
 void batch_run::hide_counter() {
     if (!counter_shown_) return;
-    print_error(erase_counter);
+    clear_error_status();
     counter_shown_ = false;
 }
 
@@ -65,9 +60,15 @@ void batch_run::line(const std::string& text) {
 }
 
 void batch_run::problem(const std::string& name, const std::string& message) {
+    tell(name, message);
+    failed_ = true;
+}
+
+void batch_run::note(const std::string& name, const std::string& message) { tell(name, message); }
+
+void batch_run::tell(const std::string& name, const std::string& message) {
     hide_counter();
     print_error(for_standard_error(std::string(text::program_name) + ": " + name + ": " + message) + "\n");
-    failed_ = true;
 }
 
 int batch_run::finish() {
@@ -75,8 +76,8 @@ int batch_run::finish() {
     finished_ = true;
     flush_output();
     if (output_error() != 0) {
-        print_error(std::string(text::program_name) + ": " + text::cannot_write_output + ": " +
-                    error_text(output_error()) + "\n");
+        print_error(std::string(text::program_name) + ": " +
+                    with_reason(text::cannot_write_output, error_text(output_error())) + "\n");
         return status_some_failed;
     }
     return failed_ ? status_some_failed : status_all_handled;

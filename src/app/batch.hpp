@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "terminal/render.hpp"
+#include "app/text_layout.hpp"
 
 namespace tolvane {
 
@@ -15,22 +15,6 @@ namespace tolvane {
 inline constexpr int status_all_handled = 0;
 inline constexpr int status_some_failed = 1;
 inline constexpr int status_usage_error = 2;
-
-class string_sink final : public text_sink {
-public:
-    void append(const char* data, std::size_t size) override { text.append(data, size); }
-    std::string text;
-};
-
-// The program's own printf-style text (see format_text) as a string; no argument is rendered.
-template <typename... Args>
-std::string formatted(const char* format, const Args&... args) {
-    string_sink sink;
-    const print_arg list[sizeof...(Args) + 1] = {to_print_arg(args)...};
-    format_text(format, list, sizeof...(Args), render_mode::raw, sink);
-    return sink.text;
-}
-
 
 // One run of a subcommand over files.
 class batch_run {
@@ -48,12 +32,15 @@ public:
     void line(const std::string& text);
     // "tolvane: NAME: message" on standard error; the run then ends with status 1.
     void problem(const std::string& name, const std::string& message);
+    // The same for what the user should know of a file that was handled; the status stays.
+    void note(const std::string& name, const std::string& message);
 
     // Clears the counter and gives the exit status (1 also when standard output failed).
     int finish();
 
 private:
     void hide_counter();
+    void tell(const std::string& name, const std::string& message);
     void show_counter();
 
     std::size_t total_;

@@ -10,7 +10,9 @@
 
 #include "app/batch.hpp"
 #include "app/messages.hpp"
+#include "app/text_layout.hpp"
 #include "app/version.hpp"
+#include "ines/forms.hpp"
 
 // The options are read with getopt_long, the C library's own parser, rather than CLI11: linked
 // in, CLI11 (with the iostreams and locale parts of the C++ runtime it needs) made every start of
@@ -20,10 +22,9 @@ namespace tolvane {
 
 namespace {
 
-// A header holds at most a 12-bit mapper (NES 2.0) and a 4-bit submapper; what a form allows
-// is checked per file.
-constexpr unsigned highest_mapper = 4095;
-constexpr unsigned highest_submapper = 15;
+// The most any header holds (NES 2.0's); what a file's form allows is checked per file.
+const unsigned highest_any_mapper = highest_mapper(header_form::nes2);
+const unsigned highest_any_submapper = highest_submapper(header_form::nes2);
 
 // The values getopt_long gives for options without a one-letter form.
 enum long_only : int {
@@ -120,20 +121,6 @@ parsed_command option_error(const subcommand* sub, int returned, char** argv) {
     return usage_error(sub, formatted(text::unexpected_argument, given));
 }
 
-// A decimal number from 0 to highest; leading zeros are fine, signs and other bases are not.
-bool read_number(const char* value, unsigned highest, unsigned& number) {
-    const std::string_view digits(value);
-    if (digits.empty()) return false;
-    unsigned long parsed = 0;
-    for (const char c : digits) {
-        if (c < '0' || c > '9') return false;
-        parsed = parsed * 10 + static_cast<unsigned long>(c - '0');
-        if (parsed > highest) return false;
-    }
-    number = static_cast<unsigned>(parsed);
-    return true;
-}
-
 // One of two words; false for anything else.
 bool read_choice(const char* value, const char* yes, const char* no, bool& chosen) {
     if (std::strcmp(value, yes) == 0 || std::strcmp(value, no) == 0) {
@@ -149,14 +136,14 @@ std::string take_set_value(int which, const char* value, set_options& options) {
     bool chosen = false;
     switch (which) {
     case opt_mapper:
-        if (!read_number(value, highest_mapper, number)) {
-            return formatted(text::not_a_number, "--mapper", value, static_cast<long>(highest_mapper));
+        if (!parse_decimal(value, highest_any_mapper, number)) {
+            return formatted(text::not_a_number, "--mapper", value, static_cast<long>(highest_any_mapper));
         }
         options.mapper = number;
         return "";
     case opt_submapper:
-        if (!read_number(value, highest_submapper, number)) {
-            return formatted(text::not_a_number, "--submapper", value, static_cast<long>(highest_submapper));
+        if (!parse_decimal(value, highest_any_submapper, number)) {
+            return formatted(text::not_a_number, "--submapper", value, static_cast<long>(highest_any_submapper));
         }
         options.submapper = number;
         return "";
@@ -178,6 +165,14 @@ std::string take_set_value(int which, const char* value, set_options& options) {
     return "";
 }
 
+// The first argument that is not the option just read (getopt_long's optind is past it).
+const char* other_argument(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (i != optind - 1) return argv[i];
+    }
+    return "";
+}
+
 parsed_command parse_subcommand(const subcommand& sub, int argc, char** argv) {
     parsed_command c;
     c.which = sub.which;
@@ -185,7 +180,9 @@ parsed_command parse_subcommand(const subcommand& sub, int argc, char** argv) {
     int got;
     while ((got = getopt_long(argc, argv, sub.letters, sub.options, nullptr)) != -1) {
         switch (got) {
-        case 'h': return printed(std::string("Usage: ") + (sub.help + 1));
+        case 'h':
+            if (argc > 2) return usage_error(&sub, formatted(text::unexpected_argument, other_argument(argc, argv)));
+            return printed(std::string("Usage: ") + (sub.help + 1));
         case opt_json: c.info.json = true; break;
         case 'r': c.info.recursive = true; break;
         case opt_clear_tag: c.set.clear_tag = true; break;
@@ -231,8 +228,12 @@ parsed_command parse_command_line(int argc, char** argv) {
     int got;
     while ((got = getopt_long(argc, argv, top_letters, top_options.data(), nullptr)) != -1) {
         switch (got) {
-        case 'h': return printed(whole_help());
-        case opt_version: return printed(std::string(text::program_name) + " " + program_version + "\n");
+        case 'h':
+        case opt_version:
+            // An answer straight away takes nothing else: an argument after it is a mistake.
+            if (argc > 2) return usage_error(nullptr, formatted(text::unexpected_argument, other_argument(argc, argv)));
+            return got == 'h' ? printed(whole_help())
+                              : printed(std::string(text::program_name) + " " + program_version + "\n");
         default: return option_error(nullptr, got, argv);
         }
     }

@@ -1,234 +1,153 @@
 #include "app/conversions.hpp"
 
 #include <array>
-#include <string>
-#include <vector>
-
-#include "app/dialogue.hpp"
-#include "app/messages.hpp"
-#include "app/screens.hpp"
-#include "ines/forms.hpp"
-#include "terminal/console.hpp"
 
 namespace tolvane {
 
 namespace {
 
-constexpr const char* fam_extension = ".FAM";
-
-struct pasofami_output {
-    pasofami_part part;
+struct output_file {
     const char* extension;
+    pasofami_part part;  // the Pasofami set's: which file of it
 };
-constexpr std::array<pasofami_output, 3> pasofami_outputs = {{
-    {pasofami_part::prm, ".PRM"},
-    {pasofami_part::prg, ".PRG"},
-    {pasofami_part::chr, ".CHR"},
+constexpr std::array<output_file, 1> fam_outputs = {{{".FAM", pasofami_part::prm}}};
+constexpr std::array<output_file, 3> pasofami_outputs = {{
+    {".PRM", pasofami_part::prm},
+    {".PRG", pasofami_part::prg},
+    {".CHR", pasofami_part::chr},
 }};
 
-header_form source_form(const source_image& source) { return form_of(source.header, source.size); }
-
-// Both outputs count banks in one byte each.
-bool sizes_are_bank_counts(const source_image& source, conversion_presenter& presenter) {
-    const header_form form = source_form(source);
-    switch (bank_counts_fit(source.header, form)) {
-    case bank_count_fit::fits: return true;
-    case bank_count_fit::exponent_form: presenter.refused({refusal::sizes_in_exponent_form}); return false;
-    case bank_count_fit::too_many_banks: {
-        refusal_details d{refusal::too_many_banks};
-        d.prg_banks = rom_size_of(source.header, form, rom_area::prg).banks;
-        d.chr_banks = rom_size_of(source.header, form, rom_area::chr).banks;
-        presenter.refused(d);
-        return false;
-    }
-    }
-    return false;
+std::span<const output_file> outputs_of(conversion_kind kind) {
+    if (kind == conversion_kind::fam) return fam_outputs;
+    return pasofami_outputs;
 }
 
-// The checks that can still refuse once the source is open, before any output is created: no
-// output may be the image itself, and the image must hold every byte its header claims.
-bool outputs_may_be_written(const image_name& image, const source_image& source,
-                            std::span<const output_name> outputs, conversion_presenter& presenter) {
-    for (const output_name& output : outputs) {
-        if (output_is_source(image, output)) {
-            presenter.refused({refusal::output_is_source, &output, 0, 0});
+// What the checks look at: the image as opened, and the outputs it would give.
+struct check_input {
+    conversion_kind kind;
+    const file_name& image;
+    const opened_image& source;
+    std::span<const file_name> outputs;
+};
+
+bool bank_fit_is(const check_input& in, bank_count_fit fit) { return in.source.facts.bank_fit == fit; }
+
+// The checks that can refuse an image once it is open, before any output is created, in the
+// order they run; each conversion runs those marked for it.
+struct conversion_check {
+    refusal why;
+    bool for_fam;
+    bool for_pasofami;
+    bool (*refuses)(const check_input& in, refusal_details& details);
+};
+
+constexpr std::array<conversion_check, 7> conversion_checks = {{
+    // Its banks would be copied with the trainer in front and the last bank cut short.
+    {refusal::trained, true, true, [](const check_input& in, refusal_details&) { return in.source.facts.trainer; }},
+    {refusal::no_prg, true, true,
+     [](const check_input& in, refusal_details&) { return in.source.facts.prg.bytes == 0; }},
+    // Both outputs count banks in one byte each.
+    {refusal::sizes_in_exponent_form, true, true,
+     [](const check_input& in, refusal_details&) { return bank_fit_is(in, bank_count_fit::exponent_form); }},
+    {refusal::too_many_banks, true, true,
+     [](const check_input& in, refusal_details& d) {
+         d.prg_banks = in.source.facts.prg.banks;
+         d.chr_banks = in.source.facts.chr.banks;
+         return bank_fit_is(in, bank_count_fit::too_many_banks);
+     }},
+    {refusal::no_fam_layout, true, false,
+     [](const check_input& in, refusal_details&) { return classify_source(in.source.facts) == fam_layout::none; }},
+    {refusal::output_is_source, true, true,
+     [](const check_input& in, refusal_details& d) {
+         for (const file_name& output : in.outputs) {
+             if (output_is_source(in.image, output)) {
+                 d.output = &output;
+                 return true;
+             }
+         }
+         return false;
+     }},
+    {refusal::source_too_short, true, true,
+     [](const check_input& in, refusal_details& d) {
+         d.size = in.source.size;
+         d.claimed = in.source.facts.claimed_length;
+         return in.source.facts.has(verdict::truncated);
+     }},
+}};
+
+// The first check that refuses, told to the presenter; false when one did.
+bool passes_checks(const check_input& in, conversion_presenter& presenter) {
+    for (const conversion_check& check : conversion_checks) {
+        if (!(in.kind == conversion_kind::fam ? check.for_fam : check.for_pasofami)) continue;
+        refusal_details details{check.why};
+        if (check.refuses(in, details)) {
+            presenter.refused(details);
             return false;
         }
     }
-    if (source_is_short(source)) {
-        refusal_details d{refusal::source_too_short};
-        d.size = source.size;
-        d.claimed = logical_length(source.header, source_form(source));
-        presenter.refused(d);
-        return false;
-    }
     return true;
 }
 
-// Opens the image once and reads its header: every check and copy below uses this source.
-bool read_source(const image_name& image, source_image& source, conversion_presenter& presenter) {
-    const source_result opened = open_source(image, source);
-    if (opened.outcome != source_outcome::ok) {
-        presenter.source_failed(opened);
-        return false;
+write_result write_output(conversion_kind kind, const opened_image& source, const output_file& file,
+                          const file_name& name, output_set& outputs) {
+    if (kind == conversion_kind::fam) {
+        return write_fam_file(source, classify_source(source.facts), name, outputs);
     }
-    if (!has_magic(source.header)) {
-        presenter.refused({refusal::not_an_image});
-        return false;
-    }
-    presenter.source_read(source);
-    return true;
+    return write_pasofami_file(source, file.part, name, outputs);
 }
 
-bool convert_to_fam_file(const image_name& image, conversion_presenter& presenter) {
-    std::array<output_name, 1> output;
-    if (!derive_output_name(image, fam_extension, output[0])) {
-        presenter.refused({refusal::output_name_too_long});
-        return false;
-    }
-    presenter.outputs_named(output);
-    source_image source;
-    if (!read_source(image, source, presenter)) return false;
-    if (!sizes_are_bank_counts(source, presenter)) return false;
-    const fam_layout layout = classify_source(source.header, source_form(source));
-    if (layout == fam_layout::none) {
-        presenter.refused({has_trainer(source.header) ? refusal::trained : refusal::no_fam_layout});
-        return false;
-    }
-    if (!outputs_may_be_written(image, source, output, presenter)) return false;
-    output_set outputs;
-    write_result written = write_fam_file(source, layout, output[0], outputs);
-    if (written.outcome == write_outcome::ok) written = outputs.commit();
-    if (written.outcome != write_outcome::ok) {
-        presenter.write_failed(output, written);
-        return false;
-    }
-    presenter.converted(output);
-    return true;
+bool is_written(conversion_kind kind, const opened_image& source, const output_file& file) {
+    return kind == conversion_kind::fam || pasofami_has_part(source.header, file.part);
 }
 
-bool convert_to_pasofami_set(const image_name& image, conversion_presenter& presenter) {
-    std::array<output_name, pasofami_outputs.size()> names;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (!derive_output_name(image, pasofami_outputs[i].extension, names[i])) {
+}  // namespace
+
+bool run_conversion(conversion_kind kind, const file_name& image, conversion_presenter& presenter) {
+    const std::span<const output_file> files = outputs_of(kind);
+    std::array<file_name, pasofami_outputs.size()> names;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!derive_output_name(image, files[i].extension, names[i])) {
             presenter.refused({refusal::output_name_too_long});
             return false;
         }
     }
-    presenter.outputs_named(names);
-    source_image source;
-    if (!read_source(image, source, presenter)) return false;
-    // Its banks would be copied with the trainer in front and the last bank cut short.
-    if (has_trainer(source.header)) {
-        presenter.refused({refusal::trained});
+    presenter.outputs_named(std::span<const file_name>(names.data(), files.size()));
+
+    // Opened once: every check and copy below reads this file.
+    const opened_image source = open_image(image.path.data());
+    if (source.outcome != image_outcome::ok) {
+        presenter.source_failed(source);
         return false;
     }
-    if (!sizes_are_bank_counts(source, presenter)) return false;
-    std::vector<output_name> written_names;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (pasofami_has_part(source.header, pasofami_outputs[i].part)) written_names.push_back(names[i]);
+    presenter.source_read(source);
+
+    // An image without video banks gets no .CHR file: one left from before stays as it is.
+    std::vector<file_name> written;
+    std::vector<const output_file*> written_files;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!is_written(kind, source, files[i])) continue;
+        written.push_back(names[i]);
+        written_files.push_back(&files[i]);
     }
-    if (!outputs_may_be_written(image, source, written_names, presenter)) return false;
-    // All three files are complete before any takes its name; a failure leaves none.
+    if (!passes_checks({kind, image, source, written}, presenter)) return false;
+
+    // Every file is complete before any takes its name; a failure leaves none.
     output_set outputs;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (!pasofami_has_part(source.header, pasofami_outputs[i].part)) continue;
-        const write_result written = write_pasofami_file(source, pasofami_outputs[i].part, names[i], outputs);
-        if (written.outcome != write_outcome::ok) {
-            presenter.write_failed(std::span<const output_name>(&names[i], 1), written);
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        const write_result r = write_output(kind, source, *written_files[i], written[i], outputs);
+        if (r.outcome != write_outcome::ok) {
+            presenter.write_failed(std::span<const file_name>(&written[i], 1), r);
             return false;
         }
     }
     const write_result committed = outputs.commit();
     if (committed.outcome != write_outcome::ok) {
-        presenter.write_failed(written_names, committed);
+        presenter.write_failed(written, committed);
         return false;
     }
-    presenter.converted(written_names);
+    const output_format format = kind == conversion_kind::fam ? output_format::fam : output_format::pasofami;
+    presenter.converted(written, source, conversion_losses(source.facts, format));
     return true;
-}
-
-// The conversion on the screen: the destination, the source summary, and every message in the
-// text that ends on the pause.
-class screen_presenter final : public conversion_presenter {
-public:
-    screen_presenter(conversion_kind kind, const image_name& image) : kind_(kind), image_(image) {}
-
-    void outputs_named(std::span<const output_name> outputs) override {
-        print(kind_ == conversion_kind::fam ? text::fam_destination : text::pasofami_destination,
-              outputs[0].shown.data());
-    }
-    void source_failed(const source_result& r) override {
-        switch (r.outcome) {
-        case source_outcome::ok: return;
-        case source_outcome::cannot_open: report_error(text::cannot_open_source, r.error); return;
-        case source_outcome::not_regular: report_problem(text::cannot_open_source, text::not_regular_file); return;
-        case source_outcome::cannot_read:
-            report_error(text::cannot_read_source, r.error);
-            if (kind_ == conversion_kind::fam) print(text::cannot_convert);
-            return;
-        }
-    }
-    void source_read(const source_image& source) override {
-        if (has_trainer(source.header)) {
-            print(text::trained, image_.shown.data());
-        } else {
-            show_source_summary(source.header, source.size, image_.shown.data());
-        }
-    }
-    void refused(const refusal_details& d) override {
-        switch (d.why) {
-        case refusal::output_name_too_long: print(text::output_name_too_long, image_.shown.data()); return;
-        case refusal::not_an_image: print_line(text::not_an_image); return;
-        case refusal::no_fam_layout:
-        case refusal::trained: print(text::cannot_convert); return;
-        case refusal::sizes_in_exponent_form: print(text::sizes_in_exponent_form); return;
-        case refusal::too_many_banks: print(text::too_many_banks, d.prg_banks, d.chr_banks); return;
-        case refusal::output_is_source: print(text::output_is_source, d.output->shown.data()); return;
-        case refusal::source_too_short:
-            print(text::source_too_short, std::to_string(d.size).c_str(), std::to_string(d.claimed).c_str());
-            return;
-        }
-    }
-    void write_failed(std::span<const output_name>, const write_result& r) override {
-        switch (r.outcome) {
-        case write_outcome::ok: return;
-        case write_outcome::cannot_open_destination: report_error(text::cannot_open_destination, r.error); return;
-        case write_outcome::source_short: print_line(text::source_ended); return;
-        case write_outcome::source_failed: report_error(text::cannot_read_source, r.error); return;
-        case write_outcome::destination_failed: report_error(text::cannot_write_destination, r.error); return;
-        case write_outcome::cannot_replace_destination:
-            report_error(text::cannot_replace_destination, r.error);
-            return;
-        }
-    }
-    void converted(std::span<const output_name>) override { print(text::converted); }
-
-private:
-    conversion_kind kind_;
-    const image_name& image_;
-};
-
-void convert_on_screen(conversion_kind kind, const header_view& shown, const image_name& image) {
-    show_header_screen(shown);
-    screen_presenter presenter(kind, image);
-    run_conversion(kind, image, presenter);
-    wait_for_enter();
-}
-
-}  // namespace
-
-bool run_conversion(conversion_kind kind, const image_name& image, conversion_presenter& presenter) {
-    return kind == conversion_kind::fam ? convert_to_fam_file(image, presenter)
-                                        : convert_to_pasofami_set(image, presenter);
-}
-
-void convert_to_fam(const header_view& shown, const image_name& image) {
-    convert_on_screen(conversion_kind::fam, shown, image);
-}
-
-void convert_to_pasofami(const header_view& shown, const image_name& image) {
-    convert_on_screen(conversion_kind::pasofami, shown, image);
 }
 
 }  // namespace tolvane

@@ -6,10 +6,12 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
-#include "app/screens.hpp"
-#include "files/conversion.hpp"
+#include "files/conversion_outputs.hpp"
 #include "files/names.hpp"
+#include "files/open_image.hpp"
+#include "ines/losses.hpp"
 
 namespace tolvane {
 
@@ -17,22 +19,22 @@ enum class conversion_kind { fam, pasofami };
 
 // Why a conversion was refused before any output was created or emptied.
 enum class refusal {
-    output_name_too_long,  // an output name would have more than 79 characters
-    not_an_image,          // the file on disk does not carry the magic (any more)
-    no_fam_layout,         // FAM: the image fits none of the layouts
-    trained,               // the image has a trainer
+    output_name_too_long,    // an output name would have more than 79 characters
+    trained,                 // the image has a trainer
+    no_prg,                  // the header claims no PRG ROM
     sizes_in_exponent_form,  // a ROM size is in NES 2.0's exponent form, not in banks
-    too_many_banks,        // more than 255 banks of PRG or CHR
-    output_is_source,      // an output would be the image itself
-    source_too_short,      // the file holds fewer bytes than its header claims
+    too_many_banks,          // more than 255 banks of PRG or CHR
+    no_fam_layout,           // FAM: the image fits none of the layouts
+    output_is_source,        // an output would be the image itself
+    source_too_short,        // the file holds fewer bytes than its header claims
 };
 
 struct refusal_details {
     refusal why = refusal::output_name_too_long;
-    const output_name* output = nullptr;  // output_is_source: which one
-    std::uint64_t size = 0;               // source_too_short: the file's size...
-    std::uint64_t claimed = 0;            // ...and what its header claims
-    unsigned prg_banks = 0;               // too_many_banks: the counts
+    const file_name* output = nullptr;  // output_is_source: which one
+    std::uint64_t size = 0;             // source_too_short: the file's size...
+    std::uint64_t claimed = 0;          // ...and what its header claims
+    unsigned prg_banks = 0;             // too_many_banks: the counts
     unsigned chr_banks = 0;
 };
 
@@ -41,26 +43,23 @@ struct refusal_details {
 class conversion_presenter {
 public:
     // The outputs the image would give, before the image is opened.
-    virtual void outputs_named(std::span<const output_name> outputs) = 0;
-    virtual void source_failed(const source_result& r) = 0;
+    virtual void outputs_named(std::span<const file_name> outputs) = 0;
+    // The image could not be opened, or is no image.
+    virtual void source_failed(const opened_image& source) = 0;
     // The image as read from disk, before any check on it.
-    virtual void source_read(const source_image& source) = 0;
+    virtual void source_read(const opened_image& source) = 0;
     virtual void refused(const refusal_details& details) = 0;
     // outputs: the one being written, or every one when putting them in place failed.
-    virtual void write_failed(std::span<const output_name> outputs, const write_result& r) = 0;
-    // Every output of the image was written; these are the files.
-    virtual void converted(std::span<const output_name> written) = 0;
+    virtual void write_failed(std::span<const file_name> outputs, const write_result& r) = 0;
+    // Every output of the source was written; these are the files, and what they leave out.
+    virtual void converted(std::span<const file_name> written, const opened_image& source,
+                           const std::vector<loss>& lost) = 0;
 
 protected:
     ~conversion_presenter() = default;
 };
 
 // Runs one conversion of the image as stored on disk; true when it was converted.
-bool run_conversion(conversion_kind kind, const image_name& image, conversion_presenter& presenter);
-
-// F7 and F8 as the user sees them, from the header screen to the pause. Shown is only what the
-// screen shows above: the conversion reads the image on disk.
-void convert_to_fam(const header_view& shown, const image_name& image);
-void convert_to_pasofami(const header_view& shown, const image_name& image);
+bool run_conversion(conversion_kind kind, const file_name& image, conversion_presenter& presenter);
 
 }  // namespace tolvane

@@ -1,8 +1,7 @@
 #include "app/dialogue.hpp"
 
-#include <cstdlib>
+#include <array>
 #include <cstring>
-#include <string>
 
 #include "app/messages.hpp"
 #include "terminal/console.hpp"
@@ -11,8 +10,29 @@ namespace tolvane {
 
 namespace {
 
-// The pause takes a line and ignores it; a longer one is refused just the same.
-constexpr std::size_t longest_answer = 79;
+// How a failed open is told, by what failed: on the screen for the image and for a source, and
+// after a subcommand's file name (nullptr: the cause alone).
+struct image_problem_frame {
+    image_outcome outcome;
+    const char* image;
+    const char* source;
+    const char* batch;
+};
+constexpr std::array<image_problem_frame, 3> image_problem_frames = {{
+    {image_outcome::cannot_open, text::cannot_open_image, text::cannot_open_source, text::batch_cannot_open},
+    {image_outcome::not_regular, text::cannot_open_image, text::cannot_open_source, nullptr},
+    {image_outcome::cannot_read, text::cannot_read_image, text::cannot_read_source, text::batch_cannot_read},
+}};
+
+const image_problem_frame* frame_of(image_outcome outcome) {
+    for (const image_problem_frame& f : image_problem_frames) {
+        if (f.outcome == outcome) return &f;
+    }
+    return nullptr;
+}
+
+// What stood above the pause may be gone (Ctrl-Z): the pause at least says what it waits for.
+void draw_pause() { print(text::pause); }
 
 }  // namespace
 
@@ -22,30 +42,42 @@ std::string error_text(int error) {
     return description;
 }
 
-void report_error(const char* text, int error) { report_problem(text, error_text(error).c_str()); }
+std::string with_reason(const char* frame, const std::string& reason) { return std::string(frame) + ": " + reason; }
 
-void report_problem(const char* text, const char* reason) {
-    print_error(std::string(text) + ": " + reason + "\n");
+void report_error(const char* text, int error) { report_problem(text, error_text(error)); }
+
+void report_problem(const char* text, const std::string& reason) { print_error(with_reason(text, reason) + "\n"); }
+
+std::string describe(image_outcome outcome, int error) {
+    switch (outcome) {
+    case image_outcome::ok: return "";
+    case image_outcome::cannot_open:
+    case image_outcome::cannot_read: return error_text(error);
+    case image_outcome::not_regular: return text::not_regular_file;
+    case image_outcome::not_an_image: return text::not_an_ines_image;
+    }
+    return "";
 }
 
-namespace {
+void report_image_problem(const opened_image& image, image_role role) {
+    if (image.outcome == image_outcome::not_an_image) {
+        print_line(text::not_an_image);
+        return;
+    }
+    const image_problem_frame* frame = frame_of(image.outcome);
+    if (frame == nullptr) return;
+    report_problem(role == image_role::image ? frame->image : frame->source, describe(image.outcome, image.error));
+}
 
-// What stood above the pause may be gone (Ctrl-Z): the pause at least says what it waits for.
-void draw_pause() { print(text::pause); }
+std::string image_problem_text(const opened_image& image) {
+    const std::string cause = describe(image.outcome, image.error);
+    const image_problem_frame* frame = frame_of(image.outcome);
+    return frame != nullptr && frame->batch != nullptr ? with_reason(frame->batch, cause) : cause;
+}
 
-}  // namespace
-
-void wait_for_enter() {
+bool wait_for_enter() {
     draw_pause();
-    std::string answer;
-    read_line(answer, longest_answer, draw_pause);
-}
-
-void abort_program() {
-    restore_terminal();
-    print_line(text::aborted);
-    flush_output();
-    std::exit(0);
+    return wait_for_enter_key(draw_pause);
 }
 
 }  // namespace tolvane

@@ -4,21 +4,35 @@
 
 #include <string>
 
+#include "files/open_image.hpp"
+
 namespace tolvane {
 
 // The system's description of error ("Unknown error" when it has none).
 std::string error_text(int error);
 
+// frame, ": " and reason: a message and what caused it.
+std::string with_reason(const char* frame, const std::string& reason);
+
 // text (which begins with a newline), ": ", the system's description of error, a newline; on
 // standard error.
 void report_error(const char* text, int error);
 // The same with reason in place of the system's description.
-void report_problem(const char* text, const char* reason);
+void report_problem(const char* text, const std::string& reason);
 
-// "Press <Enter> to continue..." and one line read.
-void wait_for_enter();
+// Why an image could not be had: the system's description, or the program's own words for a
+// file that is not a regular file or not an image. The same cause reads the same everywhere.
+std::string describe(image_outcome outcome, int error);
 
-// At the end of input anywhere: "Program aborted!" and the end, every file as it is.
-[[noreturn]] void abort_program();
+// A failed open of an image on the screen, in the role it had: the image being opened, or the
+// source of a conversion.
+enum class image_role { image, source };
+void report_image_problem(const opened_image& image, image_role role);
+
+// The same for a subcommand, after "tolvane: NAME: ".
+std::string image_problem_text(const opened_image& image);
+
+// "Press <Enter> to continue..." and Enter; false when input ended first.
+[[nodiscard]] bool wait_for_enter();
 
 }  // namespace tolvane

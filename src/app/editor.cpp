@@ -2,15 +2,18 @@
 
 #include <array>
 #include <cstring>
+#include <span>
 #include <string>
 
-#include "app/conversions.hpp"
+#include "app/conversion_screen.hpp"
 #include "app/dialogue.hpp"
 #include "app/listing.hpp"
 #include "app/messages.hpp"
 #include "app/screens.hpp"
+#include "app/text_layout.hpp"
 #include "files/image_file.hpp"
-#include "ines/forms.hpp"
+#include "files/open_image.hpp"
+#include "ines/edits.hpp"
 #include "ines/mappers.hpp"
 #include "terminal/console.hpp"
 
@@ -20,84 +23,93 @@ namespace {
 
 constexpr std::size_t longest_name = name_field_size - 1;
 
-enum class afterwards { redraw, next_image, end_program };
-
 // F6 reads at most this many characters; longer answers are no number in range.
 constexpr std::size_t longest_number = 16;
 
-header_form working_form(const editor& e) { return form_of(e.working, e.file_size); }
+enum class afterwards { redraw, next_image, end_program, input_ended };
 
-header_view view_of(const editor& e) { return {e.working, e.loaded, e.file_size, e.image.shown.data()}; }
+header_view view_of(const editor& e) { return {e.working, e.facts, e.loaded, e.image.shown.data()}; }
+
+// After every edit: the screen and the next edit read the header as it now stands.
+void decode_working(editor& e) { e.facts = decode_header(e.working, e.file_size); }
 
 afterwards clear_tag_command(editor& e) {
-    if (clear_utility_tag(e.working, working_form(e)) == tag_clearing::refused_nes2_fields) {
-        e.pending = {text::tag_holds_nes2_fields};
+    switch (clear_utility_tag(e.working, e.facts).refused) {
+    case edit_refusal::nes2_fields: e.pending = {text::tag_holds_nes2_fields}; break;
+    case edit_refusal::short_nes2_fields: e.pending = {text::tag_of_short_nes2}; break;
+    default: break;
     }
+    decode_working(e);
     return afterwards::redraw;
 }
 
-// Writes a mapper in range by the form's rules; on a dirty header byte 7's share of it is not
-// read back, and the user is told why.
-void write_mapper(editor& e, unsigned mapper, unsigned submapper) {
-    set_mapper(e.working, working_form(e), mapper, submapper);
-    if (mapper_number(e.working, working_form(e)) != mapper) e.pending = {text::mapper_bits_not_read};
+// Writes a mapper in range by the form's rules, and says when leftovers were cleaned for it.
+void write_mapper(editor& e, unsigned mapper, std::optional<unsigned> submapper) {
+    if (set_mapper(e.working, e.facts, mapper, submapper).cleaned_leftovers) e.pending = {text::leftovers_cleaned};
+    decode_working(e);
 }
 
 afterwards next_mapper_command(editor& e) {
     if (++e.mapper_counter > highest_named_mapper) e.mapper_counter = 0;
-    write_mapper(e, e.mapper_counter, 0);
+    write_mapper(e, e.mapper_counter, std::nullopt);
     return afterwards::redraw;
 }
 
-enum class number_answer { given, empty, out_of_range };
+enum class number_answer { given, empty, out_of_range, input_ended };
 
 // A decimal number from 0 to highest, blanks around it allowed; redraw draws the screen and the
 // prompt again after Ctrl-Z or a resize.
 number_answer read_number(unsigned highest, unsigned& value, const screen_drawing& redraw) {
     std::string line;
-    if (read_line(line, longest_number, redraw) == line_status::too_long) return number_answer::out_of_range;
+    switch (read_line(line, longest_number, redraw)) {
+    case line_status::ok: break;
+    case line_status::too_long: return number_answer::out_of_range;
+    case line_status::end: return number_answer::input_ended;
+    }
     const std::size_t first = line.find_first_not_of(" \t");
     if (first == std::string::npos) return number_answer::empty;
     const std::size_t last = line.find_last_not_of(" \t");
-    unsigned long parsed = 0;
-    for (std::size_t i = first; i <= last; ++i) {
-        if (line[i] < '0' || line[i] > '9') return number_answer::out_of_range;
-        parsed = parsed * 10 + static_cast<unsigned long>(line[i] - '0');
-        if (parsed > highest) return number_answer::out_of_range;
+    if (!parse_decimal(std::string_view(line).substr(first, last - first + 1), highest, value)) {
+        return number_answer::out_of_range;
     }
-    value = static_cast<unsigned>(parsed);
     return number_answer::given;
 }
 
-// Asks for one number; false, with the notice set, when none in range was given.
-bool ask_number(editor& e, const char* prompt, unsigned highest, const char* if_empty, const char* if_bad,
-                unsigned& value) {
+number_answer ask_number(const editor& e, const char* prompt, unsigned highest, unsigned& value) {
     print(prompt, highest);
     const screen_drawing redraw = [&e, prompt, highest] {
         show_header_screen(view_of(e));
         print(prompt, highest);
     };
-    switch (read_number(highest, value, redraw)) {
-    case number_answer::given: return true;
-    case number_answer::empty: e.pending = {if_empty}; return false;
-    case number_answer::out_of_range: e.pending = {if_bad, static_cast<long>(highest)}; return false;
-    }
-    return false;
+    return read_number(highest, value, redraw);
 }
 
 afterwards set_mapper_command(editor& e) {
-    const header_form form = working_form(e);
     show_header_screen(view_of(e));
     unsigned mapper = 0;
-    unsigned submapper = 0;
-    if (!ask_number(e, text::mapper_prompt, highest_mapper(form), text::no_mapper_given, text::mapper_out_of_range,
-                    mapper)) {
+    switch (ask_number(e, text::mapper_prompt, e.facts.highest_mapper, mapper)) {
+    case number_answer::given: break;
+    case number_answer::empty: e.pending = {text::no_mapper_given}; return afterwards::redraw;
+    case number_answer::out_of_range:
+        e.pending = {text::mapper_out_of_range, static_cast<long>(e.facts.highest_mapper)};
         return afterwards::redraw;
+    case number_answer::input_ended: return afterwards::input_ended;
     }
-    if (highest_submapper(form) != 0 &&
-        !ask_number(e, text::submapper_prompt, highest_submapper(form), text::no_submapper_given,
-                    text::submapper_out_of_range, submapper)) {
-        return afterwards::redraw;
+    std::optional<unsigned> submapper;
+    if (e.facts.has_submapper) {
+        unsigned value = 0;
+        switch (ask_number(e, text::submapper_prompt, e.facts.highest_submapper, value)) {
+        case number_answer::given: submapper = value; break;
+        case number_answer::empty:
+            // Enter alone: the submapper most mappers have.
+            submapper = 0;
+            e.pending = {text::submapper_taken_as_0};
+            break;
+        case number_answer::out_of_range:
+            e.pending = {text::submapper_out_of_range, static_cast<long>(e.facts.highest_submapper)};
+            return afterwards::redraw;
+        case number_answer::input_ended: return afterwards::input_ended;
+        }
     }
     write_mapper(e, mapper, submapper);
     return afterwards::redraw;
@@ -105,27 +117,32 @@ afterwards set_mapper_command(editor& e) {
 
 afterwards mirroring_command(editor& e) {
     toggle_mirroring(e.working);
+    decode_working(e);
     return afterwards::redraw;
 }
 
 afterwards four_page_vram_command(editor& e) {
     toggle_four_page_vram(e.working);
+    decode_working(e);
     return afterwards::redraw;
 }
 
 afterwards battery_ram_command(editor& e) {
     toggle_battery_ram(e.working);
+    decode_working(e);
+    // NES 2.0 says battery-backed RAM twice: the flag and a PRG-NVRAM size.
+    if (!e.facts.battery && e.facts.nes2.prg_nvram != 0) e.pending = {text::nvram_claims_battery};
     return afterwards::redraw;
 }
 
+afterwards after_pause(bool answered, afterwards then) { return answered ? then : afterwards::input_ended; }
+
 afterwards pasofami_command(editor& e) {
-    convert_to_pasofami(view_of(e), e.image);
-    return afterwards::redraw;
+    return after_pause(convert_on_screen(conversion_kind::pasofami, view_of(e), e.image), afterwards::redraw);
 }
 
 afterwards fam_command(editor& e) {
-    convert_to_fam(view_of(e), e.image);
-    return afterwards::redraw;
+    return after_pause(convert_on_screen(conversion_kind::fam, view_of(e), e.image), afterwards::redraw);
 }
 
 // True when saved; a failure is reported.
@@ -147,17 +164,13 @@ afterwards discard_and_quit_command(editor&) {
 
 afterwards discard_and_open_command(editor&) {
     print(text::not_saved);
-    wait_for_enter();
-    return afterwards::next_image;
+    return after_pause(wait_for_enter(), afterwards::next_image);
 }
 
 // A failed save keeps the image and its edits: after the pause the header screen is back, to
 // try again, mend the cause, or discard the edits knowingly.
 afterwards save_and_quit_command(editor& e) {
-    if (!save(e)) {
-        wait_for_enter();
-        return afterwards::redraw;
-    }
+    if (!save(e)) return after_pause(wait_for_enter(), afterwards::redraw);
     print_line(text::saved);
     return afterwards::end_program;
 }
@@ -165,32 +178,69 @@ afterwards save_and_quit_command(editor& e) {
 afterwards save_and_open_command(editor& e) {
     const bool saved = save(e);
     if (saved) print(text::saved);
-    wait_for_enter();
-    return saved ? afterwards::next_image : afterwards::redraw;
+    return after_pause(wait_for_enter(), saved ? afterwards::next_image : afterwards::redraw);
 }
 
+enum class menu_column { left, right };
+
+// One key of the command loop: the key, its name and label in the menu and where they stand
+// there, and what it does.
 struct command {
     key pressed;
+    const char* key_name;
+    const char* label;
+    std::size_t menu_row;
+    menu_column column;
     afterwards (*run)(editor&);
 };
 
 constexpr std::array<command, 12> command_table = {{
-    {keys::f1, clear_tag_command},
-    {keys::f2, next_mapper_command},
-    {keys::f3, mirroring_command},
-    {keys::f4, four_page_vram_command},
-    {keys::f5, battery_ram_command},
-    {keys::f6, set_mapper_command},
-    {keys::f7, pasofami_command},
-    {keys::f8, fam_command},
-    {keys::f9, discard_and_quit_command},
-    {keys::f10, discard_and_open_command},
-    {keys::f11, save_and_quit_command},
-    {keys::f12, save_and_open_command},
+    {keys::f6, "F6", text::menu_f6, 0, menu_column::left, set_mapper_command},
+    {keys::f7, "F7", text::menu_f7, 0, menu_column::right, pasofami_command},
+    {keys::f1, "F1", text::menu_f1, 1, menu_column::left, clear_tag_command},
+    {keys::f8, "F8", text::menu_f8, 1, menu_column::right, fam_command},
+    {keys::f2, "F2", text::menu_f2, 2, menu_column::left, next_mapper_command},
+    {keys::f9, "F9", text::menu_f9, 2, menu_column::right, discard_and_quit_command},
+    {keys::f3, "F3", text::menu_f3, 3, menu_column::left, mirroring_command},
+    {keys::f10, "F10", text::menu_f10, 3, menu_column::right, discard_and_open_command},
+    {keys::f4, "F4", text::menu_f4, 4, menu_column::left, four_page_vram_command},
+    {keys::f11, "F11", text::menu_f11, 4, menu_column::right, save_and_quit_command},
+    {keys::f5, "F5", text::menu_f5, 5, menu_column::left, battery_ram_command},
+    {keys::f12, "F12", text::menu_f12, 5, menu_column::right, save_and_open_command},
 }};
+
+// The menu's columns: the left one indented, the right one at column 40 with its key names
+// right-aligned, reached by tabs as on the console of old.
+constexpr std::size_t menu_indent = 4;
+constexpr std::size_t right_column = 40;
+constexpr std::size_t tab_width = 8;
+constexpr std::size_t key_name_width = 3;
+
+
+std::string menu_line(std::size_t row) {
+    std::string left;
+    std::string right;
+    for (const command& c : command_table) {
+        if (c.menu_row != row) continue;
+        if (c.column == menu_column::left) {
+            left = std::string(menu_indent, ' ') + c.key_name + ": " + c.label;
+        } else {
+            right = padded(c.key_name, key_name_width, true) + ": " + c.label;
+        }
+    }
+    if (right.empty()) return left;
+    std::size_t column = left.size();
+    do {
+        left += '\t';
+        column = (column / tab_width + 1) * tab_width;
+    } while (column < right_column);
+    return left + right;
+}
+
 
 // Keys no command uses redraw the screen.
 afterwards run_command(editor& e, key pressed) {
+    if (pressed == keys::end_of_input) return afterwards::input_ended;
     for (const command& c : command_table) {
         if (c.pressed == pressed) return c.run(e);
     }
@@ -222,20 +272,22 @@ void show_prompt_heading() {
     print_line("\n");
 }
 
+// The prompt's screen up to the line the name is typed on.
 void show_prompt_screen() {
     show_prompt_heading();
     print_line(text::prompt);
-    print(text::prompt_mark);
 }
 
-enum class prompt_answer { name, empty, refused, quit };
+enum class prompt_answer { name, empty, refused, quit, input_ended };
 
 // What a name means, typed at the prompt or given on the command line.
 prompt_answer take_name(editor& e, const std::string& line, line_status status) {
-    if (status == line_status::too_long) {
+    switch (status) {
+    case line_status::ok: break;
+    case line_status::too_long:
         print_line(text::name_too_long);
-        wait_for_enter();
-        return prompt_answer::refused;
+        return wait_for_enter() ? prompt_answer::refused : prompt_answer::input_ended;
+    case line_status::end: return prompt_answer::input_ended;
     }
     copy_name(e.typed, line.c_str());
     e.image.shown = e.typed;
@@ -243,10 +295,20 @@ prompt_answer take_name(editor& e, const std::string& line, line_status status) 
     return line.empty() ? prompt_answer::empty : prompt_answer::name;
 }
 
+// Tab's choices for a typed name: the names it can become, ignoring case.
+completion complete_image_name(const std::string& typed) {
+    completion found;
+    found.choices = names_starting_with(typed);
+    if (found.choices.empty()) return found;
+    found.replacement = common_prefix_ignoring_case(found.choices);
+    if (found.choices.size() == 1) found.choices.clear();
+    return found;
+}
+
 prompt_answer prompt_for_filename(editor& e) {
     show_prompt_screen();
     std::string line;
-    const line_status status = read_name(line, longest_name, names_starting_with, show_prompt_screen);
+    const line_status status = read_name(line, longest_name, text::prompt_mark, complete_image_name, show_prompt_screen);
     const prompt_answer answer = take_name(e, line, status);
     if (answer == prompt_answer::name && std::strcmp(e.image.shown.data(), "Q") == 0) return prompt_answer::quit;
     return answer;
@@ -258,57 +320,86 @@ prompt_answer given_name(editor& e, const std::string& name) {
     return take_name(e, name, name.size() > longest_name ? line_status::too_long : line_status::ok);
 }
 
-// False when the image could not be opened (reported, after the pause).
-bool load(editor& e) {
+enum class load_answer { loaded, refused, input_ended };
+
+load_answer load(editor& e) {
     e.image = image_name_for(e.typed);
-    const load_result r = load_image_header(e.image.path.data());
-    switch (r.outcome) {
-    case load_outcome::ok:
-        e.working = e.loaded = r.header;
-        e.file_size = r.size;
+    const opened_image image = open_image(e.image.path.data());
+    if (image.outcome == image_outcome::ok) {
+        e.working = e.loaded = image.header;
+        e.facts = image.facts;
+        e.file_size = image.size;
         e.pending = {};
-        e.opened = r.identity;
-        return true;
-    case load_outcome::cannot_open: report_error(text::cannot_open_image, r.error); break;
-    case load_outcome::not_regular: report_problem(text::cannot_open_image, text::not_regular_file); break;
-    case load_outcome::not_an_image: print_line(text::not_an_image); break;
+        e.opened = image.identity;
+        return load_answer::loaded;
     }
-    wait_for_enter();
-    return false;
+    report_image_problem(image, image_role::image);
+    return wait_for_enter() ? load_answer::refused : load_answer::input_ended;
+}
+
+// The command loop of one image: what ended it.
+afterwards edit_image(editor& e) {
+    afterwards next = afterwards::redraw;
+    while (next == afterwards::redraw) {
+        show_header_screen(view_of(e), command_menu_rows() + 1);
+        show_command_menu();
+        show_notice(e);
+        next = run_command(e, read_command_key());
+    }
+    return next;
+}
+
+// The name to open next, after the listings asked for; what the prompt ended with.
+prompt_answer next_name(editor& e, std::optional<std::string>& first_name) {
+    prompt_answer answer;
+    if (first_name) {
+        answer = given_name(e, *first_name);
+        first_name.reset();
+    } else {
+        answer = prompt_for_filename(e);
+    }
+    while (answer == prompt_answer::empty) {
+        // q at one of the listing's pauses ends it, and the prompt comes back at once.
+        switch (show_image_listing()) {
+        case listing_end::shown:
+            if (!wait_for_enter()) return prompt_answer::input_ended;
+            break;
+        case listing_end::stopped: break;
+        case listing_end::input_ended: return prompt_answer::input_ended;
+        }
+        answer = prompt_for_filename(e);
+    }
+    return answer;
 }
 
 }  // namespace
 
-int run_editor(editor& e, const std::optional<std::string>& first_name) {
-    bool first = first_name.has_value();
+std::size_t command_menu_rows() {
+    std::size_t rows = 0;
+    for (const command& c : command_table) rows = std::max(rows, c.menu_row + 1);
+    return rows;
+}
+
+void show_command_menu() {
+    for (std::size_t row = 0; row < command_menu_rows(); ++row) print_line(menu_line(row).c_str());
+}
+
+int run_editor(editor& e, const std::optional<std::string>& first) {
+    std::optional<std::string> first_name = first;
     for (;;) {
-        prompt_answer answer;
-        if (first) {
-            answer = given_name(e, *first_name);
-            first = false;
-        } else {
-            answer = prompt_for_filename(e);
-        }
-        while (answer == prompt_answer::empty) {
-            // q at one of the listing's pauses ends it, and the prompt comes back at once.
-            if (show_image_listing()) wait_for_enter();
-            answer = prompt_for_filename(e);
-        }
+        const prompt_answer answer = next_name(e, first_name);
         if (answer == prompt_answer::refused) continue;
-        if (answer == prompt_answer::quit) {
-            print_line(text::aborted);
-            return 0;
-        }
-        if (!load(e)) continue;
-        afterwards next = afterwards::redraw;
-        while (next == afterwards::redraw) {
-            show_header_screen(view_of(e));
-            show_command_menu();
-            show_notice(e);
-            next = run_command(e, read_command_key());
-        }
+        // End of input anywhere ends the program as q does, every file as it is.
+        if (answer == prompt_answer::quit || answer == prompt_answer::input_ended) break;
+        const load_answer loaded = load(e);
+        if (loaded == load_answer::refused) continue;
+        if (loaded == load_answer::input_ended) break;
+        const afterwards next = edit_image(e);
         if (next == afterwards::end_program) return 0;
+        if (next == afterwards::input_ended) break;
     }
+    print_line(text::aborted);
+    return 0;
 }
 
 }  // namespace tolvane

@@ -6,12 +6,13 @@
 
 #include "files/file_descriptor.hpp"
 #include "files/names.hpp"
+#include "ines/facts.hpp"
 #include "ines/header.hpp"
 
 namespace tolvane {
 
-// One line shown under the menu after a command that changed less than asked, or nothing:
-// text is a message with at most one %d, number its value.
+// One line shown under the menu after a command that changed less than asked, or nothing, or
+// that the user should know more of: text is a message with at most one %d, number its value.
 struct notice {
     const char* text = nullptr;
     long number = 0;
@@ -20,14 +21,19 @@ struct notice {
 // The whole state of an interactive session, passed by reference to every command.
 struct editor {
     image_header working;  // what the screen shows and the editing keys change
+    header_facts facts;    // working, decoded: decoded again after every edit
     image_header loaded;   // as read from the file: what a save would change differs from it
     std::uint64_t file_size = 0;  // at load: the header's form depends on it
-    image_name image;      // the open image
+    file_name image;       // the open image
     file_identity opened;  // the file the image was read from: the only one a save writes
     name_field typed{};    // the name as typed, before upper-casing
     unsigned mapper_counter = 0;  // F2 steps it; it goes on across images
     notice pending;        // shown once, on the next screen
 };
+
+// The menu of the command loop's keys, drawn from the command table, and the rows it takes.
+void show_command_menu();
+std::size_t command_menu_rows();
 
 // The whole interactive session; returns the exit status, 0. With first_name, that image is
 // opened at once, as if its name had been typed at the prompt.

@@ -8,12 +8,12 @@
 
 #include "app/batch.hpp"
 #include "app/dialogue.hpp"
-#include "app/image_facts.hpp"
 #include "app/listing.hpp"
 #include "app/messages.hpp"
 #include "app/text_layout.hpp"
 #include "files/checksums.hpp"
 #include "files/collection.hpp"
+#include "files/open_image.hpp"
 #include "terminal/console.hpp"
 
 namespace tolvane {
@@ -25,7 +25,7 @@ using json = nlohmann::ordered_json;
 struct image_record {
     std::string path;
     std::optional<std::uint64_t> size;
-    std::optional<image_facts> facts;  // images only
+    std::optional<header_facts> facts;  // images only
     std::vector<const char*> verdicts;
     std::optional<std::uint32_t> file_crc32;
     std::optional<std::uint32_t> rom_crc32;  // only when the file holds the whole ROM
@@ -34,55 +34,48 @@ struct image_record {
     std::string problem;                     // for standard error, when not a readable image
 };
 
-std::string hex_of(const std::uint8_t* bytes, std::size_t count) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (std::size_t i = 0; i < count; ++i) {
-        text += digits[bytes[i] >> 4];
-        text += digits[bytes[i] & 0x0F];
-    }
-    return text;
-}
-
 std::string crc_text(std::uint32_t crc) {
     const std::array<std::uint8_t, 4> bytes = {static_cast<std::uint8_t>(crc >> 24), static_cast<std::uint8_t>(crc >> 16),
                                                static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)};
-    return hex_of(bytes.data(), bytes.size());
+    return hex_text(bytes, hex_case::lower);
 }
 
-void mark_unreadable(image_record& r, const char* what, int error) {
+void mark_unreadable(image_record& r, image_outcome outcome, int error) {
     r.verdicts.push_back(text::unreadable);
     r.error = error_text(error);
-    r.problem = std::string(what) + ": " + *r.error;
+    opened_image failed;
+    failed.outcome = outcome;
+    failed.error = error;
+    r.problem = image_problem_text(failed);
 }
 
 image_record record_of(const std::string& path, checksummer& sums) {
     image_record r;
     r.path = path;
-    inspected_file file;
-    const inspect_result opened = open_for_inspection(path, file);
-    switch (opened.outcome) {
-    case inspect_outcome::ok: break;
-    case inspect_outcome::not_regular:
-        r.verdicts.push_back(text::not_regular_file);
-        r.problem = text::not_regular_file;
-        return r;
-    case inspect_outcome::cannot_open: mark_unreadable(r, text::batch_cannot_open, opened.error); return r;
-    case inspect_outcome::cannot_read: mark_unreadable(r, text::batch_cannot_read, opened.error); return r;
-    }
-    r.size = file.size;
-    byte_range rom;
-    if (has_magic(file.header)) {
-        r.facts = facts_of(file.header, file.size);
-        rom = r.facts->rom;
-        for (const verdict v : r.facts->verdicts) r.verdicts.push_back(text_of(v));
-    } else {
+    const opened_image image = open_image(path.c_str());
+    switch (image.outcome) {
+    case image_outcome::ok: break;
+    case image_outcome::not_an_image:
         r.verdicts.push_back(text::not_an_ines_image);
-        r.problem = text::not_an_ines_image;
+        r.problem = image_problem_text(image);
+        break;
+    case image_outcome::not_regular:
+        r.verdicts.push_back(text::not_regular_file);
+        r.problem = image_problem_text(image);
+        return r;
+    case image_outcome::cannot_open:
+    case image_outcome::cannot_read: mark_unreadable(r, image.outcome, image.error); return r;
     }
-    const checksum_result c = sums.checksum(file.file.get(), rom);
+    r.size = image.size;
+    byte_range rom;
+    if (image.outcome == image_outcome::ok) {
+        r.facts = image.facts;
+        rom = rom_data_area(image.facts);
+        for (const verdict v : image.facts.verdicts) r.verdicts.push_back(text_of(v));
+    }
+    const checksum_result c = sums.checksum(image.file.get(), rom);
     if (c.outcome == checksum_outcome::cannot_read) {
-        mark_unreadable(r, text::batch_cannot_read, c.error);
+        mark_unreadable(r, image_outcome::cannot_read, c.error);
         return r;
     }
     if (c.outcome == checksum_outcome::sha1_failed || c.outcome == checksum_outcome::unavailable) {
@@ -110,19 +103,19 @@ json json_of(const image_record& r) {
     return json{
         {"path", r.path},
         {"size", or_null(r.size, [](std::uint64_t s) { return s; })},
-        {"form", fact([](const image_facts& f) { return f.form; })},
-        {"prg_size", fact([](const image_facts& f) { return f.prg_size; })},
-        {"chr_size", fact([](const image_facts& f) { return f.chr_size; })},
-        {"mapper", fact([](const image_facts& f) { return f.mapper; })},
-        {"submapper", r.facts ? or_null(r.facts->submapper, [](unsigned s) { return s; }) : json(nullptr)},
-        {"mirroring", fact([](const image_facts& f) { return f.vertical_mirroring ? "vertical" : "horizontal"; })},
-        {"four_screen", fact([](const image_facts& f) { return f.four_screen; })},
-        {"battery", fact([](const image_facts& f) { return f.battery; })},
-        {"trainer", fact([](const image_facts& f) { return f.trainer; })},
-        {"console", fact([](const image_facts& f) { return f.console; })},
+        {"form", fact([](const header_facts& f) { return form_name(f.form); })},
+        {"prg_size", fact([](const header_facts& f) { return f.prg.bytes; })},
+        {"chr_size", fact([](const header_facts& f) { return f.chr.bytes; })},
+        {"mapper", fact([](const header_facts& f) { return f.mapper; })},
+        {"submapper", r.facts && r.facts->has_submapper ? json(r.facts->submapper) : json(nullptr)},
+        {"mirroring", fact([](const header_facts& f) { return f.vertical_mirroring ? "vertical" : "horizontal"; })},
+        {"four_screen", fact([](const header_facts& f) { return f.four_screen; })},
+        {"battery", fact([](const header_facts& f) { return f.battery; })},
+        {"trainer", fact([](const header_facts& f) { return f.trainer; })},
+        {"console", fact([](const header_facts& f) { return f.console_text; })},
         {"verdicts", verdicts},
         {"rom_crc32", or_null(r.rom_crc32, crc_text)},
-        {"rom_sha1", or_null(r.rom_sha1, [](const sha1_digest& d) { return hex_of(d.data(), d.size()); })},
+        {"rom_sha1", or_null(r.rom_sha1, [](const sha1_digest& d) { return hex_text(d, hex_case::lower); })},
         {"file_crc32", or_null(r.file_crc32, crc_text)},
         {"error", or_null(r.error, [](const std::string& e) { return e; })},
     };
@@ -134,13 +127,7 @@ std::string json_line(const image_record& r) {
     return json_of(r).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
 }
 
-std::string mapper_text(const image_facts& f) {
-    std::string text = std::to_string(f.mapper);
-    if (f.submapper) text += "." + std::to_string(*f.submapper);
-    return text;
-}
-
-std::string flags_text(const image_facts& f) {
+std::string flags_text(const header_facts& f) {
     std::string flags = "---";
     if (f.four_screen) flags[0] = '4';
     if (f.battery) flags[1] = 'B';
@@ -163,7 +150,7 @@ struct table_column {
     std::function<std::string(const image_record&)> cell;
 };
 
-std::string fact_cell(const image_record& r, const std::function<std::string(const image_facts&)>& get) {
+std::string fact_cell(const image_record& r, const std::function<std::string(const header_facts&)>& get) {
     return r.facts ? get(*r.facts) : "";
 }
 
@@ -171,26 +158,28 @@ const std::vector<table_column>& table_columns() {
     static const std::vector<table_column> table = {
         {"Name", false, [](const image_record& r) { return displayable(r.path); }},
         {"Size", true, [](const image_record& r) { return r.size ? with_thousands(*r.size) : "?"; }},
-        {"Form", false, [](const image_record& r) { return fact_cell(r, [](const image_facts& f) { return f.form; }); }},
+        {"Form", false,
+         [](const image_record& r) { return fact_cell(r, [](const header_facts& f) { return form_name(f.form); }); }},
         {"PRG", true,
          [](const image_record& r) {
-             return fact_cell(r, [](const image_facts& f) { return std::to_string(f.prg_size); });
+             return fact_cell(r, [](const header_facts& f) { return std::to_string(f.prg.bytes); });
          }},
         {"CHR", true,
          [](const image_record& r) {
-             return fact_cell(r, [](const image_facts& f) { return std::to_string(f.chr_size); });
+             return fact_cell(r, [](const header_facts& f) { return std::to_string(f.chr.bytes); });
          }},
-        {"Mapper", true, [](const image_record& r) { return fact_cell(r, mapper_text); }},
+        {"Mapper", true,
+         [](const image_record& r) { return fact_cell(r, [](const header_facts& f) { return mapper_text(f); }); }},
         {"Mir", false,
          [](const image_record& r) {
-             return fact_cell(r, [](const image_facts& f) { return f.vertical_mirroring ? "V" : "H"; });
+             return fact_cell(r, [](const header_facts& f) { return f.vertical_mirroring ? "V" : "H"; });
          }},
         {"4BT", false, [](const image_record& r) { return fact_cell(r, flags_text); }},
         {"Console", false,
-         [](const image_record& r) { return fact_cell(r, [](const image_facts& f) { return f.console; }); }},
+         [](const image_record& r) { return fact_cell(r, [](const header_facts& f) { return f.console_text; }); }},
         {"ROM CRC32", false, [](const image_record& r) { return r.rom_crc32 ? crc_text(*r.rom_crc32) : ""; }},
         {"ROM SHA-1", false,
-         [](const image_record& r) { return r.rom_sha1 ? hex_of(r.rom_sha1->data(), r.rom_sha1->size()) : ""; }},
+         [](const image_record& r) { return r.rom_sha1 ? hex_text(*r.rom_sha1, hex_case::lower) : ""; }},
         {"File CRC32", false, [](const image_record& r) { return r.file_crc32 ? crc_text(*r.file_crc32) : ""; }},
         {"Notes", false, notes_text},
     };
@@ -227,27 +216,37 @@ void print_table(const std::vector<image_record>& records, batch_run& run) {
     for (const std::vector<std::string>& row : cells) print_row(row);
 }
 
-// The files the paths name, in the order given; a folder gives its image files. A path that
-// is neither stands for itself, so that it gets its record.
-collected_files files_named(const info_options& options) {
-    collected_files collected;
+// The files the paths name, in the order given; a folder gives its image files (folders and
+// links to them named like images are no files). A path that is neither stands for itself, so
+// that it gets its record.
+struct named_files {
+    std::vector<std::string> files;
+    std::vector<folder_problem> problems;
+};
+
+named_files files_named(const info_options& options) {
+    named_files named;
+    const folder_visitor visit{[&named](const folder_entry& e) {
+                                   if (e.kind != entry_kind::directory) named.files.push_back(e.path);
+                               },
+                               [&named](const folder_problem& p) { named.problems.push_back(p); }};
     for (const std::string& path : options.paths) {
         if (is_folder(path)) {
-            collect_image_files(path, options.recursive, collected);
+            walk_image_entries(path, options.recursive, visit);
         } else {
-            collected.files.push_back(path);
+            named.files.push_back(path);
         }
     }
-    return collected;
+    return named;
 }
 
 }  // namespace
 
 int run_info(const info_options& options) {
-    const collected_files collected = files_named(options);
+    const named_files collected = files_named(options);
     batch_run run(collected.files.size());
     for (const folder_problem& p : collected.problems) {
-        run.problem(p.path, std::string(text::batch_cannot_read_folder) + ": " + error_text(p.error));
+        run.problem(p.path, with_reason(text::batch_cannot_read_folder, error_text(p.error)));
     }
     checksummer sums;
     std::vector<image_record> records;

@@ -1,7 +1,5 @@
 #include "app/listing.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -14,9 +12,9 @@
 #include "app/dialogue.hpp"
 #include "app/messages.hpp"
 #include "app/text_layout.hpp"
-#include "files/image_list.hpp"
-#include "ines/forms.hpp"
-#include "ines/verdicts.hpp"
+#include "files/collection.hpp"
+#include "files/names.hpp"
+#include "files/open_image.hpp"
 #include "terminal/console.hpp"
 
 namespace tolvane {
@@ -35,13 +33,15 @@ struct verdict_text {
     verdict which;
     const char* text;
 };
-constexpr std::array<verdict_text, 10> verdict_texts = {{
+constexpr std::array<verdict_text, 12> verdict_texts = {{
     {verdict::truncated, text::mark_truncated},
     {verdict::extra_bytes, text::mark_extra_bytes},
+    {verdict::no_prg, text::mark_no_prg},
     {verdict::trainer, text::mark_trainer},
     {verdict::tag, text::mark_tag},
     {verdict::nes2, text::mark_nes2},
     {verdict::ines_07, text::mark_ines_07},
+    {verdict::short_nes2, text::mark_short_nes2},
     {verdict::dirty, text::mark_dirty},
     {verdict::archaic, text::mark_archaic},
     {verdict::vs_system, text::mark_vs_system},
@@ -59,8 +59,8 @@ public:
     }
     // The columns a line may take without wrapping; 0 for no limit.
     std::size_t width() const { return columns_ > 1 ? static_cast<std::size_t>(columns_ - 1) : 0; }
-    // Shows one line, after a pause when it would not fit on the screen; false when the reader
-    // ended the listing there (q).
+    // Shows one line, after a pause when it would not fit on the screen; false when the listing
+    // ended there (q, or the end of input: see ended()).
     bool show(const std::string& line) {
         const int rows = rows_of(line);
         if (page_ > 0 && used_ + rows > page_) {
@@ -73,6 +73,7 @@ public:
         shown_.push_back(line);
         return true;
     }
+    listing_end ended() const { return input_ended_ ? listing_end::input_ended : listing_end::stopped; }
 
 private:
     void measure() {
@@ -90,6 +91,10 @@ private:
         for (;;) {
             print(text::listing_pause);
             const key pressed = read_key();
+            if (pressed == keys::end_of_input) {
+                input_ended_ = true;
+                return false;
+            }
             if (pressed == keys::redraw || pressed == ordinary_key(0x0C)) {
                 measure();
                 clear_screen();
@@ -102,6 +107,7 @@ private:
     }
 
     bool interactive_ = false;
+    bool input_ended_ = false;
     int page_ = 0;     // lines before a pause; 0: never pause
     int columns_ = 0;  // of the terminal; 0 when unknown
     int used_ = 0;
@@ -117,19 +123,22 @@ std::string count_text(const rom_size& size) {
 
 // What the first 16 bytes of a listed file say, read by the header's form: bank counts, mapper
 // and marks for anything worth a second look.
-std::string image_details(const std::string& name, std::uint64_t size) {
-    const probe_result probe = probe_image(name);
-    if (probe.outcome == probe_outcome::not_regular) return text::not_regular_file;
-    if (probe.outcome == probe_outcome::unreadable) return text::unreadable;
-    if (probe.outcome == probe_outcome::not_an_image) return text::not_an_ines_image;
-    const image_header& h = probe.header;
-    const header_form form = form_of(h, size);
+std::string image_details(const std::string& path) {
+    const opened_image image = open_image(path.c_str());
+    switch (image.outcome) {
+    case image_outcome::ok: break;
+    case image_outcome::not_regular: return text::not_regular_file;
+    case image_outcome::not_an_image: return text::not_an_ines_image;
+    case image_outcome::cannot_open:
+    case image_outcome::cannot_read: return text::unreadable;
+    }
+    const header_facts& f = image.facts;
     std::array<char, 64> counts{};
-    std::snprintf(counts.data(), counts.size(), "%3s %3s %6s", count_text(rom_size_of(h, form, rom_area::prg)).c_str(),
-                  count_text(rom_size_of(h, form, rom_area::chr)).c_str(), mapper_text(h, form).c_str());
+    std::snprintf(counts.data(), counts.size(), "%3s %3s %6s", count_text(f.prg).c_str(), count_text(f.chr).c_str(),
+                  mapper_text(f).c_str());
     std::string details = counts.data();
     const char* separator = "  ";
-    for (const verdict v : image_verdicts(h, size)) {
+    for (const verdict v : f.verdicts) {
         details += separator;
         details += text_of(v);
         separator = ", ";
@@ -161,12 +170,6 @@ std::string within(const std::string& line, std::size_t width) {
     return std::string(leading_columns(line, width - 1)) + "~";
 }
 
-std::string current_directory() {
-    std::array<char, 4096> path{};
-    if (getcwd(path.data(), path.size()) == nullptr) return ".";
-    return path.data();
-}
-
 }  // namespace
 
 const char* text_of(verdict v) {
@@ -176,19 +179,22 @@ const char* text_of(verdict v) {
     return "";
 }
 
-bool show_image_listing() {
+listing_end show_image_listing() {
     pager paging;
-    const std::string folder = displayable(current_directory());
-    if (!paging.show("") || !paging.show(text::listing_heading + folder) || !paging.show("")) return false;
-    const image_listing listing = find_image_files(".");
-    if (listing.error != 0) {
-        report_error(text::cannot_read_folder, listing.error);
-        return true;
+    const std::string folder = displayable(current_folder());
+    if (!paging.show("") || !paging.show(text::listing_heading + folder) || !paging.show("")) return paging.ended();
+    std::vector<folder_entry> files;
+    int problem = 0;
+    walk_image_entries(".", false,
+                       {[&files](const folder_entry& e) { files.push_back(e); },
+                        [&problem](const folder_problem& p) { problem = p.error; }});
+    if (problem != 0) {
+        report_error(text::cannot_read_folder, problem);
+        return listing_end::shown;
     }
-    const std::vector<listed_file>& files = listing.files;
     if (files.empty()) {
         print_line(text::no_files_found);
-        return true;
+        return listing_end::shown;
     }
 
     struct row {
@@ -202,20 +208,21 @@ bool show_image_listing() {
     std::size_t count = 0;
     std::size_t name_width = 4;
     std::size_t details_width = std::string_view(text::details_heading).size();
-    for (const listed_file& f : files) {
-        row r{displayable(f.name), "?", f.known ? date_text(f.modified) : "", ""};
-        if (f.is_directory) {
+    for (const folder_entry& f : files) {
+        const bool known = f.kind != entry_kind::unknown;
+        row r{displayable(f.name), "?", known ? date_text(f.modified) : "", ""};
+        if (f.kind == entry_kind::directory) {
             r.size = "<DIR>";
-        } else if (f.known) {
+        } else if (known) {
             r.size = with_thousands(f.size);
         }
-        if (f.is_regular || !f.known) {
-            r.details = image_details(f.name, f.size);
-        } else if (!f.is_directory) {
+        if (f.kind == entry_kind::regular || !known) {
+            r.details = image_details(f.path);
+        } else if (f.kind == entry_kind::other) {
             r.details = text::not_regular_file;
         }
         // Folders, FIFOs and dangling links hold no image: only regular files count.
-        if (f.is_regular) {
+        if (f.kind == entry_kind::regular) {
             total += f.size;
             ++count;
         }
@@ -235,15 +242,15 @@ bool show_image_listing() {
 
     const std::string heading = padded("Name", name_width, false) + "  " + padded("Size", size_column, true) +
                                 "  " + padded("Date", date_column, false) + "  " + text::details_heading;
-    if (!paging.show(within(heading, width))) return false;
+    if (!paging.show(within(heading, width))) return paging.ended();
     for (const row& r : rows) {
         const std::string line = fitted(r.name, name_width) + "  " + padded(r.size, size_column, true) + "  " +
                                  padded(r.date, date_column, false) + "  " + r.details;
-        if (!paging.show(within(line, width))) return false;
+        if (!paging.show(within(line, width))) return paging.ended();
     }
     const std::string summary = padded(std::to_string(count), 16, true) + " File(s) " +
                                 padded(with_thousands(total), 14, true) + " bytes";
-    return paging.show(summary);
+    return paging.show(summary) ? listing_end::shown : paging.ended();
 }
 
 }  // namespace tolvane

@@ -4,12 +4,14 @@
 // letter case, in name order ignoring case, with its size, date and what its header says, in
 // the spirit of a DOS "dir /o /p *.NES". Built in-process: no shell is run.
 
-#include "ines/verdicts.hpp"
+#include "ines/facts.hpp"
 
 namespace tolvane {
 
-// False when the reader ended it at a pause (q).
-bool show_image_listing();
+// How a listing ended: shown to its end, stopped by the reader at a pause (q), or at the end of
+// input.
+enum class listing_end { shown, stopped, input_ended };
+listing_end show_image_listing();
 
 // The mark the listing shows for a verdict; the info records carry the same.
 const char* text_of(verdict v);

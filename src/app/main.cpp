@@ -2,24 +2,18 @@
 
 #include "app/command_line.hpp"
 #include "app/convert_command.hpp"
-#include "app/dialogue.hpp"
 #include "app/editor.hpp"
 #include "app/info_command.hpp"
 #include "app/set_command.hpp"
 #include "files/temporary_files.hpp"
 #include "terminal/console.hpp"
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(const tolvane::parsed_command& command) {
     using tolvane::parsed_command;
-    const parsed_command command = tolvane::parse_command_line(argc, argv);
-    if (command.which == parsed_command::kind::answered) return command.status;
-    // A write past a file size limit must fail with an error we report, not kill the program.
-    std::signal(SIGXFSZ, SIG_IGN);
-    tolvane::open_console();
-    // A signal that ends the program in the middle of a conversion leaves no file behind.
-    tolvane::set_signal_cleanup(tolvane::remove_temporaries_now);
     switch (command.which) {
-    case parsed_command::kind::answered: break;
+    case parsed_command::kind::answered: return command.status;
     case parsed_command::kind::info: return tolvane::run_info(command.info);
     case parsed_command::kind::set: return tolvane::run_set(command.set);
     case parsed_command::kind::fam: return tolvane::run_convert(tolvane::conversion_kind::fam, command.files);
@@ -27,7 +21,20 @@ int main(int argc, char** argv) {
         return tolvane::run_convert(tolvane::conversion_kind::pasofami, command.files);
     case parsed_command::kind::interactive: break;
     }
-    tolvane::set_end_of_input_action(tolvane::abort_program);
     tolvane::editor session;
     return tolvane::run_editor(session, command.file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const tolvane::parsed_command command = tolvane::parse_command_line(argc, argv);
+    if (command.which == tolvane::parsed_command::kind::answered) return command.status;
+    // A write past a file size limit must fail with an error we report, not kill the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    // The terminal as found is put back when this ends, whatever ends the run.
+    const tolvane::console_session console;
+    // A signal that ends the program in the middle of a conversion leaves no file behind.
+    tolvane::set_signal_cleanup(tolvane::remove_temporaries_now);
+    return run(command);
 }

@@ -25,13 +25,32 @@ inline constexpr const char* unknown_error = "Unknown error";
 // begins with a newline, and each fits 79 columns.
 inline constexpr const char* tag_holds_nes2_fields =
     "F1 changed nothing: on NES 2.0, bytes 8 to 15 hold NES 2.0 fields.";
-inline constexpr const char* mapper_bits_not_read =
-    "Byte 7 is not read while bytes 12 to 15 hold leftovers: F1 cleans them.";
+inline constexpr const char* tag_of_short_nes2 =
+    "F1 changed nothing: bytes 8 to 15 hold NES 2.0 fields; the file is short.";
+inline constexpr const char* leftovers_cleaned =
+    "Bytes 7 to 15 held leftovers: cleaned, so that the mapper reads back.";
+inline constexpr const char* submapper_taken_as_0 = "No submapper given: submapper 0.";
+inline constexpr const char* nvram_claims_battery =
+    "Battery off, but the PRG-NVRAM size still says battery-backed RAM.";
 inline constexpr const char* no_mapper_given = "Mapper not changed: no number was given.";
 inline constexpr const char* mapper_out_of_range = "Mapper not changed: the mapper number must be 0 to %d.";
 inline constexpr const char* no_submapper_given = "Mapper not changed: no submapper number was given.";
 inline constexpr const char* submapper_out_of_range =
     "Mapper not changed: the submapper number must be 0 to %d.";
+
+// The menu: each key's label.
+inline constexpr const char* menu_f1 = "Clear Utility Tag";
+inline constexpr const char* menu_f2 = "Increment Mapper Type";
+inline constexpr const char* menu_f3 = "Toggle V/H Mirroring";
+inline constexpr const char* menu_f4 = "Toggle 4-page VRAM on/off";
+inline constexpr const char* menu_f5 = "Toggle Battery RAM on/off";
+inline constexpr const char* menu_f6 = "Set Mapper Number";
+inline constexpr const char* menu_f7 = "Output Pasofami PRM/PRG/CHR";
+inline constexpr const char* menu_f8 = "Output Famicom FAM";
+inline constexpr const char* menu_f9 = "Discard and Quit";
+inline constexpr const char* menu_f10 = "Discard and Open New";
+inline constexpr const char* menu_f11 = "Save and Quit";
+inline constexpr const char* menu_f12 = "Save and Open New";
 
 // F6's prompts, under the header screen.
 inline constexpr const char* mapper_prompt = "\nMapper number (0 to %d): ";
@@ -39,6 +58,7 @@ inline constexpr const char* submapper_prompt = "Submapper number (0 to %d): ";
 
 // The image file.
 inline constexpr const char* cannot_open_image = "\nCan't open image file";
+inline constexpr const char* cannot_read_image = "\nCan't read image file";
 inline constexpr const char* cannot_write_image = "\nCan't write image file";
 inline constexpr const char* not_an_image = "\nFile is not a NES image- cannot continue.";
 inline constexpr const char* changed_since_opened = "the file changed since it was opened";
@@ -56,15 +76,29 @@ inline constexpr const char* source_ended =
 inline constexpr const char* cannot_convert = "\nCannot convert image.\n";
 inline constexpr const char* converted = "\nFile has been converted!\n";
 inline constexpr const char* trained = "\n%s is a trained ROM!!!";
-inline constexpr const char* output_name_too_long =
-    "\nCannot convert image: an output name made from %s would have more than 79 characters.\n";
-inline constexpr const char* output_is_source = "\nCannot convert image: the output %s is the image itself.\n";
-inline constexpr const char* source_too_short =
-    "\nCannot convert image: the file is shorter than its header claims (%s of %s bytes).\n";
-inline constexpr const char* sizes_in_exponent_form =
-    "\nCannot convert image: a ROM size is in NES 2.0's exponent form, not in banks.\n";
-inline constexpr const char* too_many_banks =
-    "\nCannot convert image: %d PRG and %d CHR banks; the output holds at most 255 of each.\n";
+// On the line before "Cannot convert image.", and before "File has been converted!".
+inline constexpr const char* refusal_line = "\n%s.";
+inline constexpr const char* not_kept_line = "\nNot kept in the output: %s.";
+
+// Why a conversion was refused, for the screen and the subcommands alike.
+inline constexpr const char* reason_output_name_too_long = "an output name would have more than 79 characters";
+inline constexpr const char* reason_trained = "the image is a trained ROM";
+inline constexpr const char* reason_no_prg = "the image has no PRG ROM";
+inline constexpr const char* reason_exponent_form = "a ROM size is in NES 2.0's exponent form, not in banks";
+inline constexpr const char* reason_too_many_banks = "%d PRG and %d CHR banks; the output holds at most 255 of each";
+inline constexpr const char* reason_no_fam_layout = "the image fits none of the FAM layouts";
+inline constexpr const char* reason_output_is_source = "the output %s is the image itself";
+inline constexpr const char* reason_source_too_short = "the file is shorter than its header claims (%s of %s bytes)";
+
+// What an output leaves out of its image.
+inline constexpr const char* lost_mapper = "mapper %d";
+inline constexpr const char* lost_battery = "battery-backed RAM";
+inline constexpr const char* lost_four_screen = "four-screen VRAM";
+inline constexpr const char* lost_console = "console type";
+inline constexpr const char* lost_inst_rom = "INST-ROM";
+inline constexpr const char* lost_nes2_fields = "NES 2.0 fields";
+inline constexpr const char* lost_tag = "utility tag";
+inline constexpr const char* lost_unsaved_edits = "unsaved edits";
 
 // The source summary of a conversion.
 inline constexpr const char* summary_source = "Source filename:\t%s";
@@ -100,14 +134,20 @@ inline constexpr const char* horizontal = "Horizontal";
 inline constexpr const char* field_console = "\tConsole type:\t%s\n";
 inline constexpr const char* field_console_inst = "\tConsole type:\t%s, 8 KB INST-ROM after CHR\n";
 inline constexpr const char* form_ines_07 = "\tHeader form:\tiNES 0.7: byte 7 bits 2-3 set, read as iNES\n";
+inline constexpr const char* form_short_nes2 = "\tHeader form:\tNES 2.0, but its sizes exceed the file: read as iNES\n";
 inline constexpr const char* form_dirty = "\tHeader form:\tdirty: bytes 12 to 15 are not zero\n";
 inline constexpr const char* form_archaic = "\tHeader form:\tarchaic: byte 7 bits 2-3 are 01\n";
 inline constexpr const char* field_leftovers = "\tLeftovers:\tbytes 7 to 15 are not read; F1 clears them\n";
 inline constexpr const char* form_nes2 = "\tHeader form:\tNES 2.0, %s\n";
 inline constexpr const char* form_nes2_inst = "\tHeader form:\tNES 2.0, %s, 8 KB INST-ROM after CHR\n";
+inline constexpr const char* vs_prefix = "Vs. ";
 inline constexpr const char* reserved_vs_hardware = "reserved hardware";
 inline constexpr const char* reserved_vs_ppu = "reserved PPU";
 inline constexpr const char* field_nes2_ram = "\tRAM, timing:\tPRG %s + NV %s, CHR %s + NV %s, %s\n";
+
+// When the file is shorter or longer than the header claims.
+inline constexpr const char* field_file_truncated = "\tFile size:\t%s bytes: truncated\n";
+inline constexpr const char* field_file_extra = "\tFile size:\t%s bytes: extra bytes\n";
 
 // The sixteen working bytes; through a pipe a byte that differs from the file is followed by
 // this mark (on a terminal it shows in reverse video).
@@ -125,10 +165,12 @@ inline constexpr const char* unreadable = "unreadable";
 inline constexpr const char* not_an_ines_image = "not an iNES image";
 inline constexpr const char* mark_truncated = "truncated";
 inline constexpr const char* mark_extra_bytes = "extra bytes";
+inline constexpr const char* mark_no_prg = "no PRG";
 inline constexpr const char* mark_trainer = "trainer";
 inline constexpr const char* mark_tag = "tag";
 inline constexpr const char* mark_nes2 = "NES 2.0";
 inline constexpr const char* mark_ines_07 = "iNES 0.7";
+inline constexpr const char* mark_short_nes2 = "NES 2.0 read as iNES";
 inline constexpr const char* mark_dirty = "dirty";
 inline constexpr const char* mark_archaic = "archaic";
 inline constexpr const char* mark_vs_system = "VS";
@@ -159,30 +201,28 @@ inline constexpr const char* set_unchanged = " (unchanged)";
 inline constexpr const char* set_dry_run = " (dry run: not written)";
 inline constexpr const char* set_nothing_to_change =
     "nothing to change: give at least one of --mapper, --submapper, --mirroring, --four-screen, --battery and --clear-tag";
-inline constexpr const char* set_not_an_image = "not an iNES image; left as it is";
-inline constexpr const char* set_not_regular = "not a regular file; left as it is";
+inline constexpr const char* set_left_as_it_is = "%s; left as it is";
 inline constexpr const char* set_tag_holds_fields =
     "--clear-tag refused: bytes 8 to 15 of an NES 2.0 header hold its fields, not a tag; left as it is";
+inline constexpr const char* set_tag_of_short_nes2 =
+    "--clear-tag refused: bytes 8 to 15 hold NES 2.0 fields (the file is shorter than its NES 2.0 sizes); "
+    "left as it is";
 inline constexpr const char* set_submapper_needs_nes2 =
     "--submapper refused: only an NES 2.0 header has a submapper; left as it is";
 inline constexpr const char* set_mapper_out_of_range =
     "--mapper refused: this header holds mappers 0 to 255 (NES 2.0: 0 to 4095); left as it is";
-inline constexpr const char* set_mapper_not_read_back =
-    "--mapper refused: byte 7 is not read while bytes 12 to 15 hold leftovers (--clear-tag cleans them); "
-    "left as it is";
+// Notes after a file's line: written as shown, but worth knowing.
+inline constexpr const char* set_leftovers_cleaned =
+    "note: bytes 7 to 15 held leftovers and were cleaned, so that the mapper reads back";
+inline constexpr const char* set_nvram_claims_battery =
+    "note: battery off, but the NES 2.0 PRG-NVRAM size still says battery-backed RAM";
 inline constexpr const char* set_cannot_open = "cannot open for writing";
 inline constexpr const char* set_cannot_write = "cannot write";
 
 // tolvane fam and tolvane pasofami.
 inline constexpr const char* convert_name_too_long = "the name has more than 79 characters; nothing was written";
 inline constexpr const char* convert_refused = "cannot convert: %s; nothing was written";
-inline constexpr const char* convert_output_name_too_long = "an output name would have more than 79 characters";
-inline constexpr const char* convert_no_fam_layout = "the image fits none of the FAM layouts";
-inline constexpr const char* convert_trained = "the image is a trained ROM";
-inline constexpr const char* convert_exponent_form = "a ROM size is in NES 2.0's exponent form, not in banks";
-inline constexpr const char* convert_too_many_banks = "%d PRG and %d CHR banks; the output holds at most 255 of each";
-inline constexpr const char* convert_output_is_source = "the output %s is the image itself";
-inline constexpr const char* convert_source_too_short = "the file is shorter than its header claims (%s of %s bytes)";
+inline constexpr const char* convert_not_kept = " (not kept: %s)";
 inline constexpr const char* convert_cannot_create = "cannot create %s";
 inline constexpr const char* convert_cannot_write = "cannot write %s";
 inline constexpr const char* convert_cannot_replace = "cannot put %s in place; nothing was changed";

@@ -1,12 +1,11 @@
 #include "app/screens.hpp"
 
-#include <array>
+#include <algorithm>
 #include <string>
 
 #include "app/messages.hpp"
+#include "app/text_layout.hpp"
 #include "app/version.hpp"
-#include "ines/forms.hpp"
-#include "ines/mappers.hpp"
 #include "terminal/console.hpp"
 
 namespace tolvane {
@@ -17,37 +16,39 @@ constexpr cp437 left_triangle{17};
 constexpr cp437 right_triangle{16};
 constexpr cp437 middle_dot{250};
 
-constexpr std::array<const char*, 6> command_menu = {
-    "    F6: Set Mapper Number\t\t F7: Output Pasofami PRM/PRG/CHR",
-    "    F1: Clear Utility Tag\t\t F8: Output Famicom FAM",
-    "    F2: Increment Mapper Type\t\t F9: Discard and Quit",
-    "    F3: Toggle V/H Mirroring\t\tF10: Discard and Open New",
-    "    F4: Toggle 4-page VRAM on/off\tF11: Save and Quit",
-    "    F5: Toggle Battery RAM on/off\tF12: Save and Open New",
-};
-
 constexpr std::uint32_t kilobyte = 1024;
 constexpr std::uint32_t megabyte = 1024 * 1024;
 
+// The title's two lines, the two blank lines under it and the ten fields.
+constexpr std::size_t title_rows = 2;
+constexpr std::size_t gap_rows = 2;
+constexpr std::size_t field_rows = 10;
+// Where a field's value starts: a tab, the label, a tab.
+constexpr std::size_t value_column = 24;
+
 std::string number(std::uint64_t value) { return std::to_string(value); }
 
-const char* in_use_or_none(const image_header& h, std::uint8_t flag) {
-    return has_flag(h, flag) ? text::in_use : text::none;
+const char* in_use_or_none(bool set) { return set ? text::in_use : text::none; }
+
+// The bytes shown between quotes: the tag, or on a dirty or archaic header the leftovers of
+// bytes 7 to 15 as they stand.
+void show_quoted_bytes(const image_header& h, std::size_t first) {
+    print("\"");
+    for (std::size_t i = first; i < header_size; ++i) put_char(h.bytes[i]);
+    print_line("\"");
 }
 
-void show_utility_tag(const image_header& h, header_form form) {
+void show_utility_tag(const image_header& h, const header_facts& f) {
     print(text::field_tag);
-    if (form == header_form::nes2) {
+    if (f.form == header_form::nes2 || (f.form == header_form::ines_07 && f.nes2_identifier)) {
         print_line(text::tag_is_nes2_fields);
-        return;
-    }
-    if (tag_is_empty(h)) {
+    } else if (f.form == header_form::dirty || f.form == header_form::archaic) {
+        show_quoted_bytes(h, mapper_high_offset);
+    } else if (f.tag_empty) {
         print_line(text::none);
-        return;
+    } else {
+        show_quoted_bytes(h, tag_offset);
     }
-    print("\"");
-    for (std::size_t i = tag_offset; i < tag_offset + tag_size; ++i) put_char(h.bytes[i]);
-    print_line("\"");
 }
 
 void show_rom_size(const rom_size& size, const char* counted, const char* exponent_form) {
@@ -67,65 +68,86 @@ std::string ram_text(std::uint32_t bytes) {
 }
 
 // A Vs. System's hardware and PPU, or the console's most precise name.
-std::string nes2_console_text(const image_header& h) {
-    const header_form form = header_form::nes2;
-    if (console_of(h, form) != console_type::vs_system) return console_description(h, form);
+std::string nes2_console_text(const image_header& h, const header_facts& f) {
+    if (f.console != console_type::vs_system) return f.console_text;
     const char* hardware = vs_hardware_name(vs_hardware_type(h));
     const char* ppu = vs_ppu_name(vs_ppu_type(h));
-    return std::string("Vs. ") + (hardware != nullptr ? hardware : text::reserved_vs_hardware) + ", " +
+    return std::string(text::vs_prefix) + (hardware != nullptr ? hardware : text::reserved_vs_hardware) + ", " +
            (ppu != nullptr ? ppu : text::reserved_vs_ppu);
 }
 
-void show_nes2_lines(const image_header& h) {
-    const header_form form = header_form::nes2;
-    const std::string console = nes2_console_text(h);
-    print(playchoice_inst_size(h, form) != 0 ? text::form_nes2_inst : text::form_nes2, console.c_str());
-    const nes2_fields f = nes2_fields_of(h);
-    print(text::field_nes2_ram, ram_text(f.prg_ram).c_str(), ram_text(f.prg_nvram).c_str(),
-          ram_text(f.chr_ram).c_str(), ram_text(f.chr_nvram).c_str(), timing_name(f.timing));
-}
+// The lines the header's form adds under the ten fields, at most two, and one more when the
+// file is shorter or longer than the header claims.
+enum class extra_line { form, console, nes2_ram, leftovers, file_size };
 
-void show_console_line(const image_header& h, header_form form) {
-    const console_type type = console_of(h, form);
-    if (type == console_type::nes) return;
-    print(playchoice_inst_size(h, form) != 0 ? text::field_console_inst : text::field_console, console_name(type));
-}
+struct extra_lines {
+    std::array<extra_line, 3> lines{};
+    std::size_t count = 0;
+    void add(extra_line line) { lines[count++] = line; }
+};
 
-// At most two lines: clean iNES for the NES adds none.
-void show_form_lines(const image_header& h, header_form form) {
-    switch (form) {
-    case header_form::ines: show_console_line(h, form); return;
-    case header_form::ines_07:
-        print(text::form_ines_07);
-        show_console_line(h, form);
-        return;
-    case header_form::nes2: show_nes2_lines(h); return;
+extra_lines extra_lines_of(const header_facts& f) {
+    extra_lines e;
+    switch (f.form) {
+    case header_form::ines: break;
+    case header_form::ines_07: e.add(extra_line::form); break;
+    case header_form::nes2:
+        e.add(extra_line::form);
+        e.add(extra_line::nes2_ram);
+        break;
     case header_form::dirty:
-        print(text::form_dirty);
-        print(text::field_leftovers);
-        return;
     case header_form::archaic:
-        print(text::form_archaic);
-        print(text::field_leftovers);
+        e.add(extra_line::form);
+        e.add(extra_line::leftovers);
+        break;
+    }
+    if (f.form != header_form::nes2 && f.console != console_type::nes) e.add(extra_line::console);
+    if (f.has(verdict::truncated) || f.has(verdict::extra_bytes)) e.add(extra_line::file_size);
+    return e;
+}
+
+void show_form_line(const image_header& h, const header_facts& f) {
+    switch (f.form) {
+    case header_form::ines: return;
+    case header_form::ines_07: print(f.nes2_identifier ? text::form_short_nes2 : text::form_ines_07); return;
+    case header_form::nes2:
+        print(f.inst_area.length != 0 ? text::form_nes2_inst : text::form_nes2, nes2_console_text(h, f).c_str());
         return;
+    case header_form::dirty: print(text::form_dirty); return;
+    case header_form::archaic: print(text::form_archaic); return;
     }
 }
 
-constexpr const char* hex_digits = "0123456789ABCDEF";
+void show_extra_line(extra_line line, const image_header& h, const header_facts& f) {
+    switch (line) {
+    case extra_line::form: show_form_line(h, f); return;
+    case extra_line::console:
+        print(f.inst_area.length != 0 ? text::field_console_inst : text::field_console, console_name(f.console));
+        return;
+    case extra_line::nes2_ram:
+        print(text::field_nes2_ram, ram_text(f.nes2.prg_ram).c_str(), ram_text(f.nes2.prg_nvram).c_str(),
+              ram_text(f.nes2.chr_ram).c_str(), ram_text(f.nes2.chr_nvram).c_str(), timing_name(f.nes2.timing));
+        return;
+    case extra_line::leftovers: print(text::field_leftovers); return;
+    case extra_line::file_size:
+        print(f.has(verdict::truncated) ? text::field_file_truncated : text::field_file_extra,
+              number(f.file_size).c_str());
+        return;
+    }
+}
 
 // Each byte as two hex digits; one that differs from the file in reverse video on a terminal,
 // followed by the mark elsewhere, where the mark takes the place of the space.
 void show_raw_bytes(const image_header& working, const image_header& loaded) {
     print(text::field_raw_bytes);
     for (std::size_t i = 0; i < header_size; ++i) {
-        const std::uint8_t b = working.bytes[i];
-        const char digits[3] = {hex_digits[b >> 4], hex_digits[b & 0x0F], '\0'};
-        const bool changed = b != loaded.bytes[i];
+        const std::string digits = hex_text(std::span(working.bytes).subspan(i, 1), hex_case::upper);
+        const bool changed = working.bytes[i] != loaded.bytes[i];
         const bool last = i + 1 == header_size;
         if (changed && shows_highlight()) {
-            print_highlighted(digits);
+            print_highlighted(digits.c_str());
         } else {
-            print("%s", digits);
+            print("%s", digits.c_str());
         }
         if (changed && !shows_highlight()) {
             print(text::changed_byte_mark);
@@ -136,6 +158,24 @@ void show_raw_bytes(const image_header& working, const image_header& loaded) {
     print_line("");
 }
 
+// The name as the Filename line can hold it on the screen: a name wider than the window is cut
+// in the middle, its start and its end kept, so that the title stays in view.
+std::string fitted_name(const char* name) {
+    const std::string shown = displayable(name);
+    const std::size_t window = console_columns();
+    if (window <= value_column + 1) return shown;
+    return cut_in_the_middle(shown, window - 1 - value_column);
+}
+
+// The blank lines under the title that the window has room for.
+std::size_t gap_for(std::size_t body_rows, std::size_t rows_below) {
+    const std::size_t window = console_rows();
+    if (window == 0) return gap_rows;
+    const std::size_t needed = title_rows + body_rows + rows_below;
+    if (needed >= window) return 0;
+    return std::min(gap_rows, window - needed);
+}
+
 }  // namespace
 
 void show_title() {
@@ -144,43 +184,37 @@ void show_title() {
     print(text::title_line_2, left_triangle, right_triangle);
 }
 
-void show_header_screen(const header_view& view) {
+void show_header_screen(const header_view& view, std::size_t rows_below) {
     const image_header& h = view.working;
-    const header_form form = form_of(h, view.file_size);
-    const std::string mapper = mapper_text(h, form);
+    const header_facts& f = view.facts;
+    const extra_lines extras = extra_lines_of(f);
+    const std::size_t body_rows = field_rows + extras.count + 1;  // and the header bytes
     show_title();
-    print_line("\n");
-    print(text::field_filename, view.name);
-    print(text::field_length, number(logical_length(h, form)).c_str());
-    show_utility_tag(h, form);
-    show_rom_size(rom_size_of(h, form, rom_area::prg), text::field_prg, text::field_prg_exponent);
-    show_rom_size(rom_size_of(h, form, rom_area::chr), text::field_chr, text::field_chr_exponent);
-    print(text::field_mapper, mapper.c_str(), mapper_description(mapper_number(h, form)));
-    print(text::field_mirroring, has_flag(h, flag_vertical_mirroring) ? text::vertical : text::horizontal);
-    print(text::field_four_page, in_use_or_none(h, flag_four_page_vram));
-    print(text::field_trainer, in_use_or_none(h, flag_trainer));
-    print(text::field_battery, in_use_or_none(h, flag_battery_ram));
-    show_form_lines(h, form);
+    for (std::size_t i = gap_for(body_rows, rows_below); i > 0; --i) print_line("");
+    print(text::field_filename, fitted_name(view.name).c_str());
+    print(text::field_length, number(f.logical_length).c_str());
+    show_utility_tag(h, f);
+    show_rom_size(f.prg, text::field_prg, text::field_prg_exponent);
+    show_rom_size(f.chr, text::field_chr, text::field_chr_exponent);
+    print(text::field_mapper, mapper_text(f).c_str(), f.mapper_name);
+    print(text::field_mirroring, f.vertical_mirroring ? text::vertical : text::horizontal);
+    print(text::field_four_page, in_use_or_none(f.four_screen));
+    print(text::field_trainer, in_use_or_none(f.trainer));
+    print(text::field_battery, in_use_or_none(f.battery));
+    for (std::size_t i = 0; i < extras.count; ++i) show_extra_line(extras.lines[i], h, f);
     show_raw_bytes(h, view.loaded);
 }
 
-void show_command_menu() {
-    for (const char* line : command_menu) print_line(line);
-}
-
-void show_source_summary(const image_header& h, std::uint64_t size, const char* name) {
-    const header_form form = form_of(h, size);
-    const std::uint64_t prg = prg_rom_size(h, form);
-    const std::uint64_t chr = chr_rom_size(h, form);
+void show_source_summary(const header_facts& f, const char* name) {
     print(text::summary_source, name);
-    print(text::summary_prg, number(prg / kilobyte).c_str(), number(prg).c_str());
+    print(text::summary_prg, number(f.prg.bytes / kilobyte).c_str(), number(f.prg.bytes).c_str());
     print(text::summary_chr_label);
-    if (chr != 0) {
-        print(text::summary_chr, number(chr / kilobyte).c_str(), number(chr).c_str());
+    if (f.chr.bytes != 0) {
+        print(text::summary_chr, number(f.chr.bytes / kilobyte).c_str(), number(f.chr.bytes).c_str());
     } else {
         print(text::none);
     }
-    print(text::summary_mapper, mapper_description(mapper_number(h, form)), mapper_text(h, form).c_str());
+    print(text::summary_mapper, f.mapper_name, mapper_text(f).c_str());
 }
 
 }  // namespace tolvane

@@ -1,9 +1,11 @@
 #pragma once
 
 // Everything the user sees of an image. Nothing is drawn in place: each screen starts afresh.
+// Every value comes from the one decoded header.
 
-#include <cstdint>
+#include <cstddef>
 
+#include "ines/facts.hpp"
 #include "ines/header.hpp"
 
 namespace tolvane {
@@ -11,16 +13,17 @@ namespace tolvane {
 // What the header screen shows.
 struct header_view {
     const image_header& working;  // the header as edited
+    const header_facts& facts;    // working, decoded
     const image_header& loaded;   // as read from the file: bytes that differ are marked
-    std::uint64_t file_size;      // the header's form depends on it
     const char* name;             // the name field, shown as it stands
 };
 
 void show_title();
-// The ten fields, the lines the header's form adds, and the sixteen bytes.
-void show_header_screen(const header_view& view);
-void show_command_menu();
-// What a conversion reads from the image on disk (a file of size bytes).
-void show_source_summary(const image_header& h, std::uint64_t size, const char* name);
+// The title, the ten fields, the lines the header's form adds, and the sixteen bytes. On a
+// terminal the blank lines under the title give way when the screen and the rows_below that
+// follow it (the menu and its notice) would not fit the window.
+void show_header_screen(const header_view& view, std::size_t rows_below = 0);
+// What a conversion reads from the image on disk.
+void show_source_summary(const header_facts& f, const char* name);
 
 }  // namespace tolvane

@@ -2,56 +2,53 @@
 
 #include "app/batch.hpp"
 #include "app/dialogue.hpp"
-#include "app/image_facts.hpp"
+#include "app/text_layout.hpp"
 #include "app/messages.hpp"
-#include "files/collection.hpp"
+#include "files/open_image.hpp"
+#include "ines/edits.hpp"
 #include "files/image_file.hpp"
 
 namespace tolvane {
 
 namespace {
 
-std::string bytes_text(const image_header& h) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (const std::uint8_t b : h.bytes) {
-        if (!text.empty()) text += ' ';
-        text += digits[b >> 4];
-        text += digits[b & 0x0F];
-    }
-    return text;
-}
+std::string bytes_text(const image_header& h) { return hex_text(h.bytes, hex_case::upper, " "); }
 
-void set_flag_if_given(image_header& h, std::uint8_t flag, const std::optional<bool>& wanted) {
-    if (wanted) set_flag(h, flag, *wanted);
-}
-
-const char* refusal_text(edit_outcome outcome) {
-    switch (outcome) {
-    case edit_outcome::done: break;
-    case edit_outcome::tag_holds_fields: return text::set_tag_holds_fields;
-    case edit_outcome::submapper_needs_nes2: return text::set_submapper_needs_nes2;
-    case edit_outcome::mapper_out_of_range: return text::set_mapper_out_of_range;
-    case edit_outcome::mapper_not_read_back: return text::set_mapper_not_read_back;
+const char* refusal_text(edit_refusal refused) {
+    switch (refused) {
+    case edit_refusal::none: break;
+    case edit_refusal::nes2_fields: return text::set_tag_holds_fields;
+    case edit_refusal::short_nes2_fields: return text::set_tag_of_short_nes2;
+    case edit_refusal::submapper_needs_nes2: return text::set_submapper_needs_nes2;
+    case edit_refusal::mapper_out_of_range:
+    case edit_refusal::submapper_out_of_range: return text::set_mapper_out_of_range;
     }
     return "";
 }
 
-// The edits in a fixed order, each by the rules of the header's form as it stands: the tag
-// first, since on a dirty header clearing it also cleans byte 7, which --mapper then sets.
-edit_outcome apply_edits(const set_options& o, image_header& h, std::uint64_t size) {
+// What an edit did besides what it was asked, for a note after the file's line.
+struct edit_notes {
+    bool cleaned_leftovers = false;
+};
+
+// The edits in a fixed order, each by the rules of the header's form as it stands after the
+// ones before: the tag first, since on a dirty header clearing it also cleans byte 7, which
+// --mapper then sets.
+edit_refusal apply_edits(const set_options& o, image_header& h, std::uint64_t size, edit_notes& notes) {
     if (o.clear_tag) {
-        const edit_outcome cleared = clear_tag_by_form(h, size);
-        if (cleared != edit_outcome::done) return cleared;
+        const edit_result cleared = clear_utility_tag(h, decode_header(h, size));
+        if (cleared.refused != edit_refusal::none) return cleared.refused;
     }
     if (o.mapper || o.submapper) {
-        const edit_outcome mapped = set_mapper_by_form(h, size, o.mapper, o.submapper);
-        if (mapped != edit_outcome::done) return mapped;
+        const header_facts f = decode_header(h, size);
+        const edit_result mapped = set_mapper(h, f, o.mapper.value_or(f.mapper), o.submapper);
+        if (mapped.refused != edit_refusal::none) return mapped.refused;
+        notes.cleaned_leftovers = mapped.cleaned_leftovers;
     }
-    set_flag_if_given(h, flag_vertical_mirroring, o.vertical_mirroring);
-    set_flag_if_given(h, flag_four_page_vram, o.four_screen);
-    set_flag_if_given(h, flag_battery_ram, o.battery);
-    return edit_outcome::done;
+    if (o.vertical_mirroring) set_flag(h, flag_vertical_mirroring, *o.vertical_mirroring);
+    if (o.four_screen) set_flag(h, flag_four_page_vram, *o.four_screen);
+    if (o.battery) set_flag(h, flag_battery_ram, *o.battery);
+    return edit_refusal::none;
 }
 
 void set_one(const set_options& o, const std::string& path, batch_run& run) {
@@ -59,30 +56,20 @@ void set_one(const set_options& o, const std::string& path, batch_run& run) {
     std::uint64_t size = 0;
     file_identity inspected;
     {
-        inspected_file file;
-        const inspect_result opened = open_for_inspection(path, file);
-        switch (opened.outcome) {
-        case inspect_outcome::ok: break;
-        case inspect_outcome::not_regular: run.problem(path, text::set_not_regular); return;
-        case inspect_outcome::cannot_open:
-            run.problem(path, std::string(text::batch_cannot_open) + ": " + error_text(opened.error));
-            return;
-        case inspect_outcome::cannot_read:
-            run.problem(path, std::string(text::batch_cannot_read) + ": " + error_text(opened.error));
+        const opened_image image = open_image(path.c_str());
+        if (image.outcome != image_outcome::ok) {
+            run.problem(path, formatted(text::set_left_as_it_is, image_problem_text(image).c_str()));
             return;
         }
-        if (!has_magic(file.header)) {
-            run.problem(path, text::set_not_an_image);
-            return;
-        }
-        before = file.header;
-        size = file.size;
-        inspected = file.identity;
+        before = image.header;
+        size = image.size;
+        inspected = image.identity;
     }  // closed before the save opens it again
     image_header after = before;
-    const edit_outcome edited = apply_edits(o, after, size);
-    if (edited != edit_outcome::done) {
-        run.problem(path, refusal_text(edited));
+    edit_notes notes;
+    const edit_refusal refused = apply_edits(o, after, size, notes);
+    if (refused != edit_refusal::none) {
+        run.problem(path, refusal_text(refused));
         return;
     }
     const bool changed = after.bytes != before.bytes;
@@ -92,16 +79,19 @@ void set_one(const set_options& o, const std::string& path, batch_run& run) {
         switch (saved.outcome) {
         case save_outcome::ok: break;
         case save_outcome::cannot_open:
-            run.problem(path, std::string(text::set_cannot_open) + ": " + error_text(saved.error));
+            run.problem(path, with_reason(text::set_cannot_open, error_text(saved.error)));
             return;
         case save_outcome::changed: run.problem(path, text::changed_since_opened); return;
         case save_outcome::cannot_write:
-            run.problem(path, std::string(text::set_cannot_write) + ": " + error_text(saved.error));
+            run.problem(path, with_reason(text::set_cannot_write, error_text(saved.error)));
             return;
         }
     }
     const char* note = !changed ? text::set_unchanged : o.dry_run ? text::set_dry_run : "";
     run.line(formatted(text::set_line, path.c_str(), bytes_text(before).c_str(), bytes_text(after).c_str(), note));
+    if (notes.cleaned_leftovers) run.note(path, text::set_leftovers_cleaned);
+    const header_facts now = decode_header(after, size);
+    if (o.battery && !now.battery && now.nes2.prg_nvram != 0) run.note(path, text::set_nvram_claims_battery);
 }
 
 }  // namespace

@@ -8,12 +8,9 @@
 #include <cstdint>
 #include <memory>
 
-namespace tolvane {
+#include "ines/facts.hpp"
 
-struct byte_range {
-    std::uint64_t offset = 0;
-    std::uint64_t length = 0;
-};
+namespace tolvane {
 
 using sha1_digest = std::array<std::uint8_t, 20>;
 

@@ -1,74 +1,81 @@
 #include "files/collection.hpp"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <string_view>
-#include <utility>
+#include <vector>
 
-#include "files/image_file.hpp"
 #include "files/names.hpp"
 
 namespace tolvane {
 
 namespace {
 
-std::string joined(const std::string& folder, const char* name) {
+std::string joined(const std::string& folder, const std::string& name) {
     if (!folder.empty() && folder.back() == '/') return folder + name;
     return folder + "/" + name;
 }
 
-struct entry {
+struct listed_name {
     std::string name;
-    bool descend = false;  // a folder to walk, not a file
+    bool walk_into = false;  // a folder itself, not a link to one
 };
 
-// What an entry is, from the directory itself where the file system says, or from lstat.
-unsigned char entry_type(const std::string& path, const dirent& e) {
-    if (e.d_type != DT_UNKNOWN) return e.d_type;
+// Whether an entry is a folder of its own (never a link), from the directory where the file
+// system says, or from lstat.
+bool is_real_folder(const std::string& path, const dirent& e) {
+    if (e.d_type != DT_UNKNOWN) return e.d_type == DT_DIR;
     struct stat info;
-    if (lstat(path.c_str(), &info) != 0) return DT_UNKNOWN;
-    if (S_ISDIR(info.st_mode)) return DT_DIR;
-    if (S_ISLNK(info.st_mode)) return DT_LNK;
-    return DT_REG;
+    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+folder_entry entry_of(const std::string& folder, const std::string& name) {
+    folder_entry entry;
+    entry.name = name;
+    entry.path = joined(folder, name);
+    struct stat info;
+    if (stat(entry.path.c_str(), &info) != 0) return entry;
+    entry.kind = S_ISREG(info.st_mode) ? entry_kind::regular
+                 : S_ISDIR(info.st_mode) ? entry_kind::directory
+                                         : entry_kind::other;
+    entry.size = static_cast<std::uint64_t>(info.st_size);
+    entry.modified = info.st_mtime;
+    return entry;
 }
 
 }  // namespace
 
-void collect_image_files(const std::string& folder, bool recursive, collected_files& out) {
-    std::vector<entry> entries;
+void walk_image_entries(const std::string& folder, bool recursive, const folder_visitor& visit) {
+    std::vector<listed_name> names;
     {
         const directory dir(folder.c_str());
         if (dir.get() == nullptr) {
-            out.problems.push_back({folder, errno});
+            if (visit.problem) visit.problem({folder, errno});
             return;
         }
-        errno = 0;
-        while (const dirent* e = readdir(dir.get())) {
+        for (;;) {
+            errno = 0;  // readdir tells its end from a failure only by errno
+            const dirent* e = readdir(dir.get());
+            if (e == nullptr) {
+                if (errno != 0 && visit.problem) visit.problem({folder, errno});
+                break;
+            }
             const std::string_view name = e->d_name;
             if (name == "." || name == "..") continue;
-            const unsigned char type = entry_type(joined(folder, e->d_name), *e);
-            if (type == DT_DIR) {
-                if (recursive) entries.push_back({e->d_name, true});
-            } else if (has_image_extension(name)) {
-                // A link to a folder is neither walked nor a file.
-                if (type == DT_LNK && is_folder(joined(folder, e->d_name))) continue;
-                entries.push_back({e->d_name, false});
-            }
-            errno = 0;
+            const bool walk_into = recursive && is_real_folder(joined(folder, e->d_name), *e);
+            if (walk_into || has_image_extension(name)) names.push_back({e->d_name, walk_into});
         }
-        if (errno != 0) out.problems.push_back({folder, errno});
     }  // closed before walking further down, so that deep trees need one descriptor at a time
-    std::sort(entries.begin(), entries.end(),
-              [](const entry& a, const entry& b) { return before_ignoring_case(a.name, b.name); });
-    for (const entry& e : entries) {
-        if (e.descend) {
-            collect_image_files(joined(folder, e.name.c_str()), recursive, out);
-        } else {
-            out.files.push_back(joined(folder, e.name.c_str()));
+    std::sort(names.begin(), names.end(),
+              [](const listed_name& a, const listed_name& b) { return before_ignoring_case(a.name, b.name); });
+    for (const listed_name& n : names) {
+        if (n.walk_into) {
+            walk_image_entries(joined(folder, n.name), recursive, visit);
+        } else if (visit.entry) {
+            visit.entry(entry_of(folder, n.name));
         }
     }
 }
@@ -76,23 +83,6 @@ void collect_image_files(const std::string& folder, bool recursive, collected_fi
 bool is_folder(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-inspect_result open_for_inspection(const std::string& path, inspected_file& out) {
-    opened_file opened = open_regular_file(path.c_str(), O_RDONLY);
-    switch (opened.outcome) {
-    case open_outcome::ok: break;
-    case open_outcome::not_regular: return {inspect_outcome::not_regular, 0};
-    case open_outcome::cannot_open:
-        // A folder named like an image is one more entry that holds no image.
-        if (opened.error == EISDIR) return {inspect_outcome::not_regular, 0};
-        return {inspect_outcome::cannot_open, opened.error};
-    }
-    out.file = std::move(opened.file);
-    out.size = static_cast<std::uint64_t>(opened.info.st_size);
-    out.identity = identity_of(opened.info);
-    if (!read_header(out.file.get(), out.header)) return {inspect_outcome::cannot_read, errno};
-    return {};
 }
 
 }  // namespace tolvane

@@ -17,24 +17,6 @@ bool read_header(int fd, image_header& header) {
     return true;
 }
 
-load_result load_image_header(const char* path) {
-    load_result result;
-    const opened_file opened = open_regular_file(path, O_RDONLY);
-    if (opened.outcome == open_outcome::not_regular) {
-        result.outcome = load_outcome::not_regular;
-        return result;
-    }
-    if (opened.outcome != open_outcome::ok || !read_header(opened.file.get(), result.header)) {
-        result.outcome = load_outcome::cannot_open;
-        result.error = opened.outcome != open_outcome::ok ? opened.error : errno;
-        return result;
-    }
-    result.identity = identity_of(opened.info);
-    result.size = static_cast<std::uint64_t>(opened.info.st_size);
-    if (!has_magic(result.header)) result.outcome = load_outcome::not_an_image;
-    return result;
-}
-
 save_result save_image_header(const char* path, const file_identity& loaded, const image_header& header) {
     // Read and write: the magic is checked through the same descriptor the header goes into.
     opened_file opened = open_regular_file(path, O_RDWR);

@@ -1,6 +1,6 @@
 #pragma once
 
-// Reading and saving the header of an image file.
+// Reading and saving the header of an image file; open_image.hpp opens one.
 
 #include <cstdint>
 
@@ -12,20 +12,6 @@ namespace tolvane {
 // Reads the header through an open descriptor; bytes a short file lacks read as 0. False
 // (errno set) when the read failed, as reading a directory does.
 bool read_header(int fd, image_header& header);
-
-enum class load_outcome { ok, cannot_open, not_regular, not_an_image };
-
-struct load_result {
-    load_outcome outcome = load_outcome::ok;
-    int error = 0;  // the system's error for cannot_open
-    image_header header;
-    std::uint64_t size = 0;  // the file's, when it was read: the header's form depends on it
-    file_identity identity;  // the file that was read, which alone a save may write
-};
-
-// The header of the regular file at path, which must carry the magic. Never blocks: a FIFO or
-// a device is refused unopened (not_regular).
-load_result load_image_header(const char* path);
 
 enum class save_outcome { ok, cannot_open, changed, cannot_write };
 

@@ -1,6 +1,7 @@
 #include "files/names.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -62,6 +63,12 @@ bool before_ignoring_case(std::string_view a, std::string_view b) {
     if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), by_lower)) return true;
     if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), by_lower)) return false;
     return a < b;
+}
+
+std::string current_folder() {
+    std::array<char, 4096> path{};
+    if (getcwd(path.data(), path.size()) == nullptr) return ".";
+    return path.data();
 }
 
 bool has_image_extension(std::string_view name) {
@@ -135,8 +142,8 @@ bool replace_extension(name_field& name, const char* ext) {
     return true;
 }
 
-image_name image_name_for(const name_field& typed) {
-    image_name image;
+file_name image_name_for(const name_field& typed) {
+    file_name image;
     image.shown = typed;
     to_upper_ascii(image.shown);
     resolve_name_case(typed.data(), image.path);
@@ -168,6 +175,16 @@ std::vector<std::string> names_starting_with(const std::string& text) {
     }
     std::sort(names.begin(), names.end(), before_ignoring_case);
     return names;
+}
+
+std::string common_prefix_ignoring_case(const std::vector<std::string>& names) {
+    std::size_t length = names.front().size();
+    for (const std::string& name : names) {
+        std::size_t i = 0;
+        while (i < length && i < name.size() && lower_ascii(name[i]) == lower_ascii(names.front()[i])) ++i;
+        length = i;
+    }
+    return names.front().substr(0, length);
 }
 
 }  // namespace tolvane

@@ -38,6 +38,9 @@ private:
     DIR* stream_;
 };
 
+// The current folder's path, or "." when it cannot be had.
+std::string current_folder();
+
 // True for a name ending in .NES in any letter case: the files a listing or a walk shows.
 bool has_image_extension(std::string_view name);
 
@@ -68,15 +71,19 @@ bool replace_extension(name_field& name, const char* ext);
 // the rest of text, ignoring case, as the folder part resolves on disk; folders end in '/'.
 // Hidden entries only when the typed rest begins with a dot. In name order ignoring case.
 std::vector<std::string> names_starting_with(const std::string& text);
+// The longest start all names share ignoring case, spelled as in the first; names not empty.
+std::string common_prefix_ignoring_case(const std::vector<std::string>& names);
 
-// The open image: the name field (upper case: shown, and the stem of every output name) and
-// the file it was found as (the user's spelling first, then ignoring case).
-struct image_name {
+// A file as the program names it: shown is the upper-case name (the name field, and the stem of
+// every output name); path the file it means on disk. For the open image, the file it was found
+// as (the user's spelling first, then ignoring case); for an output, the output's existing
+// spelling in the image's folder, or the upper-case one.
+struct file_name {
     name_field shown{};
     name_field path{};
 };
 
 // The image a typed name means, by the rules above.
-image_name image_name_for(const name_field& typed);
+file_name image_name_for(const name_field& typed);
 
 }  // namespace tolvane

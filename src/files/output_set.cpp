@@ -45,7 +45,7 @@ void make_temporary_name(const char* entry, char* out, std::size_t size) {
 
 output_set::~output_set() { remove_temporaries(); }
 
-write_result output_set::open_folder(const output_name& output) {
+write_result output_set::open_folder(const file_name& output) {
     const std::size_t start = entry_start(output.path.data());
     name_field folder{};
     if (start == 0) {
@@ -59,7 +59,7 @@ write_result output_set::open_folder(const output_name& output) {
     return {};
 }
 
-write_result output_set::begin_file(const output_name& output, int& fd) {
+write_result output_set::begin_file(const file_name& output, int& fd) {
     if (!folder_.is_open()) {
         const write_result opened = open_folder(output);
         if (opened.outcome != write_outcome::ok) return opened;

@@ -13,13 +13,6 @@
 
 namespace tolvane {
 
-// One output: shown is the upper-case form; path the file it means on disk, in the folder
-// where the image was found: the output's existing spelling there, or the upper-case one.
-struct output_name {
-    name_field shown{};
-    name_field path{};
-};
-
 enum class write_outcome {
     ok,
     cannot_open_destination,
@@ -46,7 +39,7 @@ public:
     // gets (the permission bits of the old output, when that is a regular file); fd takes its
     // bytes until finish_file. Refuses a folder of that name. Every output of one set lies in
     // one folder.
-    write_result begin_file(const output_name& output, int& fd);
+    write_result begin_file(const file_name& output, int& fd);
     // Closes the file begun last: it is complete.
     write_result finish_file();
     // Puts every file in place under its name, replacing whatever holds the name, a link or a
@@ -67,7 +60,7 @@ private:
         placement placed = placement::none;
     };
 
-    write_result open_folder(const output_name& output);
+    write_result open_folder(const file_name& output);
     placement put_in_place(const staged_file& file, int& error) const;
     void take_back(staged_file& file) const;
     void remove_temporaries();

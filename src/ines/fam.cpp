@@ -162,19 +162,16 @@ write_status write_step(const fam_step& step, const image_header& h, output_sink
 
 }  // namespace
 
-fam_layout classify_source(const image_header& h, header_form form) {
-    if (has_trainer(h) || bank_counts_fit(h, form) != bank_count_fit::fits) return fam_layout::none;
-    if (prg_bank_count(h) <= largest_small_prg_count) {
+fam_layout classify_source(const header_facts& f) {
+    if (f.trainer || f.bank_fit != bank_count_fit::fits) return fam_layout::none;
+    if (f.prg.banks <= largest_small_prg_count) {
         for (const small_layout& s : small_layouts) {
-            if (chr_bank_count(h) == s.chr_count) return s.layout;
+            if (f.chr.banks == s.chr_count) return s.layout;
         }
         return fam_layout::none;
     }
     for (const switched_layout& s : switched_layouts) {
-        if (prg_bank_count(h) == s.prg_count && chr_bank_count(h) == 0 &&
-            mapper_number(h, form) == switched_layout_mapper) {
-            return s.layout;
-        }
+        if (f.prg.banks == s.prg_count && f.chr.banks == 0 && f.mapper == switched_layout_mapper) return s.layout;
     }
     return fam_layout::none;
 }

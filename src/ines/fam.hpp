@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "ines/forms.hpp"
+#include "ines/facts.hpp"
 #include "ines/header.hpp"
 #include "ines/output.hpp"
 
@@ -12,9 +12,9 @@ namespace tolvane {
 
 enum class fam_layout { none = 0, layout_1 = 1, layout_2, layout_3, layout_4, layout_5 };
 
-// The layout an image fits, from its header read by its form; none for a trained image, one
-// whose sizes are no one-byte bank counts, or any other shape.
-fam_layout classify_source(const image_header& h, header_form form);
+// The layout an image fits, from its decoded header; none for a trained image, one whose sizes
+// are no one-byte bank counts, or any other shape.
+fam_layout classify_source(const header_facts& f);
 
 // The size of a layout's output for the given bank counts (0 for none).
 std::uint32_t fam_layout_size(fam_layout layout, unsigned prg_count, unsigned chr_count);

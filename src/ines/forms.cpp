@@ -43,10 +43,6 @@ constexpr std::uint8_t timing_bits = 0x03;
 
 constexpr std::uint64_t largest_size = std::numeric_limits<std::uint64_t>::max();
 
-constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-    return a > largest_size - b ? largest_size : a + b;
-}
-
 constexpr std::uint64_t exponent_size(unsigned exponent, unsigned multiplier) {
     const std::uint64_t base = std::uint64_t{1} << exponent;
     return base > largest_size / multiplier ? largest_size : base * multiplier;
@@ -157,12 +153,6 @@ std::uint64_t nes2_rom_length(const image_header& h) {
     return saturating_add(total, nes2_size(h, rom_area::chr).bytes);
 }
 
-void set_mapper_nibbles(image_header& h, unsigned mapper, std::uint8_t kept_byte_7_bits) {
-    h.bytes[flags_offset] =
-        static_cast<std::uint8_t>((h.bytes[flags_offset] & low_nibble) | ((mapper & low_nibble) << 4));
-    h.bytes[mapper_high_offset] = static_cast<std::uint8_t>((mapper & high_nibble) | kept_byte_7_bits);
-}
-
 }  // namespace
 
 header_form form_of(const image_header& h, std::uint64_t file_size) {
@@ -198,12 +188,6 @@ unsigned highest_mapper(header_form form) {
 
 unsigned highest_submapper(header_form form) { return form == header_form::nes2 ? highest_nes2_submapper : 0; }
 
-std::string mapper_text(const image_header& h, header_form form) {
-    std::string text = std::to_string(mapper_number(h, form));
-    if (form == header_form::nes2) text += "." + std::to_string(submapper_number(h, form));
-    return text;
-}
-
 rom_size rom_size_of(const image_header& h, header_form form, rom_area area) {
     return form == header_form::nes2 ? nes2_size(h, area) : counted_size(h, area);
 }
@@ -219,7 +203,10 @@ std::uint64_t chr_rom_size(const image_header& h, header_form form) {
 std::uint64_t trainer_length(const image_header& h) { return has_trainer(h) ? trainer_size : 0; }
 
 std::uint64_t playchoice_inst_size(const image_header& h, header_form form) {
-    return is_playchoice(h, form) ? playchoice_inst_rom_size : 0;
+    if (!is_playchoice(h, form)) return 0;
+    // NES 2.0 keeps the INST-ROM among its miscellaneous ROMs, which byte 14 counts [NES2].
+    if (form == header_form::nes2 && nes2_fields_of(h).misc_rom_count == 0) return 0;
+    return playchoice_inst_rom_size;
 }
 
 std::uint64_t logical_length(const image_header& h, header_form form) {
@@ -290,30 +277,5 @@ nes2_fields nes2_fields_of(const image_header& h) {
 }
 
 const char* timing_name(timing_mode mode) { return timing_names[static_cast<std::size_t>(mode)]; }
-
-tag_clearing clear_utility_tag(image_header& h, header_form form) {
-    if (form == header_form::nes2) return tag_clearing::refused_nes2_fields;
-    const std::size_t first = reads_byte_7(form) ? tag_offset : mapper_high_offset;
-    std::fill(h.bytes.begin() + first, h.bytes.end(), std::uint8_t{0});
-    return tag_clearing::cleared;
-}
-
-mapper_setting set_mapper(image_header& h, header_form form, unsigned mapper, unsigned submapper) {
-    if (mapper > highest_mapper(form)) return mapper_setting::mapper_out_of_range;
-    if (submapper > highest_submapper(form)) return mapper_setting::submapper_out_of_range;
-    switch (form) {
-    case header_form::ines:
-        set_mapper_nibbles(h, mapper, h.bytes[mapper_high_offset] & low_nibble);
-        break;
-    case header_form::nes2:
-        set_mapper_nibbles(h, mapper, h.bytes[mapper_high_offset] & low_nibble);
-        h.bytes[submapper_offset] = static_cast<std::uint8_t>((submapper << 4) | (mapper >> 8));
-        break;
-    case header_form::ines_07:
-    case header_form::dirty:
-    case header_form::archaic: set_mapper_nibbles(h, mapper, 0); break;
-    }
-    return mapper_setting::done;
-}
 
 }  // namespace tolvane

@@ -2,15 +2,15 @@
 
 // The header forms found in today's images, told apart from the 16 bytes and the file's size,
 // and every value whose reading depends on the form: the mapper and submapper, the ROM sizes,
-// the console type and the NES 2.0 fields of bytes 8 to 15; and the edits whose rules depend on
-// the form. The rules are public facts about the format, as the nesdev wiki states them:
+// the console type and the NES 2.0 fields of bytes 8 to 15. Everything else reads them through
+// the decoded header (facts.hpp); the edits are in edits.hpp. The rules are public facts about
+// the format, as the nesdev wiki states them:
 //   [INES]  https://www.nesdev.org/wiki/INES
 //   [NES2]  https://www.nesdev.org/wiki/NES_2.0
 //   [PC10]  https://www.nesdev.org/wiki/PC10_ROM-Images
 // The header stays 16 raw bytes; every value here is computed from them when asked for.
 
 #include <cstdint>
-#include <string>
 
 #include "ines/header.hpp"
 
@@ -46,8 +46,12 @@ unsigned submapper_number(const image_header& h, header_form form);
 unsigned highest_mapper(header_form form);
 // 0, or 15 on NES 2.0: the other forms have no place for a submapper.
 unsigned highest_submapper(header_form form);
-// "4" in the iNES forms, "4.1" (mapper.submapper) on NES 2.0.
-std::string mapper_text(const image_header& h, header_form form);
+
+// Sizes and offsets add up without wrapping: a sum beyond 64 bits is the largest 64-bit value,
+// which no file reaches.
+constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+    return a > ~std::uint64_t{0} - b ? ~std::uint64_t{0} : a + b;
+}
 
 enum class rom_area { prg, chr };
 
@@ -70,7 +74,7 @@ std::uint64_t chr_rom_size(const image_header& h, header_form form);
 std::uint64_t trainer_length(const image_header& h);
 
 // The 8 KB of PlayChoice-10 INST-ROM (the hint screens) that follow CHR, when the console type
-// is PlayChoice-10; else 0.
+// is PlayChoice-10 (on NES 2.0, when byte 14 also counts a miscellaneous ROM); else 0.
 std::uint64_t playchoice_inst_size(const image_header& h, header_form form);
 // PlayChoice-10 images may end with 16 bytes of PROM data and 16 of counter-out after it [PC10].
 constexpr std::uint64_t playchoice_prom_size = 32;
@@ -129,19 +133,5 @@ struct nes2_fields {
 nes2_fields nes2_fields_of(const image_header& h);
 // "NTSC", "PAL", "multi-region", "Dendy".
 const char* timing_name(timing_mode mode);
-
-// F1: clears bytes 8 to 15 on iNES and iNES 0.7; bytes 7 to 15 on a dirty or archaic header, so
-// that it becomes clean iNES (byte 7 was never read there); on NES 2.0 nothing, since the
-// bytes hold NES 2.0 fields.
-enum class tag_clearing { cleared, refused_nes2_fields };
-tag_clearing clear_utility_tag(image_header& h, header_form form);
-
-// The mapper written by the form's rules, nothing else touched: byte 6's high nibble and byte
-// 7's high nibble in every form; on iNES byte 7's low nibble (VS/PlayChoice) stays; on NES 2.0
-// it stays as well and byte 8 becomes the submapper and mapper bits 8-11; on a dirty, archaic
-// or iNES 0.7 header the whole byte 7 is replaced, which also cleans it. Out of range (see
-// highest_mapper and highest_submapper), nothing changes.
-enum class mapper_setting { done, mapper_out_of_range, submapper_out_of_range };
-mapper_setting set_mapper(image_header& h, header_form form, unsigned mapper, unsigned submapper = 0);
 
 }  // namespace tolvane

@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string>
@@ -18,6 +17,7 @@ namespace {
 
 constexpr const char* clear_terminal = "\x1b[H\x1b[2J";
 constexpr const char* erase_line = "\r\x1b[2K";
+constexpr std::string_view erase_to_end = "\x1b[K";
 constexpr const char* reverse_video_on = "\x1b[7m";
 constexpr const char* reverse_video_off = "\x1b[27m";
 constexpr char form_feed = '\f';
@@ -39,7 +39,8 @@ struct console_state {
     std::size_t input_start = 0;
     std::size_t input_end = 0;
     text_sink* capture = nullptr;
-    end_of_input_action on_end_of_input = nullptr;
+    int capture_rows = 0;  // the window a capture stands for
+    int capture_columns = 0;
     int output_error = 0;  // the first failed write to standard output
     bool redraw_due = false;           // the screen changed while a key was under way
     screen_drawing prompt_redraw;  // for the line editor's prompt
@@ -118,18 +119,11 @@ input_result read_more_input(int timeout_ms) {
     }
 }
 
-// End of input at any read: the program stops, every file as it is (none is open at a read).
-[[noreturn]] void end_of_input() {
-    restore_terminal();
-    if (console.on_end_of_input != nullptr) console.on_end_of_input();
-    flush_output();
-    std::exit(0);
-}
-
 std::span<const std::uint8_t> pending_input() {
     return {console.input.data() + console.input_start, input_available()};
 }
 
+// The next key, complete; keys::end_of_input (using nothing) when input ends first.
 key_decoding next_key() {
     for (;;) {
         const key_decoding key = decode_key(pending_input(), true);
@@ -145,41 +139,29 @@ key_decoding next_key() {
             console.redraw_due = true;  // once the key under way is complete
             continue;
         }
-        if (input_available() == 0) end_of_input();
+        if (input_available() == 0) return {true, 0, keys::end_of_input};
         return decode_key(pending_input(), false);
     }
 }
 
 // The line editor's keys, from the same buffer as every other read: keys typed ahead reach it
 // too.
-int next_byte_for_editor() {
-    for (;;) {
-        if (input_available() > 0) return console.input[console.input_start++];
-        switch (read_more_input(no_timeout)) {
-        case input_result::data: continue;
-        case input_result::screen_changed: return line_input::screen_changed;
-        case input_result::timeout:
-        case input_result::end: return line_input::end;
-        }
-    }
-}
-
-// Takes the unfinished last line of the output away: the prompt, which the editor draws itself.
-std::string take_prompt() {
-    std::size_t start = console.output_used;
-    while (start > 0 && console.output[start - 1] != '\n') --start;
-    std::string prompt(console.output.data() + start, console.output_used - start);
-    console.output_used = start;
-    return prompt;
+typed_key next_key_for_editor() {
+    const key_decoding key = next_key();
+    if (key.pressed == keys::end_of_input) return {typed_key::kind::end, key.pressed, ""};
+    if (key.pressed == keys::redraw) return {typed_key::kind::screen_changed, key.pressed, ""};
+    typed_key typed{typed_key::kind::key, key.pressed,
+                    std::string(reinterpret_cast<const char*>(console.input.data() + console.input_start), key.used)};
+    console.input_start += key.used;
+    return typed;
 }
 
 void redraw_for_editor() {
     if (console.prompt_redraw) console.prompt_redraw();
-    take_prompt();
     flush_output();
 }
 
-constexpr line_input editor_input = {next_byte_for_editor, redraw_for_editor};
+constexpr line_input editor_input = {next_key_for_editor, redraw_for_editor};
 
 }  // namespace
 
@@ -191,19 +173,35 @@ void open_console() {
         console.mode = console.facts.utf8 ? render_mode::utf8 : render_mode::ascii;
     }
     console.escapes = console.facts.escapes;
-    console.line_editing = line_editing_available();
-    std::atexit(flush_output);
+    console.line_editing = console.facts.input_is_terminal && console.facts.escapes;
 }
 
 const terminal_facts& console_facts() { return console.facts; }
 
-void set_end_of_input_action(end_of_input_action action) { console.on_end_of_input = action; }
+console_session::console_session() { open_console(); }
 
-void capture_console_output(text_sink& sink, render_mode mode) {
+console_session::~console_session() {
+    restore_terminal();
+    flush_output();
+}
+
+void capture_console_output(text_sink& sink, render_mode mode, int rows, int columns) {
     flush_output();
     console.capture = &sink;
     console.mode = mode;
     console.escapes = mode != render_mode::raw;
+    console.capture_rows = rows;
+    console.capture_columns = columns;
+}
+
+std::size_t console_rows() {
+    const int rows = console.capture != nullptr ? console.capture_rows : terminal_rows();
+    return rows > 0 ? static_cast<std::size_t>(rows) : 0;
+}
+
+std::size_t console_columns() {
+    const int columns = console.capture != nullptr ? console.capture_columns : terminal_columns();
+    return columns > 0 ? static_cast<std::size_t>(columns) : 0;
 }
 
 void flush_output() {
@@ -265,6 +263,16 @@ void print_error(std::string_view text) {
 
 int output_error() { return console.output_error; }
 
+void show_error_status(std::string_view text) {
+    if (!console.facts.error_escapes) return;
+    print_error("\r" + std::string(text) + std::string(erase_to_end));
+}
+
+void clear_error_status() {
+    if (!console.facts.error_escapes) return;
+    print_error("\r" + std::string(erase_to_end));
+}
+
 key read_key() {
     // Key mode first: a key typed as soon as the screen shows must already be read as one.
     enter_key_mode();
@@ -276,6 +284,20 @@ key read_key() {
     const key_decoding key = next_key();
     console.input_start += key.used;
     return key.pressed;
+}
+
+bool wait_for_enter_key(const screen_drawing& redraw) {
+    for (;;) {
+        const key pressed = read_key();
+        if (pressed == keys::end_of_input) return false;
+        if (pressed == keys::redraw) {
+            if (redraw) redraw();
+            continue;
+        }
+        // Enter is a line feed; a terminal set not to turn it into one sends a carriage return.
+        if (pressed == ordinary_key('\n')) return true;
+        if (pressed == ordinary_key('\r') && console.facts.input_is_terminal) return true;
+    }
 }
 
 line_status read_line(std::string& line, std::size_t longest, const screen_drawing& redraw) {
@@ -294,7 +316,7 @@ line_status read_line(std::string& line, std::size_t longest, const screen_drawi
                 continue;
             }
             if (result != input_result::data) {
-                if (!got_any) end_of_input();
+                if (!got_any) return line_status::end;
                 break;  // a last line without its newline still counts
             }
         }
@@ -316,24 +338,28 @@ line_status read_line(std::string& line, std::size_t longest, const screen_drawi
     return line_status::ok;
 }
 
-line_status read_name(std::string& line, std::size_t longest, completion_source choices,
+line_status read_name(std::string& line, std::size_t longest, const char* prompt, completion_source choices,
                       const screen_drawing& redraw) {
-    if (!console.line_editing || !line_editor_loaded()) return read_line(line, longest, redraw);
+    if (!console.line_editing || !line_editor_loaded()) {
+        print("%s", prompt);
+        const screen_drawing with_prompt = [&redraw, prompt] {
+            if (redraw) redraw();
+            print("%s", prompt);
+        };
+        return read_line(line, longest, with_prompt);
+    }
     leave_key_mode();
     console.redraw_due = false;
     console.prompt_redraw = redraw;
-    // The editor draws the prompt itself, so that it can redraw the line: take the unfinished
-    // last line of the output as the prompt.
-    const std::string prompt = take_prompt();
     flush_output();
-    const edited_line edited = edit_line(prompt.c_str(), line, longest, choices, editor_input, console.mode);
+    const edited_line edited = edit_line(prompt, line, longest, choices, editor_input, console.mode);
     console.prompt_redraw = {};
     switch (edited) {
     case edited_line::ok: return line_status::ok;
     case edited_line::too_long: return line_status::too_long;
-    case edited_line::end_of_input: break;
+    case edited_line::end_of_input: return line_status::end;
     }
-    end_of_input();
+    return line_status::end;
 }
 
 }  // namespace tolvane

@@ -22,17 +22,28 @@ namespace tolvane {
 // Call once at start, before any other service.
 void open_console();
 
+// The console for as long as it lives: opened at its start; at its end the terminal's settings
+// are put back and what is left of the output is written.
+class console_session {
+public:
+    console_session();
+    console_session(const console_session&) = delete;
+    console_session& operator=(const console_session&) = delete;
+    ~console_session();
+};
+
 // What open_console found.
 const terminal_facts& console_facts();
 
-// What happens when input ends at any read: the program stops, after flushing the output. The
-// action must not return; until one is set the process exits with status 0.
-using end_of_input_action = void (*)();
-void set_end_of_input_action(end_of_input_action action);
-
 // Sends all further output to sink, rendered as for mode, instead of standard output: for
-// checks of what a terminal would receive, where there is none. Input is unchanged.
-void capture_console_output(text_sink& sink, render_mode mode);
+// checks of what a terminal of rows and columns would receive, where there is none. Input is
+// unchanged.
+void capture_console_output(text_sink& sink, render_mode mode, int rows = 0, int columns = 0);
+
+// The window the output goes to: its rows and columns, 0 when it is no terminal or its size is
+// unknown.
+std::size_t console_rows();
+std::size_t console_columns();
 
 // Clears the screen: with an escape sequence on a terminal that takes them, with a form feed
 // elsewhere (a pipe, or TERM=dumb).
@@ -62,6 +73,10 @@ bool shows_highlight();
 void put_char(std::uint8_t byte);
 // text on standard error, after everything printed before it.
 void print_error(std::string_view text);
+// A line of standard error that is written over again and again (a counter), and its removal;
+// only where standard error is a terminal that takes escape sequences.
+void show_error_status(std::string_view text);
+void clear_error_status();
 void flush_output();
 // The system's error of the first write to standard output that failed (such as a full disk),
 // 0 while every write has worked.
@@ -71,18 +86,23 @@ int output_error();
 using screen_drawing = std::function<void()>;
 
 // One key without echo; keys::redraw when the screen must be drawn again (the window was
-// resized, or the program came back from Ctrl-Z).
+// resized, or the program came back from Ctrl-Z), keys::end_of_input when input has ended.
 key read_key();
 
-enum class line_status { ok, too_long };
-// One line (LF or CR LF) into line; a line of more than longest characters is refused. redraw,
-// when given, draws the screen again whenever it changes while the line is read.
+// Waits for Enter, showing nothing of what is typed; every other key is dropped. redraw draws
+// the screen again when it changes. False when input ended first.
+bool wait_for_enter_key(const screen_drawing& redraw);
+
+enum class line_status { ok, too_long, end };
+// One line (LF or CR LF) into line; a line of more than longest characters is refused; end when
+// input ended before any of it. redraw, when given, draws the screen again whenever it changes
+// while the line is read.
 line_status read_line(std::string& line, std::size_t longest, const screen_drawing& redraw = {});
 
-// A name at a prompt: on a terminal with line editing, completion from choices and history;
-// elsewhere the same as read_line. redraw draws the prompt's screen, the prompt included, as it
-// was drawn before the call.
-line_status read_name(std::string& line, std::size_t longest, completion_source choices,
+// A name typed after prompt, on the current line: on a terminal with line editing, completion
+// from choices and history; elsewhere the same as read_line. redraw draws the screen above the
+// prompt's line again.
+line_status read_name(std::string& line, std::size_t longest, const char* prompt, completion_source choices,
                       const screen_drawing& redraw);
 
 }  // namespace tolvane

@@ -43,6 +43,8 @@ constexpr std::uint8_t alt_f11 = 0x8B;
 constexpr std::uint8_t unassigned = 0xFF;
 // No key at all: the screen must be drawn again. The decoder never gives it.
 constexpr std::uint8_t redraw = 0xFE;
+// No key at all: input has ended. The decoder never gives it.
+constexpr std::uint8_t end_of_input = 0xFD;
 }  // namespace scan
 
 constexpr std::uint8_t escape_byte = 0x1B;
@@ -70,6 +72,7 @@ constexpr key f10 = extended_key(scan::f10);
 constexpr key f11 = extended_key(scan::f11);
 constexpr key f12 = extended_key(scan::f12);
 constexpr key redraw = extended_key(scan::redraw);
+constexpr key end_of_input = extended_key(scan::end_of_input);
 }  // namespace keys
 
 struct key_decoding {

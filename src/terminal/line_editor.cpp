@@ -1,7 +1,5 @@
 #include "terminal/line_editor.hpp"
 
-#include <unistd.h>
-
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -36,19 +34,6 @@ completion_source current_choices = nullptr;
 const line_input* current_input = nullptr;
 render_mode current_mode = render_mode::ascii;
 
-char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Longest prefix all names share ignoring case, spelled as in the first.
-std::string common_prefix(const std::vector<std::string>& names) {
-    std::size_t length = names.front().size();
-    for (const std::string& name : names) {
-        std::size_t i = 0;
-        while (i < length && i < name.size() && lower_ascii(name[i]) == lower_ascii(names.front()[i])) ++i;
-        length = i;
-    }
-    return names.front().substr(0, length);
-}
-
 char* copy_for_libedit(const std::string& text) {
     char* copy = static_cast<char*>(std::malloc(text.size() + 1));
     if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
@@ -64,21 +49,56 @@ char** complete_name(const char*, int, int) {
     *el.rl_attempted_completion_over = 1;  // no completion of its own when ours finds nothing
     const std::string line(*el.rl_line_buffer, static_cast<std::size_t>(*el.rl_point));
     if (current_choices == nullptr) return nullptr;
-    const std::vector<std::string> names = current_choices(line);
-    if (names.empty()) return nullptr;
-    const std::size_t count = names.size() == 1 ? 1 : names.size() + 1;
-    char** list = static_cast<char**>(std::calloc(count + 1, sizeof(char*)));
+    const completion found = current_choices(line);
+    if (found.replacement.empty() && found.choices.empty()) return nullptr;
+    char** list = static_cast<char**>(std::calloc(found.choices.size() + 2, sizeof(char*)));
     if (list == nullptr) return nullptr;
-    if (names.size() == 1) {
-        list[0] = copy_for_libedit(names.front());
-    } else {
-        list[0] = copy_for_libedit(common_prefix(names));
-        for (std::size_t i = 0; i < names.size(); ++i) list[i + 1] = copy_for_libedit(shown_text(names[i], current_mode));
+    list[0] = copy_for_libedit(found.replacement);
+    for (std::size_t i = 0; i < found.choices.size(); ++i) {
+        list[i + 1] = copy_for_libedit(shown_text(found.choices[i], current_mode));
     }
     return list;
 }
 
-// One byte of input, with one byte of look-ahead put back.
+// The keys libedit edits with, each given to it in the one form it surely binds, whatever the
+// terminal sent; any other sequence (a function key, a key with a modifier) is dropped whole, so
+// that none of its bytes lands in the line.
+struct editing_key {
+    std::uint8_t code;
+    const char* sequence;
+};
+constexpr std::array<editing_key, 7> editing_keys = {{
+    {scan::left, "\x1b[D"},
+    {scan::right, "\x1b[C"},
+    {scan::up, "\x1b[A"},
+    {scan::down, "\x1b[B"},
+    {scan::home, "\x1b[H"},
+    {scan::end, "\x1b[F"},
+    {scan::del, "\x1b[3~"},
+}};
+
+// Esc and a letter: Alt with that key, which libedit binds (word movement and deletion).
+bool is_alt_key(const typed_key& k) {
+    if (k.bytes.size() != 2 || k.bytes[0] != static_cast<char>(escape_byte)) return false;
+    const auto second = static_cast<unsigned char>(k.bytes[1]);
+    return k.pressed == extended_key(scan::unassigned) && second >= 0x20 && second < 0x7F && second != '[' &&
+           second != 'O';
+}
+
+// What the editor is given for a key: its own bytes, the one form of an editing key, or nothing.
+std::string bytes_for_editor(const typed_key& k) {
+    if (!k.pressed.extended) return k.bytes;
+    for (const editing_key& e : editing_keys) {
+        if (e.code == k.pressed.code) return e.sequence;
+    }
+    if (is_alt_key(k)) return k.bytes;
+    return "";
+}
+
+// The bytes for the editor, a key at a time, with one byte of look-ahead put back.
+constexpr int end_of_keys = -1;
+constexpr int screen_changed = -2;
+
 class byte_reader {
 public:
     int next() {
@@ -86,17 +106,29 @@ public:
             have_back_ = false;
             return back_;
         }
-        return current_input->next_byte();
+        while (pending_.empty()) {
+            const typed_key k = current_input->next_key();
+            if (k.what == typed_key::kind::end) return end_of_keys;
+            if (k.what == typed_key::kind::screen_changed) return screen_changed;
+            pending_ = bytes_for_editor(k);
+        }
+        const auto byte = static_cast<unsigned char>(pending_.front());
+        pending_.erase(0, 1);
+        return byte;
     }
     void put_back(int byte) {
         back_ = byte;
         have_back_ = true;
     }
-    void clear() { have_back_ = false; }
+    void clear() {
+        have_back_ = false;
+        pending_.clear();
+    }
 
 private:
     int back_ = 0;
     bool have_back_ = false;
+    std::string pending_;
 };
 
 byte_reader reader;
@@ -141,7 +173,7 @@ void redraw_line() {
 int read_character(FILE*) {
     for (;;) {
         const int byte = reader.next();
-        if (byte == line_input::screen_changed) {
+        if (byte == screen_changed) {
             redraw_line();
             continue;
         }
@@ -177,12 +209,6 @@ void set_up_once() {
 }  // namespace
 
 bool line_editor_loaded() { return libedit() != nullptr; }
-
-bool line_editing_available() {
-    const char* term = std::getenv("TERM");
-    return isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1 && term != nullptr &&
-           *term != '\0' && std::strcmp(term, "dumb") != 0;
-}
 
 edited_line edit_line(const char* prompt, std::string& line, std::size_t longest, completion_source choices,
                       const line_input& input, render_mode mode) {

@@ -7,29 +7,35 @@
 #include <string>
 #include <vector>
 
+#include "terminal/keys.hpp"
 #include "terminal/render.hpp"
 
 namespace tolvane {
-
-// True when standard input and output are a terminal that can edit a line (TERM is set and is
-// not "dumb").
-bool line_editing_available();
 
 // Loads the line editor, once; false when it cannot be had (then names are read as plain lines).
 bool line_editor_loaded();
 
 enum class edited_line { ok, too_long, end_of_input };
 
-// The choices for completing the typed text, each a whole replacement.
-using completion_source = std::vector<std::string> (*)(const std::string& typed);
+// What Tab offers for the typed text: the text that replaces it, and the choices a second Tab
+// lists (none when there is only one, or none at all).
+struct completion {
+    std::string replacement;
+    std::vector<std::string> choices;
+};
+using completion_source = completion (*)(const std::string& typed);
 
-// Where the editor's keys come from. next_byte gives the next byte typed, end at the end of
-// input, or screen_changed when the screen must be drawn again: redraw then draws it up to the
-// start of the prompt's line, and the editor draws the prompt and the line.
+// One key as it came from the keyboard, for the editor.
+struct typed_key {
+    enum class kind { key, end, screen_changed } what = kind::key;
+    key pressed;
+    std::string bytes;  // as typed: an ordinary key's byte, or the whole sequence
+};
+
+// Where the editor's keys come from, and how the screen above the prompt's line is drawn again
+// when it changes.
 struct line_input {
-    static constexpr int end = -1;
-    static constexpr int screen_changed = -2;
-    int (*next_byte)();
+    typed_key (*next_key)();
     void (*redraw)();
 };
 

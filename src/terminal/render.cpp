@@ -174,11 +174,7 @@ void render_text(std::string_view text, render_mode mode, text_sink& out) {
 }
 
 std::string shown_text(std::string_view text, render_mode mode) {
-    class string_sink final : public text_sink {
-    public:
-        void append(const char* data, std::size_t size) override { text.append(data, size); }
-        std::string text;
-    } out;
+    string_sink out;
     render_text(text, mode, out);
     return std::move(out.text);
 }

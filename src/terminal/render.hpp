@@ -26,6 +26,14 @@ protected:
     ~text_sink() = default;
 };
 
+// Rendered output kept in a string.
+class string_sink final : public text_sink {
+public:
+    using text_sink::append;
+    void append(const char* data, std::size_t size) override { text.append(data, size); }
+    std::string text;
+};
+
 // One byte of code page 437 as the mode shows it. On a terminal no byte turns into a control
 // code: 0 is a blank, 1 to 31 and 127 are their pictographs.
 void render_cp437(std::uint8_t byte, render_mode mode, text_sink& out);

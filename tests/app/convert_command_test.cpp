@@ -204,7 +204,7 @@ TEST_F(ConvertCommand, OutputsReplaceLinksAndFifosAndASourceMustBeARegularFile) 
     options.timeout_seconds = 10;  // a FIFO opened to read or write could wait for ever
     const run_result r = run_program("", options);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "tolvane: pipe.nes: cannot open: not a regular file\n");
+    EXPECT_EQ(r.err, "tolvane: pipe.nes: not a regular file\n");
     EXPECT_EQ(r.out, "link.nes -> LINK.FAM\nfifo.nes -> FIFO.FAM\n");
     EXPECT_EQ(read("elsewhere/victim"), victim);
     for (const std::string out : {"LINK.FAM", "FIFO.FAM"}) {

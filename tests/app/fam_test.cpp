@@ -17,9 +17,9 @@ TEST_F(Fam, WritesEveryLayoutByteForByte) {
         image_shape shape;
         std::size_t size;
     } cases[] = {
-        {1, {0, 1, 0x00, 0, ""}, 8991},   {1, {1, 1, 0x10, 0, ""}, 41759},
+        {1, {1, 1, 0x00, 0, ""}, 41759},
         {1, {2, 1, 0x01, 0, ""}, 41759},  {2, {1, 2, 0x00, 0, ""}, 49951 - 16384},
-        {2, {2, 2, 0x40, 0, ""}, 49951},  {3, {0, 4, 0x00, 0, ""}, 66335 - 32768},
+        {2, {2, 2, 0x40, 0, ""}, 49951},  {3, {1, 4, 0x00, 0, ""}, 66335 - 16384},
         {3, {2, 4, 0x00, 0, ""}, 66335},  {4, {8, 0, 0x20, 0, ""}, 262413},
         {5, {16, 0, 0x20, 0, ""}, 524557},
     };
@@ -67,7 +67,8 @@ TEST_F(Fam, UnsavedEditsNeverReachTheOutput) {
     image("GAME.NES", {8, 0, 0x10, 0, ""});
     const run_result r = run("GAME.NES\n" + fkey(2) + fkey(2) + fkey(8) + "\n" + fkey(9));
     EXPECT_NE(r.out.find("Memory Mapper:\t2 - Simple ROM Switch"), std::string::npos) << "the screen shows the edit";
-    EXPECT_NE(r.out.find("Mapper Type:\t\tNintendo MMC1 (1)\n\nCannot convert image.\n" + pause_text),
+    EXPECT_NE(r.out.find("Mapper Type:\t\tNintendo MMC1 (1)\n\nThe image fits none of the FAM layouts."
+                         "\nCannot convert image.\n" + pause_text),
               std::string::npos);
     EXPECT_FALSE(exists("GAME.FAM"));
 
@@ -79,7 +80,7 @@ TEST_F(Fam, UnsavedEditsNeverReachTheOutput) {
 
 TEST_F(Fam, RefusalsCreateNothingAndLeaveAnOldOutputAlone) {
     const bytes old_output = {'o', 'l', 'd'};
-    const std::string cannot = "\nCannot convert image.\n" + pause_text;
+    const std::string cannot = "\nThe image fits none of the FAM layouts.\nCannot convert image.\n" + pause_text;
     struct refusal {
         const char* what;
         image_shape shape;
@@ -89,6 +90,7 @@ TEST_F(Fam, RefusalsCreateNothingAndLeaveAnOldOutputAlone) {
         {"four PRG banks", {4, 0, 0x20, 0, ""}, cannot},
         {"mapper 3", {8, 0, 0x30, 0, ""}, cannot},
         {"trained", {2, 1, 0x04, 0, ""}, "\nGAME.NES is a trained ROM!!!\nCannot convert image.\n" + pause_text},
+        {"no PRG ROM", {0, 1, 0x00, 0, ""}, "\nThe image has no PRG ROM.\nCannot convert image.\n" + pause_text},
     };
     for (const refusal& c : cases) {
         SCOPED_TRACE(c.what);
@@ -109,17 +111,20 @@ TEST_F(Fam, ReadsTheMapperAndSizesByTheHeaderForm) {
         int layout;
         image_shape shape;
         const char* mapper;
+        std::string not_kept;  // the line before "File has been converted!"
     } cases[] = {
-        {"NES 2.0 mapper 2", 4, {8, 0, 0x20, 0x08, ""}, "Simple ROM Switch (2.0)"},
-        {"NES 2.0 mapper 2, submapper 2, Vs. System", 5, {16, 0, 0x20, 0x09, "\x20"}, "Simple ROM Switch (2.2)"},
-        {"archaic DiskDude! mapper 2", 5, {16, 0, 0x20, 'D', "iskDude!"}, "Simple ROM Switch (2)"},
-        {"dirty mapper 2", 4, {8, 0, 0x20, 'R', "IPPER V1"}, "Simple ROM Switch (2)"},
+        {"NES 2.0 mapper 2", 4, {8, 0, 0x20, 0x08, ""}, "Simple ROM Switch (2.0)", ""},
+        {"NES 2.0 mapper 2, submapper 2, Vs. System", 5, {16, 0, 0x20, 0x09, "\x20"}, "Simple ROM Switch (2.2)",
+         "\nNot kept in the output: console type, NES 2.0 fields."},
+        {"archaic DiskDude! mapper 2", 5, {16, 0, 0x20, 'D', "iskDude!"}, "Simple ROM Switch (2)", ""},
+        {"dirty mapper 2", 4, {8, 0, 0x20, 'R', "IPPER V1"}, "Simple ROM Switch (2)", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         image("GAME.NES", c.shape);
         const run_result r = convert("GAME.NES", 8);
-        EXPECT_NE(r.out.find(std::string("\nMapper Type:\t\t") + c.mapper + "\n\nFile has been converted!\n"),
+        EXPECT_NE(r.out.find(std::string("\nMapper Type:\t\t") + c.mapper + "\n" + c.not_kept +
+                             "\nFile has been converted!\n"),
                   std::string::npos)
             << r.out;
         EXPECT_TRUE(read("GAME.FAM") == expected_fam(c.layout, c.shape)) << "output differs";
@@ -136,9 +141,9 @@ TEST_F(Fam, RefusesSizesABankCountCannotState) {
         std::string message;
     } cases[] = {
         {"257 PRG banks", "4E 45 53 1A 01 00 20 08 00 01 00 00 00 00 00 00", 257u * 16384,
-         "\nCannot convert image: 257 PRG and 0 CHR banks; the output holds at most 255 of each.\n"},
+         "\n257 PRG and 0 CHR banks; the output holds at most 255 of each.\nCannot convert image.\n"},
         {"PRG in the exponent form", "4E 45 53 1A 3C 00 20 08 00 0F 00 00 00 00 00 00", 32768,
-         "\nCannot convert image: a ROM size is in NES 2.0's exponent form, not in banks.\n"},
+         "\nA ROM size is in NES 2.0's exponent form, not in banks.\nCannot convert image.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,7 +165,7 @@ TEST_F(Fam, RefusesSizesABankCountCannotState) {
 TEST_F(Fam, APlayChoiceImageMustHoldItsInstRom) {
     image("GAME.NES", {2, 1, 0x00, 0x02, ""});
     const run_result r = convert("GAME.NES", 8);
-    EXPECT_NE(r.out.find("\nCannot convert image: the file is shorter than its header claims (40976 of 49168 bytes).\n"),
+    EXPECT_NE(r.out.find("\nThe file is shorter than its header claims (40976 of 49168 bytes).\nCannot convert image.\n"),
               std::string::npos)
         << r.out;
     EXPECT_FALSE(exists("GAME.FAM"));
@@ -176,7 +181,7 @@ TEST_F(Fam, RefusesASourceShorterThanItsHeaderClaims) {
     data.resize(data.size() - 1);
     write_file(dir.file("GAME.NES"), data);
     const run_result r = convert("GAME.NES", 8);
-    EXPECT_NE(r.out.find("\nCannot convert image: the file is shorter than its header claims (40975 of 40976 bytes).\n" +
+    EXPECT_NE(r.out.find("\nThe file is shorter than its header claims (40975 of 40976 bytes).\nCannot convert image.\n" +
                          pause_text),
               std::string::npos)
         << r.out;
@@ -202,7 +207,7 @@ TEST_F(Fam, NeverWritesOverTheSourceItself) {
         const std::string stored = name == "LINKED.NES" ? "LINKED.NES" : name;
         const bytes before = read(stored);
         const run_result r = convert(name, 8);
-        EXPECT_NE(r.out.find("is the image itself.\n" + pause_text), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(" is the image itself.\nCannot convert image.\n" + pause_text), std::string::npos) << r.out;
         EXPECT_EQ(read(stored), before);
     }
 }
@@ -211,8 +216,7 @@ TEST_F(Fam, RefusesAnOutputNameThatWouldNotFit) {
     const std::string name = std::string(76, 'A') + ".N";
     image(name, {2, 1, 0, 0, ""});
     const run_result r = convert(name, 8);
-    EXPECT_NE(r.out.find("\nCannot convert image: an output name made from " + name +
-                         " would have more than 79 characters.\n" + pause_text),
+    EXPECT_NE(r.out.find("\nAn output name would have more than 79 characters.\nCannot convert image.\n" + pause_text),
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("Destination filename"), std::string::npos);

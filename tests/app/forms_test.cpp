@@ -97,14 +97,21 @@ TEST_F(Forms, TheHeaderScreenTellsEachFormsTruth) {
          "\tHeader form:\tNES 2.0, V.R. Technology VT02\n"
          "\tRAM, timing:\tPRG 0 + NV 0, CHR 8K + NV 0, multi-region\n"},
         {"NES 2.0 whose sizes exceed the file", "4E 45 53 1A 02 01 40 08 00 01 00 00 00 00 00 00", two_and_one,
-         "40976 bytes", std::string("\"\0\x01\0\0\0\0\0\0\"", 10), "32768 bytes (2 16K banks)",
-         "8192 bytes (1 8K banks)", "4 - Nintendo MMC3", "\tHeader form:\tiNES 0.7: byte 7 bits 2-3 set, read as iNES\n"},
-        {"dirty", "4E 45 53 1A 02 01 10 52 49 50 50 45 52 20 56 31", two_and_one, "40976 bytes", "\"IPPER V1\"",
+         "40976 bytes", "bytes 8 to 15 hold NES 2.0 fields", "32768 bytes (2 16K banks)", "8192 bytes (1 8K banks)",
+         "4 - Nintendo MMC3", "\tHeader form:\tNES 2.0, but its sizes exceed the file: read as iNES\n"},
+        {"truncated", "4E 45 53 1A 02 01 00 00 00 00 00 00 00 00 00 00", two_and_one - 100, "40976 bytes", "(none)",
+         "32768 bytes (2 16K banks)", "8192 bytes (1 8K banks)", "0 - No mapper",
+         "\tFile size:\t40876 bytes: truncated\n"},
+        {"extra bytes", "4E 45 53 1A 02 01 00 00 00 00 00 00 00 00 00 00", two_and_one + 100, "40976 bytes", "(none)",
+         "32768 bytes (2 16K banks)", "8192 bytes (1 8K banks)", "0 - No mapper",
+         "\tFile size:\t41076 bytes: extra bytes\n"},
+        {"dirty: the leftovers as they stand", "4E 45 53 1A 02 01 10 52 49 50 50 45 52 20 56 31", two_and_one,
+         "40976 bytes", "\"RIPPER V1\"",
          "32768 bytes (2 16K banks)", "8192 bytes (1 8K banks)", "1 - Nintendo MMC1",
          "\tHeader form:\tdirty: bytes 12 to 15 are not zero\n"
          "\tLeftovers:\tbytes 7 to 15 are not read; F1 clears them\n"},
         {"archaic DiskDude!: not 72", "4E 45 53 1A 02 01 40 44 69 73 6B 44 75 64 65 21", two_and_one,
-         "40976 bytes", "\"iskDude!\"", "32768 bytes (2 16K banks)", "8192 bytes (1 8K banks)",
+         "40976 bytes", "\"DiskDude!\"", "32768 bytes (2 16K banks)", "8192 bytes (1 8K banks)",
          "4 - Nintendo MMC3",
          "\tHeader form:\tarchaic: byte 7 bits 2-3 are 01\n"
          "\tLeftovers:\tbytes 7 to 15 are not read; F1 clears them\n"},
@@ -157,35 +164,46 @@ TEST_F(Forms, EditsFollowTheFormsRulesByteForByte) {
     const std::string ines_07 = "4E 45 53 1A 02 01 31 4C 00 00 00 00 00 00 00 00";
     const std::string dirty = "4E 45 53 1A 02 01 31 52 49 50 50 45 52 20 56 31";
     const std::string archaic = "4E 45 53 1A 02 01 31 44 69 73 6B 44 75 64 65 21";
+    const std::string ines_07_vs = "4E 45 53 1A 02 01 41 4D 00 00 00 00 00 00 00 00";
+    const std::string short_nes2 = "4E 45 53 1A 10 10 40 08 10 00 07 00 00 00 00 00";
     const std::string flags = fkey(3) + fkey(4) + fkey(5);  // byte 6: 31 becomes 3A
     const std::string tag_refused = "F1 changed nothing: on NES 2.0, bytes 8 to 15 hold NES 2.0 fields.";
+    const std::string short_refused = "F1 changed nothing: bytes 8 to 15 hold NES 2.0 fields; the file is short.";
+    const std::string cleaned = "Bytes 7 to 15 held leftovers: cleaned, so that the mapper reads back.";
     const edit_case cases[] = {
         {"iNES F1", ines.c_str(), two_and_one, fkey(1), "4E 45 53 1A 02 01 31 41 00 00 00 00 00 00 00 00", ""},
         {"iNES F2", ines.c_str(), two_and_one, fkey(2), "4E 45 53 1A 02 01 11 01 52 49 50 50 00 00 00 00", ""},
         {"iNES F3 F4 F5", ines.c_str(), two_and_one, flags, "4E 45 53 1A 02 01 3A 41 52 49 50 50 00 00 00 00", ""},
-        {"iNES 0.7 F1", ines_07.c_str(), two_and_one, fkey(1), "4E 45 53 1A 02 01 31 4C 00 00 00 00 00 00 00 00",
-         ""},
-        {"iNES 0.7 F2", ines_07.c_str(), two_and_one, fkey(2), "4E 45 53 1A 02 01 11 00 00 00 00 00 00 00 00 00",
+        {"iNES 0.7 F1: clean iNES, the same mapper", ines_07.c_str(), two_and_one, fkey(1),
+         "4E 45 53 1A 02 01 31 40 00 00 00 00 00 00 00 00", ""},
+        {"iNES 0.7 F2", ines_07.c_str(), two_and_one, fkey(2), "4E 45 53 1A 02 01 11 0C 00 00 00 00 00 00 00 00",
          ""},
         {"iNES 0.7 F3 F4 F5", ines_07.c_str(), two_and_one, flags,
          "4E 45 53 1A 02 01 3A 4C 00 00 00 00 00 00 00 00", ""},
+        {"iNES 0.7 VS System F2: still VS", ines_07_vs.c_str(), two_and_one, fkey(2),
+         "4E 45 53 1A 02 01 11 0D 00 00 00 00 00 00 00 00", ""},
+        {"iNES 0.7 VS System F1: clean iNES, still VS", ines_07_vs.c_str(), two_and_one, fkey(1),
+         "4E 45 53 1A 02 01 41 41 00 00 00 00 00 00 00 00", ""},
         {"NES 2.0 F1", nes2.c_str(), two_and_one, fkey(1), nes2.c_str(), tag_refused},
         {"NES 2.0 F2", nes2.c_str(), two_and_one, fkey(2), "4E 45 53 1A 02 01 11 09 00 00 07 07 01 00 00 01", ""},
         {"NES 2.0 F3 F4 F5", nes2.c_str(), two_and_one, flags, "4E 45 53 1A 02 01 3A 49 5C 00 07 07 01 00 00 01",
          ""},
+        {"short NES 2.0 F1: refused", short_nes2.c_str(), 100000, fkey(1), short_nes2.c_str(), short_refused},
+        {"short NES 2.0 F2: bytes 8 to 15 kept", short_nes2.c_str(), 100000, fkey(2),
+         "4E 45 53 1A 10 10 10 08 10 00 07 00 00 00 00 00", ""},
         {"dirty F1", dirty.c_str(), two_and_one, fkey(1), "4E 45 53 1A 02 01 31 00 00 00 00 00 00 00 00 00", ""},
-        {"dirty F2", dirty.c_str(), two_and_one, fkey(2), "4E 45 53 1A 02 01 11 00 49 50 50 45 52 20 56 31", ""},
+        {"dirty F2", dirty.c_str(), two_and_one, fkey(2), "4E 45 53 1A 02 01 11 00 00 00 00 00 00 00 00 00",
+         cleaned},
         {"dirty F3 F4 F5", dirty.c_str(), two_and_one, flags, "4E 45 53 1A 02 01 3A 52 49 50 50 45 52 20 56 31",
          ""},
         {"archaic F1", archaic.c_str(), two_and_one, fkey(1), "4E 45 53 1A 02 01 31 00 00 00 00 00 00 00 00 00",
          ""},
-        {"archaic F2", archaic.c_str(), two_and_one, fkey(2), "4E 45 53 1A 02 01 11 00 69 73 6B 44 75 64 65 21",
-         ""},
+        {"archaic F2", archaic.c_str(), two_and_one, fkey(2), "4E 45 53 1A 02 01 11 00 00 00 00 00 00 00 00 00",
+         cleaned},
         {"archaic F3 F4 F5", archaic.c_str(), two_and_one, flags,
          "4E 45 53 1A 02 01 3A 44 69 73 6B 44 75 64 65 21", ""},
-        {"dirty F2 to 17: byte 7 still not read", dirty.c_str(), two_and_one, repeat_text(fkey(2), 17),
-         "4E 45 53 1A 02 01 11 10 49 50 50 45 52 20 56 31",
-         "Byte 7 is not read while bytes 12 to 15 hold leftovers: F1 cleans them."},
+        {"dirty F2 to 17: cleaned at the first, then read back", dirty.c_str(), two_and_one,
+         repeat_text(fkey(2), 17), "4E 45 53 1A 02 01 11 10 00 00 00 00 00 00 00 00", ""},
     };
     for (const edit_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -255,13 +273,14 @@ TEST_F(Forms, F6AsksForTheMapperAndRefusesWhatIsNoNumberInRange) {
          "Mapper not changed: the mapper number must be 0 to 4095."},
         {"NES 2.0 submapper 16", nes2.c_str(), "300\n16\n", both.c_str(), "3139.5 - Unknown", nes2.c_str(),
          "Mapper not changed: the submapper number must be 0 to 15."},
-        {"NES 2.0 submapper Enter alone", nes2.c_str(), "300\n\n", both.c_str(), "3139.5 - Unknown", nes2.c_str(),
-         "Mapper not changed: no submapper number was given."},
-        {"dirty 4", dirty.c_str(), "4\n", one.c_str(), "4 - Nintendo MMC3",
-         "4E 45 53 1A 02 01 41 00 49 50 50 45 52 20 56 31", ""},
-        {"dirty 69: byte 7 not read", dirty.c_str(), "69\n", one.c_str(), "5 - Nintendo MMC5",
-         "4E 45 53 1A 02 01 51 40 49 50 50 45 52 20 56 31",
-         "Byte 7 is not read while bytes 12 to 15 hold leftovers: F1 cleans them."},
+        {"NES 2.0 submapper Enter alone: 0", nes2.c_str(), "300\n\n", both.c_str(), "300.0 - Unknown",
+         "4E 45 53 1A 02 01 C1 29 01 00 07 07 01 00 00 01", "No submapper given: submapper 0."},
+        {"dirty 4: cleaned", dirty.c_str(), "4\n", one.c_str(), "4 - Nintendo MMC3",
+         "4E 45 53 1A 02 01 41 00 00 00 00 00 00 00 00 00",
+         "Bytes 7 to 15 held leftovers: cleaned, so that the mapper reads back."},
+        {"dirty 200: cleaned, and it reads back", dirty.c_str(), "200\n", one.c_str(), "200 - Unknown",
+         "4E 45 53 1A 02 01 81 C0 00 00 00 00 00 00 00 00",
+         "Bytes 7 to 15 held leftovers: cleaned, so that the mapper reads back."},
     };
     for (const mapper_prompt_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -323,7 +342,7 @@ TEST_F(Forms, TheListingReadsEachHeaderByItsForm) {
         {"b-nes2.nes", "  2   1    4.1  NES 2.0"},
         {"c-nes2-big.nes", "258   1    0.0  NES 2.0"},
         {"d-nes2-exp.nes", "40K   1    0.0  NES 2.0"},
-        {"e-demoted.nes", "  2   1      0  tag, iNES 0.7"},  // byte 9 is a tag byte now
+        {"e-demoted.nes", "  2   1      0  NES 2.0 read as iNES"},  // byte 9 holds NES 2.0 fields still
         {"f-dirty.nes", "  2   1      1  dirty"},
         {"g-archaic.nes", "  2   1      4  archaic"},
         {"h-vs.nes", "  2   1      0  VS"},

@@ -76,11 +76,13 @@ TEST_F(Pasofami, RefusalsCreateNoFileAtAll) {
         {"trained", "GAME.NES", make_image({2, 1, 0x04, 0, ""}),
          "\nGAME.NES is a trained ROM!!!\nCannot convert image.\n" + pause_text},
         {"shorter than its header", "GAME.NES", truncated,
-         "\nCannot convert image: the file is shorter than its header claims (32784 of 40976 bytes).\n" + pause_text},
+         "\nThe file is shorter than its header claims (32784 of 40976 bytes).\nCannot convert image.\n" + pause_text},
         {"stored as its own PRG file", "GAME.PRG", make_image({2, 1, 0, 0, ""}),
-         "\nCannot convert image: the output GAME.PRG is the image itself.\n" + pause_text},
+         "\nThe output GAME.PRG is the image itself.\nCannot convert image.\n" + pause_text},
         {"stored as its own CHR file", "game.chr", make_image({2, 1, 0, 0, ""}),
-         "\nCannot convert image: the output GAME.CHR is the image itself.\n" + pause_text},
+         "\nThe output game.chr is the image itself.\nCannot convert image.\n" + pause_text},
+        {"no PRG ROM", "GAME.NES", make_image({0, 1, 0, 0, ""}),
+         "\nThe image has no PRG ROM.\nCannot convert image.\n" + pause_text},
     };
     for (const refusal& c : cases) {
         SCOPED_TRACE(c.what);

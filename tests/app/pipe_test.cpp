@@ -73,7 +73,8 @@ TEST_F(Pipe, FunctionKeysEditTheScreenAndF11SavesOnlyTheHeader) {
     const std::vector<std::string> s = screens(r.out);
     ASSERT_EQ(s.size(), 7u);  // prompt, the image, then one screen after each of F1 to F5
     EXPECT_EQ(field(s[1], "Filename"), "TAGGED.NES");
-    EXPECT_EQ(field(s[1], "Utility tag"), std::string("\"AB\0\0CD\0\0\"", 10)) << "tag bytes as stored";
+    // Bytes 12 and 13 make the header dirty: bytes 7 to 15 are shown as they stand.
+    EXPECT_EQ(field(s[1], "Utility tag"), std::string("\"\0AB\0\0CD\0\0\"", 11)) << "leftover bytes as stored";
     EXPECT_EQ(field(s[1], "VROM Size"), "0 bytes (0 8K banks)");
     EXPECT_EQ(field(s[1], "Trainer"), "In Use");
     EXPECT_EQ(field(s[2], "Utility tag"), "(none)");

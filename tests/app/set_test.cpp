@@ -90,7 +90,7 @@ TEST_F(Set, RefusedFilesAreLeftAsTheyWereWhileTheOthersGoOn) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err,
               "tolvane: text.nes: not an iNES image; left as it is\n"
-              "tolvane: missing.nes: cannot open: No such file or directory\n"
+              "tolvane: missing.nes: cannot open: No such file or directory; left as it is\n"
               "tolvane: fifo.nes: not a regular file; left as it is\n"
               "tolvane: locked.nes: cannot open for writing: " + denied + "\n");
     const std::vector<std::string> out = lines_of(r.out);
@@ -104,19 +104,24 @@ TEST_F(Set, RefusedFilesAreLeftAsTheyWereWhileTheOthersGoOn) {
     EXPECT_FALSE(exists("missing.nes")) << "a save never creates a file";
 }
 
+// A header an edit leaves as it was.
+std::string c_unchanged(const std::string& header) { return header + " unchanged"; }
+
 TEST_F(Set, EditsFollowTheRulesOfEachHeaderForm) {
     // Each header with enough banks behind it for its form (NES 2.0 needs its sizes in the file).
     const std::string nes2 = "4E 45 53 1A 01 01 41 09 10 00 07 00 00 00 00 00";     // mapper 4.1, Vs. System
     const std::string ines_vs = "4E 45 53 1A 01 01 10 01 00 00 00 00 00 00 00 00";  // mapper 1, Vs. System
-    const std::string ines_07 = "4E 45 53 1A 01 01 20 18 00 01 00 00 00 00 00 00";  // 0x08, 257 PRG banks claimed
+    const std::string ines_07 = "4E 45 53 1A 01 01 20 1C 00 00 00 00 00 00 00 00";  // byte 7 bits 2-3 set
+    // The NES 2.0 identifier, but 257 PRG banks claimed: read as iNES 0.7, its bytes 8 to 15 kept.
+    const std::string short_nes2 = "4E 45 53 1A 01 01 20 18 00 01 00 00 00 00 00 00";
     const std::string dirty = "4E 45 53 1A 01 01 10 40 00 00 00 00 72 69 70 00";    // leftovers in 12 to 15
     const std::string archaic = "4E 45 53 1A 01 01 40 44 69 73 6B 44 75 64 65 21";  // "DiskDude!"
     const struct {
         const char* what;
         std::string before;
         std::vector<std::string> options;
-        std::string after;  // empty: refused
-        std::string refusal;
+        std::string after;    // empty: refused
+        std::string message;  // after the name on standard error: the refusal, or a note
     } cases[] = {
         {"NES 2.0 keeps its fields from F1", nes2, {"--clear-tag"}, "",
          "--clear-tag refused: bytes 8 to 15 of an NES 2.0 header hold its fields, not a tag; left as it is"},
@@ -131,16 +136,23 @@ TEST_F(Set, EditsFollowTheRulesOfEachHeaderForm) {
          "--mapper refused: this header holds mappers 0 to 255 (NES 2.0: 0 to 4095); left as it is"},
         {"iNES has no submapper", ines_vs, {"--submapper", "1"}, "",
          "--submapper refused: only an NES 2.0 header has a submapper; left as it is"},
-        {"iNES 0.7 gets a clean byte 7", ines_07, {"--mapper", "5"}, "4E 45 53 1A 01 01 50 00 00 01 00 00 00 00 00 00",
+        {"NES 2.0: its own mapper keeps the submapper", nes2, {"--mapper", "4"}, c_unchanged(nes2), ""},
+        {"iNES 0.7 keeps byte 7's low bits", ines_07, {"--mapper", "5"},
+         "4E 45 53 1A 01 01 50 0C 00 00 00 00 00 00 00 00", ""},
+        {"iNES 0.7: F1 leaves clean iNES", ines_07, {"--clear-tag"}, "4E 45 53 1A 01 01 20 10 00 00 00 00 00 00 00 00",
          ""},
+        {"short NES 2.0 keeps bytes 8 to 15", short_nes2, {"--mapper", "5"},
+         "4E 45 53 1A 01 01 50 08 00 01 00 00 00 00 00 00", ""},
+        {"short NES 2.0 keeps its fields from F1", short_nes2, {"--clear-tag"}, "",
+         "--clear-tag refused: bytes 8 to 15 hold NES 2.0 fields (the file is shorter than its NES 2.0 sizes); "
+         "left as it is"},
         {"dirty: F1 cleans byte 7 too", dirty, {"--clear-tag"}, "4E 45 53 1A 01 01 10 00 00 00 00 00 00 00 00 00", ""},
-        {"dirty: a mapper byte 7 would not hold", dirty, {"--mapper", "17"}, "",
-         "--mapper refused: byte 7 is not read while bytes 12 to 15 hold leftovers (--clear-tag cleans them); left "
-         "as it is"},
-        {"dirty: cleaned first, then the mapper", dirty, {"--mapper", "17", "--clear-tag"},
+        {"dirty: a mapper cleans the leftovers first", dirty, {"--mapper", "17"},
+         "4E 45 53 1A 01 01 10 10 00 00 00 00 00 00 00 00",
+         "note: bytes 7 to 15 held leftovers and were cleaned, so that the mapper reads back"},
+        {"dirty: cleaned by F1, then the mapper", dirty, {"--mapper", "17", "--clear-tag"},
          "4E 45 53 1A 01 01 10 10 00 00 00 00 00 00 00 00", ""},
-        {"dirty: a mapper in byte 6 alone", dirty, {"--mapper", "3"}, "4E 45 53 1A 01 01 30 00 00 00 00 00 72 69 70 00",
-         ""},
+        {"dirty: its own mapper changes nothing", dirty, {"--mapper", "1"}, c_unchanged(dirty), ""},
         {"archaic: F1 cleans bytes 7 to 15", archaic, {"--clear-tag", "--battery", "on"},
          "4E 45 53 1A 01 01 42 00 00 00 00 00 00 00 00 00", ""},
     };
@@ -154,15 +166,22 @@ TEST_F(Set, EditsFollowTheRulesOfEachHeaderForm) {
         args.insert(args.end(), c.options.begin(), c.options.end());
         args.push_back("GAME.NES");
         const run_result r = run(args);
+        const std::string message = c.message.empty() ? "" : "tolvane: GAME.NES: " + c.message + "\n";
         if (c.after.empty()) {
             EXPECT_EQ(r.exit_code, 1);
-            EXPECT_EQ(r.err, "tolvane: GAME.NES: " + c.refusal + "\n");
+            EXPECT_EQ(r.err, message);
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(read("GAME.NES"), data);
             continue;
         }
         EXPECT_EQ(r.exit_code, 0) << r.err;
-        EXPECT_EQ(r.out, "GAME.NES: " + c.before + " -> " + c.after + "\n");
+        EXPECT_EQ(r.err, message);
+        const bool unchanged = c.after == c_unchanged(c.before);
+        EXPECT_EQ(r.out, "GAME.NES: " + c.before + " -> " + (unchanged ? c.before + " (unchanged)" : c.after) + "\n");
+        if (unchanged) {
+            EXPECT_EQ(read("GAME.NES"), data);
+            continue;
+        }
         bytes expected = data;
         const bytes header = hex(c.after);
         std::copy(header.begin(), header.end(), expected.begin());

@@ -1,4 +1,5 @@
 #include "files/image_file.hpp"
+#include "files/open_image.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,48 +16,11 @@ using testing::bytes;
 using testing::write_file;
 namespace fs = std::filesystem;
 
-TEST(ImageFile, LoadTellsEachOutcomeApart) {
-    testing::temp_dir dir;
-    write_file(dir.file("GAME.NES"), testing::make_image({2, 1, 0x01, 0, "TAG"}));
-    write_file(dir.file("SHORT.NES"), {'N', 'E', 'S', 0x1A, 2});
-    write_file(dir.file("TEXT.NES"), {'h', 'e', 'l', 'l', 'o'});
-    fs::create_directory(dir.file("FOLDER.NES"));
-    ASSERT_EQ(mkfifo(dir.file("FIFO.NES").c_str(), 0600), 0);  // opening it to read would block
-    const struct {
-        const char* name;
-        load_outcome outcome;
-        int error;
-    } cases[] = {
-        {"GAME.NES", load_outcome::ok, 0},
-        {"SHORT.NES", load_outcome::ok, 0},
-        {"TEXT.NES", load_outcome::not_an_image, 0},
-        {"FOLDER.NES", load_outcome::cannot_open, EISDIR},
-        {"MISSING.NES", load_outcome::cannot_open, ENOENT},
-        {"FIFO.NES", load_outcome::not_regular, 0},
-        {"/dev/null", load_outcome::not_regular, 0},
-    };
-    for (const auto& c : cases) {
-        const std::string path = c.name[0] == '/' ? c.name : dir.file(c.name);
-        const load_result r = load_image_header(path.c_str());
-        EXPECT_EQ(r.outcome, c.outcome) << c.name;
-        EXPECT_EQ(r.error, c.error) << c.name;
-    }
-    const load_result game = load_image_header(dir.file("GAME.NES").c_str());
-    EXPECT_EQ(bytes(game.header.bytes.begin(), game.header.bytes.end()), testing::header_bytes({2, 1, 0x01, 0, "TAG"}));
-    struct stat info;
-    ASSERT_EQ(stat(dir.file("GAME.NES").c_str(), &info), 0);
-    EXPECT_EQ(game.identity, identity_of(info)) << "the file that was read";
-    const load_result short_file = load_image_header(dir.file("SHORT.NES").c_str());
-    EXPECT_EQ(bytes(short_file.header.bytes.begin(), short_file.header.bytes.end()),
-              bytes({'N', 'E', 'S', 0x1A, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}))
-        << "missing bytes read as 0";
-}
-
 TEST(ImageFile, SaveWritesBytesZeroToFifteenAndNothingElse) {
     testing::temp_dir dir;
     const bytes original = testing::make_image({1, 1, 0, 0, ""});
     write_file(dir.file("GAME.NES"), original);
-    const load_result loaded = load_image_header(dir.file("GAME.NES").c_str());
+    const opened_image loaded = open_image(dir.file("GAME.NES").c_str());
     image_header edited = loaded.header;
     toggle_battery_ram(edited);
     ASSERT_EQ(save_image_header(dir.file("GAME.NES").c_str(), loaded.identity, edited).outcome, save_outcome::ok);
@@ -66,7 +30,7 @@ TEST(ImageFile, SaveWritesBytesZeroToFifteenAndNothingElse) {
 
     // A short file grows to 16 bytes; a missing one is never created.
     write_file(dir.file("TINY.NES"), {'N', 'E', 'S', 0x1A});
-    const load_result tiny = load_image_header(dir.file("TINY.NES").c_str());
+    const opened_image tiny = open_image(dir.file("TINY.NES").c_str());
     ASSERT_EQ(save_image_header(dir.file("TINY.NES").c_str(), tiny.identity, edited).outcome, save_outcome::ok);
     EXPECT_EQ(testing::read_file(dir.file("TINY.NES")), bytes(expected.begin(), expected.begin() + 16));
     fs::remove(dir.file("TINY.NES"));
@@ -119,8 +83,8 @@ TEST(ImageFile, SaveWritesOnlyIntoTheFileThatWasLoaded) {
         SCOPED_TRACE(c.what);
         testing::temp_dir dir;
         write_file(dir.file("GAME.NES"), image);
-        const load_result loaded = load_image_header(dir.file("GAME.NES").c_str());
-        ASSERT_EQ(loaded.outcome, load_outcome::ok);
+        const opened_image loaded = open_image(dir.file("GAME.NES").c_str());
+        ASSERT_EQ(loaded.outcome, image_outcome::ok);
         c.replace(dir, image, text);
         const bytes before = c.check != nullptr ? testing::read_file(dir.file(c.check)) : bytes{};
         image_header edited = loaded.header;

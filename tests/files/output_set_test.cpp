@@ -24,8 +24,8 @@ std::set<std::string> entries(const std::string& folder) {
     return names;
 }
 
-output_name output_at(const std::string& path) {
-    output_name output;
+file_name output_at(const std::string& path) {
+    file_name output;
     copy_name(output.shown, path.c_str());
     copy_name(output.path, path.c_str());
     return output;

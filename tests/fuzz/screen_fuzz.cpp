@@ -14,18 +14,13 @@
 #include <string>
 #include <string_view>
 
+#include "app/editor.hpp"
 #include "app/screens.hpp"
 #include "terminal/console.hpp"
 
 namespace {
 
 using namespace tolvane;
-
-class string_sink final : public text_sink {
-public:
-    void append(const char* data, std::size_t size) override { text.append(data, size); }
-    std::string text;
-};
 
 // Only the program's own clear and reverse video sequences, tabs and newlines may stand
 // between the glyphs; no line is wider than the terminal's 80 columns.
@@ -54,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < header_size + 1) return 0;
     const render_mode mode = (data[header_size] & 1) != 0 ? render_mode::utf8 : render_mode::ascii;
     static string_sink out;  // the console keeps it
-    capture_console_output(out, mode);
+    capture_console_output(out, mode, 24, 80);
     out.text.clear();
 
     const image_header h = header_from_bytes(std::span<const std::uint8_t>(data, header_size));
@@ -67,12 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size >= header_size + 1 + 8 + header_size) {
         loaded = header_from_bytes(std::span<const std::uint8_t>(data + header_size + 1 + 8, header_size));
     }
-    show_header_screen({h, loaded, file_size, "GAME.NES"});
+    const header_facts facts = decode_header(h, file_size);
+    show_header_screen({h, facts, loaded, "GAME.NES"}, command_menu_rows() + 1);
     show_command_menu();
     flush_output();
     // 24 rows: the screen and the menu take at most 23 lines, the last row is left for a notice.
     if (std::count(out.text.begin(), out.text.end(), '\n') > 23) std::abort();
-    show_source_summary(h, file_size, "GAME.NES");
+    show_source_summary(facts, "GAME.NES");
     flush_output();
     check_screen(out.text);
     return 0;

@@ -106,15 +106,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // What the file's first 16 bytes read as, missing bytes as 0.
     const image_header stored = header_from_bytes(file);
     const bool complete = file.size() >= counted_length(stored);
-    const header_form form = form_of(stored, file.size());
+    const header_facts facts = decode_header(stored, file.size());
     // The conversions refuse any other image before a writer runs.
-    if (bank_counts_fit(stored, form) != bank_count_fit::fits) {
-        check(classify_source(stored, form) == fam_layout::none);
+    if (facts.bank_fit != bank_count_fit::fits) {
+        check(classify_source(facts) == fam_layout::none);
         return 0;
     }
-    check(prg_rom_size(stored, form) == prg_size(stored) && chr_rom_size(stored, form) == chr_size(stored));
+    check(facts.prg.bytes == prg_size(stored) && facts.chr.bytes == chr_size(stored));
 
-    const fam_layout layout = classify_source(stored, form);
+    const fam_layout layout = classify_source(facts);
     if (layout != fam_layout::none) {
         checking_sink sink(file, counted_length(stored));
         const write_status r = write_fam(layout, stored, sink);

@@ -22,7 +22,7 @@ image_header header_of(std::uint8_t prg, std::uint8_t chr, std::uint8_t flags = 
 
 // The layout of a header in a file exactly as long as its bank counts say.
 fam_layout layout_of(const image_header& h) {
-    return classify_source(h, form_of(h, header_size + std::uint64_t{prg_size(h)} + chr_size(h)));
+    return classify_source(decode_header(h, header_size + std::uint64_t{prg_size(h)} + chr_size(h)));
 }
 
 struct verdict_case {
@@ -79,9 +79,12 @@ TEST(FamLayout, ReadsTheMapperAndSizesByTheForm) {
 
     image_header big = header_of(1, 1, 0x00, 0x08);
     big.bytes[9] = 0x01;  // 257 PRG banks
-    EXPECT_EQ(classify_source(big, header_form::nes2), fam_layout::none) << "more than 255 banks";
+    const std::uint64_t enough = std::uint64_t{1} << 32;  // a file long enough to read as NES 2.0
+    ASSERT_EQ(decode_header(big, enough).form, header_form::nes2);
+    EXPECT_EQ(classify_source(decode_header(big, enough)), fam_layout::none) << "more than 255 banks";
     big.bytes[9] = 0xF0;  // CHR in the exponent form: 2^0 x 3 bytes
-    EXPECT_EQ(classify_source(big, header_form::nes2), fam_layout::none) << "the exponent form";
+    ASSERT_EQ(decode_header(big, enough).form, header_form::nes2);
+    EXPECT_EQ(classify_source(decode_header(big, enough)), fam_layout::none) << "the exponent form";
 }
 
 // Every layout written in memory, byte for byte against the file built independently from the

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
-#include "ines/verdicts.hpp"
+#include "ines/edits.hpp"
+#include "ines/facts.hpp"
 #include "support/fixtures.hpp"
 
 namespace tolvane {
@@ -157,7 +159,7 @@ TEST(HeaderForm, ValuesFollowTheForm) {
         ASSERT_EQ(form_of(h, c.file_size), c.form);
         EXPECT_EQ(mapper_number(h, c.form), c.mapper);
         EXPECT_EQ(submapper_number(h, c.form), c.submapper);
-        EXPECT_EQ(mapper_text(h, c.form), c.mapper_text);
+        EXPECT_EQ(mapper_text(decode_header(h, c.file_size)), c.mapper_text);
         EXPECT_EQ(prg_rom_size(h, c.form), c.prg);
         EXPECT_EQ(chr_rom_size(h, c.form), c.chr);
         EXPECT_EQ(logical_length(h, c.form), c.logical);
@@ -256,121 +258,152 @@ TEST(HeaderForm, Nes2FieldsOfBytesTenToFifteen) {
     EXPECT_STREQ(timing_name(timing_mode::dendy), "Dendy");
 }
 
-// One header of each form, its bytes distinct where an edit could stray.
+// One header of each form, its bytes distinct where an edit could stray, in a file as long as
+// the header claims.
 struct form_sample {
-    header_form form;
+    const char* what;
     const char* header;
+    std::uint64_t size;
 };
-constexpr form_sample samples[] = {
-    // mapper 0x43, VS System, a tag in bytes 8 to 11
-    {header_form::ines, "4E 45 53 1A 02 01 31 41 52 49 50 50 00 00 00 00"},
-    // byte 7 bits 1-3 set
-    {header_form::ines_07, "4E 45 53 1A 02 01 31 4E 52 49 50 50 00 00 00 00"},
-    // mapper 0xC43, submapper 5, VS System, NES 2.0 fields in bytes 10 to 15
-    {header_form::nes2, "4E 45 53 1A 02 01 31 49 5C 00 07 07 01 00 00 01"},
-    // "RIPPER V1" from byte 7
-    {header_form::dirty, "4E 45 53 1A 02 01 31 52 49 50 50 45 52 20 56 31"},
-    // "DiskDude!" from byte 7
-    {header_form::archaic, "4E 45 53 1A 02 01 31 44 69 73 6B 44 75 64 65 21"},
-};
+constexpr form_sample ines_sample = {"iNES: mapper 0x43, VS System, a tag in bytes 8 to 11",
+                                     "4E 45 53 1A 02 01 31 41 52 49 50 50 00 00 00 00", small_image};
+constexpr form_sample ines_07_sample = {"iNES 0.7: byte 7 bits 1-3 set (PlayChoice-10)",
+                                        "4E 45 53 1A 02 01 31 4E 52 49 50 50 00 00 00 00", small_image + 8192};
+constexpr form_sample short_nes2_sample = {"NES 2.0 4.1 with PRG-RAM in a file shorter than its sizes",
+                                           "4E 45 53 1A 10 10 40 08 10 00 07 00 00 00 00 00", 100016};
+constexpr form_sample nes2_sample = {"NES 2.0: mapper 0xC43.5, VS System, fields in bytes 10 to 15",
+                                     "4E 45 53 1A 02 01 31 49 5C 00 07 07 01 00 00 01", small_image};
+constexpr form_sample dirty_sample = {"dirty: \"RIPPER V1\" from byte 7",
+                                      "4E 45 53 1A 02 01 31 52 49 50 50 45 52 20 56 31", small_image};
+constexpr form_sample archaic_sample = {"archaic: \"DiskDude!\" from byte 7",
+                                        "4E 45 53 1A 02 01 31 44 69 73 6B 44 75 64 65 21", small_image};
+constexpr form_sample samples[] = {ines_sample, ines_07_sample, short_nes2_sample, nes2_sample, dirty_sample,
+                                   archaic_sample};
 
-// The samples' files are as long as the header claims: 2 PRG, 1 CHR and, for the iNES 0.7 one
-// (PlayChoice-10 bit), the INST-ROM.
-std::uint64_t size_of_sample(const form_sample& s) {
-    return claimed_length(header_hex(s.header), s.form);
-}
+header_facts facts_of(const image_header& h, const form_sample& s) { return decode_header(h, s.size); }
 
 TEST(HeaderEdits, SamplesHaveTheirForms) {
-    for (const form_sample& s : samples) {
-        EXPECT_EQ(form_of(header_hex(s.header), size_of_sample(s)), s.form) << form_name(s.form);
+    const header_form forms[] = {header_form::ines,  header_form::ines_07, header_form::ines_07,
+                                 header_form::nes2,  header_form::dirty,   header_form::archaic};
+    for (std::size_t i = 0; i < std::size(samples); ++i) {
+        const header_facts f = decode_header(header_hex(samples[i].header), samples[i].size);
+        EXPECT_EQ(f.form, forms[i]) << samples[i].what;
+        // Only the short NES 2.0 image is truncated, by either reading of its sizes.
+        EXPECT_EQ(f.has(verdict::truncated), &samples[i] == &samples[2]) << samples[i].what;
+        EXPECT_EQ(f.has(verdict::short_nes2), &samples[i] == &samples[2]) << samples[i].what;
     }
 }
 
+// What the screen reads, but for the mapper: an edit of the mapper or the tag keeps all of it.
+struct read_values {
+    console_type console;
+    bool vertical, four_screen, battery, trainer;
+    std::uint64_t prg, chr;
+    friend bool operator==(const read_values&, const read_values&) = default;
+};
+read_values values_of(const header_facts& f) {
+    return {f.console, f.vertical_mirroring, f.four_screen, f.battery, f.trainer, f.prg.bytes, f.chr.bytes};
+}
+
 struct tag_case {
-    header_form form;
-    tag_clearing outcome;
+    const form_sample& sample;
+    edit_refusal refused;
     const char* after;
-    header_form form_after;
 };
 
-TEST(HeaderEdits, ClearingTheTagFollowsTheForm) {
+TEST(HeaderEdits, ClearingTheTagLeavesCleanINesWithEveryValueItRead) {
     const tag_case cases[] = {
-        {header_form::ines, tag_clearing::cleared, "4E 45 53 1A 02 01 31 41 00 00 00 00 00 00 00 00",
-         header_form::ines},
-        {header_form::ines_07, tag_clearing::cleared, "4E 45 53 1A 02 01 31 4E 00 00 00 00 00 00 00 00",
-         header_form::ines_07},
-        {header_form::nes2, tag_clearing::refused_nes2_fields, "4E 45 53 1A 02 01 31 49 5C 00 07 07 01 00 00 01",
-         header_form::nes2},
-        {header_form::dirty, tag_clearing::cleared, "4E 45 53 1A 02 01 31 00 00 00 00 00 00 00 00 00",
-         header_form::ines},
-        {header_form::archaic, tag_clearing::cleared, "4E 45 53 1A 02 01 31 00 00 00 00 00 00 00 00 00",
-         header_form::ines},
+        {ines_sample, edit_refusal::none, "4E 45 53 1A 02 01 31 41 00 00 00 00 00 00 00 00"},
+        {ines_07_sample, edit_refusal::none, "4E 45 53 1A 02 01 31 42 00 00 00 00 00 00 00 00"},
+        {short_nes2_sample, edit_refusal::short_nes2_fields, "4E 45 53 1A 10 10 40 08 10 00 07 00 00 00 00 00"},
+        {nes2_sample, edit_refusal::nes2_fields, "4E 45 53 1A 02 01 31 49 5C 00 07 07 01 00 00 01"},
+        {dirty_sample, edit_refusal::none, "4E 45 53 1A 02 01 31 00 00 00 00 00 00 00 00 00"},
+        {archaic_sample, edit_refusal::none, "4E 45 53 1A 02 01 31 00 00 00 00 00 00 00 00 00"},
     };
     for (const tag_case& c : cases) {
-        SCOPED_TRACE(form_name(c.form));
-        const form_sample& s = samples[static_cast<int>(c.form)];
-        image_header h = header_hex(s.header);
-        EXPECT_EQ(clear_utility_tag(h, c.form), c.outcome);
+        SCOPED_TRACE(c.sample.what);
+        image_header h = header_hex(c.sample.header);
+        const header_facts before = facts_of(h, c.sample);
+        EXPECT_EQ(clear_utility_tag(h, before).refused, c.refused);
         EXPECT_EQ(hex_of(h), c.after);
-        EXPECT_EQ(form_of(h, size_of_sample(s)), c.form_after);
+        if (c.refused != edit_refusal::none) continue;
+        const header_facts after = facts_of(h, c.sample);
+        EXPECT_EQ(after.form, header_form::ines);
+        EXPECT_EQ(after.mapper, before.mapper);
+        EXPECT_EQ(values_of(after), values_of(before));
     }
 }
 
 struct mapper_case {
-    header_form form;
-    unsigned mapper, submapper;
-    mapper_setting outcome;
+    const form_sample& sample;
+    unsigned mapper;
+    std::optional<unsigned> submapper;
+    edit_refusal refused;
+    bool cleaned;
     const char* after;
 };
 
 TEST(HeaderEdits, SettingTheMapperWritesOnlyItsBits) {
+    const auto none = edit_refusal::none;
+    const std::optional<unsigned> no_sub;
     const mapper_case cases[] = {
         // F2's values on each form
-        {header_form::ines, 17, 0, mapper_setting::done, "4E 45 53 1A 02 01 11 11 52 49 50 50 00 00 00 00"},
-        {header_form::ines_07, 17, 0, mapper_setting::done, "4E 45 53 1A 02 01 11 10 52 49 50 50 00 00 00 00"},
-        {header_form::nes2, 17, 0, mapper_setting::done, "4E 45 53 1A 02 01 11 19 00 00 07 07 01 00 00 01"},
-        {header_form::dirty, 17, 0, mapper_setting::done, "4E 45 53 1A 02 01 11 10 49 50 50 45 52 20 56 31"},
-        {header_form::archaic, 17, 0, mapper_setting::done, "4E 45 53 1A 02 01 11 10 69 73 6B 44 75 64 65 21"},
-        {header_form::ines, 0, 0, mapper_setting::done, "4E 45 53 1A 02 01 01 01 52 49 50 50 00 00 00 00"},
-        {header_form::nes2, 0, 0, mapper_setting::done, "4E 45 53 1A 02 01 01 09 00 00 07 07 01 00 00 01"},
+        {ines_sample, 17, no_sub, none, false, "4E 45 53 1A 02 01 11 11 52 49 50 50 00 00 00 00"},
+        {ines_07_sample, 17, no_sub, none, false, "4E 45 53 1A 02 01 11 1E 52 49 50 50 00 00 00 00"},
+        {short_nes2_sample, 17, no_sub, none, false, "4E 45 53 1A 10 10 10 18 10 00 07 00 00 00 00 00"},
+        {nes2_sample, 17, no_sub, none, false, "4E 45 53 1A 02 01 11 19 00 00 07 07 01 00 00 01"},
+        {dirty_sample, 17, no_sub, none, true, "4E 45 53 1A 02 01 11 10 00 00 00 00 00 00 00 00"},
+        {archaic_sample, 17, no_sub, none, true, "4E 45 53 1A 02 01 11 10 00 00 00 00 00 00 00 00"},
+        {ines_sample, 0, no_sub, none, false, "4E 45 53 1A 02 01 01 01 52 49 50 50 00 00 00 00"},
+        // the mapper the header has: nothing changes, the submapper and the leftovers stay
+        {nes2_sample, 0xC43, no_sub, none, false, "4E 45 53 1A 02 01 31 49 5C 00 07 07 01 00 00 01"},
+        {dirty_sample, 3, no_sub, none, false, "4E 45 53 1A 02 01 31 52 49 50 50 45 52 20 56 31"},
+        {nes2_sample, 0xC43, 2u, none, false, "4E 45 53 1A 02 01 31 49 2C 00 07 07 01 00 00 01"},
         // F6's whole range
-        {header_form::ines, 255, 0, mapper_setting::done, "4E 45 53 1A 02 01 F1 F1 52 49 50 50 00 00 00 00"},
-        {header_form::archaic, 255, 0, mapper_setting::done, "4E 45 53 1A 02 01 F1 F0 69 73 6B 44 75 64 65 21"},
-        {header_form::nes2, 291, 7, mapper_setting::done, "4E 45 53 1A 02 01 31 29 71 00 07 07 01 00 00 01"},
-        {header_form::nes2, 4095, 15, mapper_setting::done, "4E 45 53 1A 02 01 F1 F9 FF 00 07 07 01 00 00 01"},
-        // out of range: nothing changes
-        {header_form::ines, 256, 0, mapper_setting::mapper_out_of_range,
+        {ines_sample, 255, no_sub, none, false, "4E 45 53 1A 02 01 F1 F1 52 49 50 50 00 00 00 00"},
+        {archaic_sample, 200, no_sub, none, true, "4E 45 53 1A 02 01 81 C0 00 00 00 00 00 00 00 00"},
+        {nes2_sample, 291, 7u, none, false, "4E 45 53 1A 02 01 31 29 71 00 07 07 01 00 00 01"},
+        {nes2_sample, 4095, 15u, none, false, "4E 45 53 1A 02 01 F1 F9 FF 00 07 07 01 00 00 01"},
+        // refused: nothing changes
+        {ines_sample, 256, no_sub, edit_refusal::mapper_out_of_range, false,
          "4E 45 53 1A 02 01 31 41 52 49 50 50 00 00 00 00"},
-        {header_form::ines, 4, 1, mapper_setting::submapper_out_of_range,
+        {short_nes2_sample, 256, no_sub, edit_refusal::mapper_out_of_range, false,
+         "4E 45 53 1A 10 10 40 08 10 00 07 00 00 00 00 00"},
+        {ines_sample, 4, 0u, edit_refusal::submapper_needs_nes2, false,
          "4E 45 53 1A 02 01 31 41 52 49 50 50 00 00 00 00"},
-        {header_form::dirty, 4, 1, mapper_setting::submapper_out_of_range,
+        {dirty_sample, 4, 1u, edit_refusal::submapper_needs_nes2, false,
          "4E 45 53 1A 02 01 31 52 49 50 50 45 52 20 56 31"},
-        {header_form::nes2, 4096, 0, mapper_setting::mapper_out_of_range,
+        {nes2_sample, 4096, no_sub, edit_refusal::mapper_out_of_range, false,
          "4E 45 53 1A 02 01 31 49 5C 00 07 07 01 00 00 01"},
-        {header_form::nes2, 4, 16, mapper_setting::submapper_out_of_range,
+        {nes2_sample, 4, 16u, edit_refusal::submapper_out_of_range, false,
          "4E 45 53 1A 02 01 31 49 5C 00 07 07 01 00 00 01"},
     };
     for (const mapper_case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << form_name(c.form) << ", mapper " << c.mapper << "." << c.submapper);
-        const form_sample& s = samples[static_cast<int>(c.form)];
-        image_header h = header_hex(s.header);
-        EXPECT_EQ(set_mapper(h, c.form, c.mapper, c.submapper), c.outcome);
+        SCOPED_TRACE(::testing::Message() << c.sample.what << ", mapper " << c.mapper << "."
+                                          << c.submapper.value_or(99));
+        image_header h = header_hex(c.sample.header);
+        const edit_result r = set_mapper(h, facts_of(h, c.sample), c.mapper, c.submapper);
+        EXPECT_EQ(r.refused, c.refused);
+        EXPECT_EQ(r.cleaned_leftovers, c.cleaned);
         EXPECT_EQ(hex_of(h), c.after);
     }
 }
 
-TEST(HeaderEdits, ASetMapperReadsBackWhereTheFormReadsByteSeven) {
+TEST(HeaderEdits, ASetMapperReadsBackAndKeepsEveryOtherValue) {
     for (const form_sample& s : samples) {
-        SCOPED_TRACE(form_name(s.form));
-        for (unsigned mapper = 0; mapper <= highest_mapper(s.form); mapper += 7) {
+        SCOPED_TRACE(s.what);
+        const header_facts before = facts_of(header_hex(s.header), s);
+        for (unsigned mapper = 0; mapper <= before.highest_mapper; mapper += 7) {
             image_header h = header_hex(s.header);
-            const unsigned submapper = highest_submapper(s.form) == 0 ? 0 : mapper % 16;
-            ASSERT_EQ(set_mapper(h, s.form, mapper, submapper), mapper_setting::done);
-            const header_form now = form_of(h, size_of_sample(s));
-            EXPECT_EQ(submapper_number(h, now), submapper);
-            // A dirty header stays dirty (bytes 12 to 15), so its byte 7 is still not read.
-            const unsigned expected = now == header_form::dirty ? mapper & 0x0F : mapper;
-            EXPECT_EQ(mapper_number(h, now), expected) << mapper;
+            const std::optional<unsigned> submapper =
+                before.has_submapper ? std::optional<unsigned>(mapper % 16) : std::nullopt;
+            ASSERT_EQ(set_mapper(h, before, mapper, submapper).refused, edit_refusal::none);
+            const header_facts after = facts_of(h, s);
+            EXPECT_EQ(after.mapper, mapper);
+            EXPECT_EQ(after.submapper, submapper.value_or(0));
+            // A dirty or archaic header's console type was never read: NES, before and after.
+            EXPECT_EQ(values_of(after), values_of(before)) << mapper;
+            EXPECT_EQ(after.nes2_identifier, before.nes2_identifier);
         }
     }
 }
@@ -380,7 +413,7 @@ TEST(HeaderEdits, FlagEditsTouchOnlyTheirBitInEveryForm) {
     void (*const toggles[])(image_header&) = {toggle_mirroring, toggle_battery_ram, toggle_four_page_vram};
     for (const form_sample& s : samples) {
         for (std::size_t i = 0; i < 3; ++i) {
-            SCOPED_TRACE(::testing::Message() << form_name(s.form) << ", flag " << int(flags[i]));
+            SCOPED_TRACE(::testing::Message() << s.what << ", flag " << int(flags[i]));
             const image_header before = header_hex(s.header);
             image_header expected = before;
             expected.bytes[flags_offset] ^= flags[i];
@@ -390,7 +423,7 @@ TEST(HeaderEdits, FlagEditsTouchOnlyTheirBitInEveryForm) {
             image_header set = before;
             set_flag(set, flags[i], (before.bytes[flags_offset] & flags[i]) == 0);
             EXPECT_EQ(hex_of(set), hex_of(expected));
-            EXPECT_EQ(form_of(toggled, size_of_sample(s)), s.form);
+            EXPECT_EQ(facts_of(toggled, s).form, facts_of(before, s).form);
         }
     }
 }
@@ -426,14 +459,57 @@ TEST(Verdicts, FollowTheFormsSizesAndName) {
          {v::nes2}},
         {"NES 2.0 Vs. System", "4E 45 53 1A 02 01 00 09 00 00 00 00 00 00 00 00", small_image,
          {v::nes2, v::vs_system}},
-        {"NES 2.0 truncated: iNES 0.7", "4E 45 53 1A 02 01 00 08 00 00 00 00 00 00 00 00", small_image - 1,
-         {v::truncated, v::ines_07}},
+        {"NES 2.0 truncated: read as iNES 0.7", "4E 45 53 1A 02 01 00 08 00 00 00 00 00 00 00 00", small_image - 1,
+         {v::truncated, v::short_nes2}},
+        {"byte 7 bits 2-3 = 11: iNES 0.7", "4E 45 53 1A 02 01 00 0C 00 00 00 00 00 00 00 00", small_image,
+         {v::ines_07}},
+        {"no PRG ROM", "4E 45 53 1A 00 01 00 00 00 00 00 00 00 00 00 00", 16 + 8192, {v::no_prg}},
+        {"NES 2.0 PlayChoice-10 without misc ROM: no INST-ROM", "4E 45 53 1A 02 01 00 0A 00 00 00 00 00 00 00 00",
+         small_image, {v::nes2, v::playchoice}},
+        {"NES 2.0 PlayChoice-10 whose misc ROM is short of an INST-ROM",
+         "4E 45 53 1A 02 01 00 0A 00 00 00 00 00 00 01 00", small_image + 100, {v::truncated, v::nes2, v::playchoice}},
         {"dirty, console bits not read", "4E 45 53 1A 02 01 00 03 00 00 00 00 41 00 00 00", small_image,
          {v::dirty}},
         {"archaic", "4E 45 53 1A 02 01 40 44 69 73 6B 44 75 64 65 21", small_image, {v::archaic}},
     };
     for (const verdict_case& c : cases) {
-        EXPECT_EQ(image_verdicts(header_hex(c.header), c.size), c.expected) << c.what;
+        EXPECT_EQ(decode_header(header_hex(c.header), c.size).verdicts, c.expected) << c.what;
+    }
+}
+
+struct area_case {
+    const char* what;
+    const char* header;
+    std::uint64_t size;
+    byte_range trainer, prg, chr, inst, misc;
+};
+
+TEST(DecodedHeader, PlacesEveryPartOfTheFile) {
+    const area_case cases[] = {
+        {"plain", "4E 45 53 1A 02 01 00 00 00 00 00 00 00 00 00 00", small_image, {16, 0}, {16, 32768},
+         {32784, 8192}, {small_image, 0}, {small_image, 0}},
+        {"a trainer before PRG", "4E 45 53 1A 02 01 04 00 00 00 00 00 00 00 00 00", small_image + 512, {16, 512},
+         {528, 32768}, {33296, 8192}, {small_image + 512, 0}, {small_image + 512, 0}},
+        {"iNES PlayChoice-10: INST-ROM after CHR", "4E 45 53 1A 02 01 00 02 00 00 00 00 00 00 00 00",
+         small_image + 8192, {16, 0}, {16, 32768}, {32784, 8192}, {small_image, 8192},
+         {small_image + 8192, 0}},
+        {"NES 2.0 misc ROMs to the end of the file", "4E 45 53 1A 02 01 00 08 00 00 00 00 00 00 01 00",
+         small_image + 100, {16, 0}, {16, 32768}, {32784, 8192}, {small_image, 0}, {small_image, 100}},
+        {"NES 2.0 PlayChoice-10: the INST-ROM is the first misc ROM",
+         "4E 45 53 1A 02 01 00 0A 00 00 00 00 00 00 01 00", small_image + 8192 + 32, {16, 0}, {16, 32768},
+         {32784, 8192}, {small_image, 8192}, {small_image, 8192 + 32}},
+    };
+    for (const area_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const header_facts f = decode_header(header_hex(c.header), c.size);
+        EXPECT_EQ(f.trainer_area, c.trainer);
+        EXPECT_EQ(f.prg_area, c.prg);
+        EXPECT_EQ(f.chr_area, c.chr);
+        EXPECT_EQ(f.inst_area, c.inst);
+        EXPECT_EQ(f.misc_area, c.misc);
+        EXPECT_EQ(rom_data_area(f), (byte_range{c.prg.offset, c.prg.length + c.chr.length}));
+        EXPECT_FALSE(f.has(verdict::truncated));
+        EXPECT_FALSE(f.has(verdict::extra_bytes));
     }
 }
 

@@ -8,12 +8,6 @@
 namespace tolvane {
 namespace {
 
-class string_sink final : public text_sink {
-public:
-    void append(const char* data, std::size_t size) override { text.append(data, size); }
-    std::string text;
-};
-
 std::string glyph(std::uint8_t byte, render_mode mode) {
     string_sink out;
     render_cp437(byte, mode, out);

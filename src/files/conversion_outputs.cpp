@@ -1,13 +1,8 @@
-#include "files/conversion.hpp"
+#include "files/conversion_outputs.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstring>
 
 #include "files/file_sink.hpp"
-#include "files/image_file.hpp"
 
 namespace tolvane {
 
@@ -25,7 +20,7 @@ write_outcome outcome_of(write_status status) {
 
 // Begins a new file of outputs, lets write describe it into the file and finishes it.
 template <typename Write>
-write_result write_output(const source_image& source, const output_name& output, output_set& outputs,
+write_result write_output(const opened_image& source, const file_name& output, output_set& outputs,
                           Write write) {
     int destination = -1;
     const write_result begun = outputs.begin_file(output, destination);
@@ -39,20 +34,7 @@ write_result write_output(const source_image& source, const output_name& output,
 
 }  // namespace
 
-source_result open_source(const image_name& image, source_image& source) {
-    opened_file opened = open_regular_file(image.path.data(), O_RDONLY);
-    switch (opened.outcome) {
-    case open_outcome::ok: break;
-    case open_outcome::cannot_open: return {source_outcome::cannot_open, opened.error};
-    case open_outcome::not_regular: return {source_outcome::not_regular, 0};
-    }
-    source.file = std::move(opened.file);
-    source.size = static_cast<std::uint64_t>(opened.info.st_size);
-    if (!read_header(source.file.get(), source.header)) return {source_outcome::cannot_read, errno};
-    return {};
-}
-
-bool derive_output_name(const image_name& image, const char* ext, output_name& output) {
+bool derive_output_name(const file_name& image, const char* ext, file_name& output) {
     output.shown = image.shown;
     if (!replace_extension(output.shown, ext)) return false;
     // The folder as the image was found, not as the upper-case name would find it again: with
@@ -67,21 +49,17 @@ bool derive_output_name(const image_name& image, const char* ext, output_name& o
     return true;
 }
 
-bool output_is_source(const image_name& image, const output_name& output) {
+bool output_is_source(const file_name& image, const file_name& output) {
     return same_file(image.path.data(), output.path.data());
 }
 
-bool source_is_short(const source_image& source) {
-    return source.size < logical_length(source.header, form_of(source.header, source.size));
-}
-
-write_result write_fam_file(const source_image& source, fam_layout layout, const output_name& output,
+write_result write_fam_file(const opened_image& source, fam_layout layout, const file_name& output,
                             output_set& outputs) {
     return write_output(source, output, outputs,
                         [&](output_sink& sink) { return write_fam(layout, source.header, sink); });
 }
 
-write_result write_pasofami_file(const source_image& source, pasofami_part part, const output_name& output,
+write_result write_pasofami_file(const opened_image& source, pasofami_part part, const file_name& output,
                                  output_set& outputs) {
     return write_output(source, output, outputs,
                         [&](output_sink& sink) { return write_pasofami_part(part, source.header, sink); });

@@ -1,0 +1,75 @@
+#include "app/conversion_screen.hpp"
+
+#include <string>
+
+#include "app/dialogue.hpp"
+#include "app/messages.hpp"
+#include "app/refusals.hpp"
+#include "terminal/console.hpp"
+
+namespace tolvane {
+
+namespace {
+
+// The conversion on the screen: the destination, the source summary, and every message in the
+// text that ends on the pause.
+class screen_presenter final : public conversion_presenter {
+public:
+    screen_presenter(conversion_kind kind, const file_name& image, bool unsaved_edits)
+        : kind_(kind), image_(image), unsaved_edits_(unsaved_edits) {}
+
+    void outputs_named(std::span<const file_name> outputs) override {
+        print(kind_ == conversion_kind::fam ? text::fam_destination : text::pasofami_destination,
+              outputs[0].shown.data());
+    }
+    void source_failed(const opened_image& source) override {
+        report_image_problem(source, image_role::source);
+        // A source that cannot be read cannot be converted: the FAM writer says so too.
+        if (kind_ == conversion_kind::fam && source.outcome == image_outcome::cannot_read) print(text::cannot_convert);
+    }
+    void source_read(const opened_image& source) override {
+        if (source.facts.trainer) {
+            print(text::trained, image_.shown.data());
+        } else {
+            show_source_summary(source.facts, image_.shown.data());
+        }
+    }
+    void refused(const refusal_details& d) override {
+        // The trained-ROM message above is the reason already.
+        if (d.why != refusal::trained) print(text::refusal_line, sentence(refusal_reason(d)).c_str());
+        print(text::cannot_convert);
+    }
+    void write_failed(std::span<const file_name>, const write_result& r) override {
+        switch (r.outcome) {
+        case write_outcome::ok: return;
+        case write_outcome::cannot_open_destination: report_error(text::cannot_open_destination, r.error); return;
+        case write_outcome::source_short: print_line(text::source_ended); return;
+        case write_outcome::source_failed: report_error(text::cannot_read_source, r.error); return;
+        case write_outcome::destination_failed: report_error(text::cannot_write_destination, r.error); return;
+        case write_outcome::cannot_replace_destination:
+            report_error(text::cannot_replace_destination, r.error);
+            return;
+        }
+    }
+    void converted(std::span<const file_name>, const opened_image& source, const std::vector<loss>& lost) override {
+        const std::string left_out = losses_text(lost, source.facts, unsaved_edits_);
+        if (!left_out.empty()) print(text::not_kept_line, left_out.c_str());
+        print(text::converted);
+    }
+
+private:
+    conversion_kind kind_;
+    const file_name& image_;
+    bool unsaved_edits_;
+};
+
+}  // namespace
+
+bool convert_on_screen(conversion_kind kind, const header_view& shown, const file_name& image) {
+    show_header_screen(shown);
+    screen_presenter presenter(kind, image, shown.working.bytes != shown.loaded.bytes);
+    run_conversion(kind, image, presenter);
+    return wait_for_enter();
+}
+
+}  // namespace tolvane

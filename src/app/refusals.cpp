@@ -1,0 +1,64 @@
+#include "app/refusals.hpp"
+
+#include <array>
+
+#include "app/messages.hpp"
+#include "app/text_layout.hpp"
+
+namespace tolvane {
+
+namespace {
+
+struct loss_text {
+    loss what;
+    const char* text;
+};
+constexpr std::array<loss_text, 7> loss_texts = {{
+    {loss::mapper, text::lost_mapper},
+    {loss::battery, text::lost_battery},
+    {loss::four_screen, text::lost_four_screen},
+    {loss::console, text::lost_console},
+    {loss::inst_rom, text::lost_inst_rom},
+    {loss::nes2_fields, text::lost_nes2_fields},
+    {loss::tag, text::lost_tag},
+}};
+
+}  // namespace
+
+std::string refusal_reason(const refusal_details& d) {
+    switch (d.why) {
+    case refusal::output_name_too_long: return text::reason_output_name_too_long;
+    case refusal::trained: return text::reason_trained;
+    case refusal::no_prg: return text::reason_no_prg;
+    case refusal::sizes_in_exponent_form: return text::reason_exponent_form;
+    case refusal::too_many_banks: return formatted(text::reason_too_many_banks, d.prg_banks, d.chr_banks);
+    case refusal::no_fam_layout: return text::reason_no_fam_layout;
+    case refusal::output_is_source: return formatted(text::reason_output_is_source, d.output->path.data());
+    case refusal::source_too_short:
+        return formatted(text::reason_source_too_short, std::to_string(d.size).c_str(),
+                        std::to_string(d.claimed).c_str());
+    }
+    return "";
+}
+
+std::string losses_text(const std::vector<loss>& lost, const header_facts& f, bool unsaved_edits) {
+    std::string all;
+    const auto add = [&all](const std::string& part) {
+        if (!all.empty()) all += ", ";
+        all += part;
+    };
+    for (const loss l : lost) {
+        for (const loss_text& t : loss_texts) {
+            if (t.what == l) add(formatted(t.text, f.mapper));
+        }
+    }
+    if (unsaved_edits) add(text::lost_unsaved_edits);
+    return all;
+}
+
+std::string sentence(std::string text) {
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    return text;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,39 @@
+#include "files/open_image.hpp"
+
+#include <fcntl.h>
+
+#include <cerrno>
+
+#include "files/image_file.hpp"
+
+namespace tolvane {
+
+opened_image open_image(const char* path, image_access access) {
+    opened_image image;
+    opened_file opened = open_regular_file(path, access == image_access::read ? O_RDONLY : O_RDWR);
+    switch (opened.outcome) {
+    case open_outcome::ok: break;
+    case open_outcome::cannot_open:
+        image.outcome = image_outcome::cannot_open;
+        image.error = opened.error;
+        return image;
+    case open_outcome::not_regular: image.outcome = image_outcome::not_regular; return image;
+    }
+    image.size = static_cast<std::uint64_t>(opened.info.st_size);
+    image.identity = identity_of(opened.info);
+    if (!read_header(opened.file.get(), image.header)) {
+        image.outcome = image_outcome::cannot_read;
+        image.error = errno;
+        return image;
+    }
+    image.file = std::move(opened.file);
+    if (!has_magic(image.header)) {
+        image.outcome = image_outcome::not_an_image;
+        return image;
+    }
+    image.outcome = image_outcome::ok;
+    image.facts = decode_header(image.header, image.size);
+    return image;
+}
+
+}  // namespace tolvane

@@ -1,0 +1,38 @@
+#pragma once
+
+// The one way an image is opened: for the editor, the conversions, the listing and the
+// subcommands alike. A regular file only, never blocking, its header read and decoded once.
+
+#include <cstdint>
+
+#include "files/file_descriptor.hpp"
+#include "ines/facts.hpp"
+#include "ines/header.hpp"
+
+namespace tolvane {
+
+enum class image_outcome {
+    ok,
+    cannot_open,   // the system's error says why; a folder is EISDIR
+    not_regular,   // a FIFO, a device or a socket: never opened, or closed unread
+    cannot_read,   // opened, but reading its header failed
+    not_an_image,  // no iNES magic in its first four bytes
+};
+
+enum class image_access { read, read_write };
+
+struct opened_image {
+    image_outcome outcome = image_outcome::cannot_open;
+    int error = 0;            // the system's error for cannot_open and cannot_read
+    file_descriptor file;     // open for ok and not_an_image
+    image_header header;      // bytes a short file lacks read as 0
+    std::uint64_t size = 0;   // of the open file
+    file_identity identity;   // the file that was read, which alone a save may write
+    header_facts facts;       // decoded, for ok
+};
+
+// Opens path as an image. A folder, a FIFO, a device or a socket is refused before it is opened
+// and, in case the name changed in between, again on the open descriptor.
+opened_image open_image(const char* path, image_access access = image_access::read);
+
+}  // namespace tolvane

@@ -54,6 +54,18 @@ TEST_F(ConvertCommand, FamWritesEachImageAsF8DoesWithOneLineEach) {
     EXPECT_EQ(read("THREE.FAM"), expected_fam(3, images[3].shape));
 }
 
+// The line of a converted image names what the output leaves out, as F7 and F8 do.
+TEST_F(ConvertCommand, TheLineSaysWhatTheOutputLeavesOut) {
+    image("mmc1.nes", {2, 1, 0x12, 0, ""});
+    image("vs.nes", {8, 0, 0x20, 0x01, ""});
+    const run_result set = run({"pasofami", "mmc1.nes"});
+    EXPECT_EQ(set.exit_code, 0);
+    EXPECT_EQ(set.out, "mmc1.nes -> MMC1.PRM MMC1.PRG MMC1.CHR (not kept: mapper 1, battery-backed RAM)\n");
+    const run_result fam = run({"fam", "vs.nes"});
+    EXPECT_EQ(fam.exit_code, 0);
+    EXPECT_EQ(fam.out, "vs.nes -> VS.FAM (not kept: console type)\n") << "layout 4 is mapper 2's";
+}
+
 TEST_F(ConvertCommand, PasofamiWritesEachSetAsF7Does) {
     const image_shape small{2, 1, 0x00, 0, ""};
     const image_shape large{8, 0, 0x01, 0, ""};

@@ -115,5 +115,31 @@ TEST_F(Pasofami, AFailedWriteIsReportedAndLeavesTheOldSetAsItWas) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 3) << "no temporary file left";
 }
 
+// What a Pasofami set cannot hold is named on the line before "File has been converted!", with
+// the unsaved edits, which the output never has; the output is the same.
+TEST_F(Pasofami, SaysWhatTheSetLeavesOut) {
+    const struct {
+        const char* what;
+        image_shape shape;
+        std::string keys;  // before F7
+        std::string line;  // "" when the set keeps everything
+    } cases[] = {
+        {"NROM", {2, 1, 0x00, 0, ""}, "", ""},
+        {"NROM, unsaved edits", {2, 1, 0x00, 0, ""}, fkey(3), "\nNot kept in the output: unsaved edits."},
+        {"MMC1 with battery and a tag", {2, 1, 0x12, 0, "rip"}, "",
+         "\nNot kept in the output: mapper 1, battery-backed RAM, utility tag."},
+        {"four-screen Vs. System", {2, 1, 0x08, 0x01, ""}, "",
+         "\nNot kept in the output: four-screen VRAM, console type."},
+        {"NES 2.0 with a submapper", {2, 1, 0x00, 0x08, "\x10"}, "", "\nNot kept in the output: NES 2.0 fields."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        image("GAME.NES", c.shape);
+        const run_result r = run("GAME.NES\n" + c.keys + fkey(7) + "\n" + fkey(9));
+        EXPECT_NE(r.out.find(")\n" + c.line + "\nFile has been converted!\n"), std::string::npos) << r.out;
+        EXPECT_EQ(read("GAME.PRG"), prg_banks(c.shape));
+    }
+}
+
 }  // namespace
 }  // namespace tolvane::testing

@@ -292,6 +292,7 @@ TEST_F(Pipe, TheListingMarksWhatTheHeadersSay) {
     write_file(dir.file("trained.nes"), trained);
     image("tagged.nes", {1, 1, 0x00, 0x00, "rip"});
     image("nes2.nes", {1, 1, 0x00, 0x08, ""});
+    image("no-prg.nes", {0, 1, 0x00, 0x00, ""});
     write_file(dir.file("text.nes"), {'h', 'i'});
     fs::create_symlink("nowhere", dir.file("dangling.nes"));
     ASSERT_EQ(mkfifo(dir.file("fifo.nes").c_str(), 0600), 0);  // opening it would block
@@ -308,6 +309,7 @@ TEST_F(Pipe, TheListingMarksWhatTheHeadersSay) {
     EXPECT_TRUE(line_of("trained.nes").ends_with("  1   0      0  trainer")) << "a trainer is part of the length";
     EXPECT_TRUE(line_of("tagged.nes").ends_with("  1   1      0  tag"));
     EXPECT_TRUE(line_of("nes2.nes").ends_with("  1   1    0.0  NES 2.0"));
+    EXPECT_TRUE(line_of("no-prg.nes").ends_with("  0   1      0  no PRG")) << line_of("no-prg.nes");
     EXPECT_TRUE(line_of("text.nes").ends_with("  not an iNES image"));
     EXPECT_TRUE(line_of("fifo.nes").ends_with("  not a regular file")) << line_of("fifo.nes");
     EXPECT_TRUE(line_of("dangling.nes").ends_with("  ?                    unreadable")) << line_of("dangling.nes");
@@ -349,6 +351,23 @@ TEST(CommandLine, HelpVersionAndBadArguments) {
     EXPECT_EQ(two.exit_code, 2);
     EXPECT_EQ(two.err, "tolvane: unexpected argument 'OTHER.NES' (try 'tolvane --help')\n");
     EXPECT_EQ(two.out, "");
+
+    // An answer straight away takes no other argument, before or after it.
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } extras[] = {
+        {{"--version", "extra"}, "tolvane: unexpected argument 'extra' (try 'tolvane --help')\n"},
+        {{"extra", "--version"}, "tolvane: unexpected argument 'extra' (try 'tolvane --help')\n"},
+        {{"--help", "--version"}, "tolvane: unexpected argument '--version' (try 'tolvane --help')\n"},
+        {{"info", "--help", "x.nes"}, "tolvane: unexpected argument 'x.nes' (try 'tolvane info --help')\n"},
+    };
+    for (const auto& e : extras) {
+        const run_result r = run_with(e.args);
+        EXPECT_EQ(r.exit_code, 2) << e.args[0];
+        EXPECT_EQ(r.err, e.err);
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "support/keys.hpp"
 #include "support/program.hpp"
 #include "support/program_test.hpp"
+#include "support/screens.hpp"
 
 namespace tolvane::testing {
 namespace {
@@ -393,6 +394,76 @@ TEST_F(Pty, TheLineEditorKeepsTheLimitAndEndOfInput) {
     EXPECT_EQ(t.wait_exit(), 0);
     EXPECT_NE(t.since_mark().find("Program aborted!"), std::string::npos);
     EXPECT_TRUE(same_terminal_settings(t.current_settings(), t.settings_at_start()));
+}
+
+// A pause shows nothing of what is typed and waits for Enter: keys, function keys and Ctrl-L go
+// unseen.
+TEST_F(Pty, APauseShowsNothingTypedAndWaitsForEnter) {
+    image("GAME.NES", {1, 1, 0x00, 0x00, ""});
+    pty_session t(options());
+    ASSERT_TRUE(t.wait_for(prompt_end));
+    ASSERT_TRUE(t.wait_for_key_reading());
+    t.send("GAME.NES\r");
+    ASSERT_TRUE(t.wait_for(menu_end));
+    t.send(fkey(10));
+    ASSERT_TRUE(t.wait_for("Press <Enter> to continue..."));
+    ASSERT_TRUE(t.wait_for_key_reading());
+    EXPECT_FALSE(t.current_settings().c_lflag & ECHO);
+    t.mark();
+    t.send("zq" + fkey(5) + "\x0c\x1b[23~ ");
+    EXPECT_FALSE(t.wait_for("type filename", 1500)) << "no key but Enter ends the pause";
+    EXPECT_EQ(t.since_mark(), "") << "nothing typed is shown";
+    t.send("\r");
+    ASSERT_TRUE(t.wait_for(prompt_end));
+    ASSERT_TRUE(t.wait_for_key_reading());
+    t.send("q\r");
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_TRUE(same_terminal_settings(t.current_settings(), t.settings_at_start()));
+}
+
+// Function keys and other sequences the line editor does not bind are dropped whole at the name
+// prompt, in every terminal family's form, while the editing keys still edit.
+TEST_F(Pty, TheNamePromptDropsKeysItDoesNotUseWhole) {
+    image("GAME.NES", {1, 1, 0x00, 0x00, ""});
+    pty_session t(options());
+    ASSERT_TRUE(t.wait_for(prompt_end));
+    ASSERT_TRUE(t.wait_for_key_reading());
+    const std::string unbound[] = {
+        fkey(1), fkey(5), fkey(12), "\x1b[3;5~" /* Ctrl-Del */, "\x1b[1;2R" /* Shift-F3 */,
+        "\x1b[[C" /* Linux console F3 */, "\x1b" "7" /* Esc 7: F7 */, "\x1b[2~" /* Insert */,
+    };
+    t.send("GAME");
+    for (const std::string& key : unbound) t.send(key);
+    // Then an X to take out again: Left (xterm and application mode), Backspace, End.
+    t.send("X.NES\x1b[D\x1bOD\x1b[D\x1b[D\x7f\x1b[F\r");
+    ASSERT_TRUE(t.wait_for(menu_end)) << t.transcript();
+    EXPECT_NE(t.transcript().find("Filename:\tGAME.NES\r\n"), std::string::npos) << t.transcript();
+    t.send(fkey(9));
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// A name as long as a name can be stays on its line: the title stays on the 24-row screen.
+TEST_F(Pty, ALongNameKeepsTheScreenOnTheTerminal) {
+    const std::string name = std::string(36, 'A') + "MIDDLE" + std::string(33, 'Z') + ".NES";
+    ASSERT_EQ(name.size(), 79u);
+    image(name, {2, 1, 0x02, 0x09, ""});  // NES 2.0 with a Vs. System: two more lines
+    pty_session t(options());
+    ASSERT_TRUE(t.wait_for(prompt_end));
+    ASSERT_TRUE(t.wait_for_key_reading());
+    t.send(name + "\r");
+    ASSERT_TRUE(t.wait_for(menu_end));
+    t.mark();
+    t.send(fkey(1));  // refused on NES 2.0: a notice on the last row as well
+    ASSERT_TRUE(t.wait_for("F1 changed nothing"));
+    const terminal_extent extent = extent_of_last_screen(t.transcript());
+    EXPECT_LE(extent.rows, 24);
+    EXPECT_LE(extent.columns, 80);
+    EXPECT_NE(t.since_mark().find("Tolvane version"), std::string::npos);
+    EXPECT_NE(t.since_mark().find("Filename:\t" + std::string(27, 'A') + "~" + std::string(23, 'Z') + ".NES"),
+              std::string::npos)
+        << t.since_mark();
+    t.send(fkey(9));
+    EXPECT_EQ(t.wait_exit(), 0);
 }
 
 }  // namespace

@@ -40,15 +40,11 @@ public:
         print(text::cannot_convert);
     }
     void write_failed(std::span<const file_name>, const write_result& r) override {
-        switch (r.outcome) {
-        case write_outcome::ok: return;
-        case write_outcome::cannot_open_destination: report_error(text::cannot_open_destination, r.error); return;
-        case write_outcome::source_short: print_line(text::source_ended); return;
-        case write_outcome::source_failed: report_error(text::cannot_read_source, r.error); return;
-        case write_outcome::destination_failed: report_error(text::cannot_write_destination, r.error); return;
-        case write_outcome::cannot_replace_destination:
-            report_error(text::cannot_replace_destination, r.error);
-            return;
+        const write_failure_text& failure = write_failure_of(r.outcome);
+        if (failure.has_error) {
+            report_error(failure.screen, r.error);
+        } else {
+            print_line(failure.screen);
         }
     }
     void converted(std::span<const file_name>, const opened_image& source, const std::vector<loss>& lost) override {

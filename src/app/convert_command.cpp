@@ -42,22 +42,13 @@ public:
         problem(formatted(text::convert_refused, refusal_reason(d).c_str()));
     }
     void write_failed(std::span<const file_name> outputs, const write_result& r) override {
-        const char* path = outputs.front().path.data();
-        switch (r.outcome) {
-        case write_outcome::ok: return;
-        case write_outcome::cannot_open_destination:
-            problem(with_reason(formatted(text::convert_cannot_create, path).c_str(), error_text(r.error)));
-            return;
-        case write_outcome::source_short: problem(text::convert_source_ended); return;
-        case write_outcome::source_failed: problem(with_reason(text::batch_cannot_read, error_text(r.error))); return;
-        case write_outcome::destination_failed:
-            problem(with_reason(formatted(text::convert_cannot_write, path).c_str(), error_text(r.error)));
-            return;
-        case write_outcome::cannot_replace_destination:
-            problem(with_reason(formatted(text::convert_cannot_replace, paths_of(outputs).c_str()).c_str(),
-                                error_text(r.error)));
-            return;
-        }
+        const write_failure_text& failure = write_failure_of(r.outcome);
+        // Putting the set in place is about every output; anything else, about the one written.
+        const std::string named = r.outcome == write_outcome::cannot_replace_destination
+                                      ? paths_of(outputs)
+                                      : std::string(outputs.front().path.data());
+        const std::string message = formatted(failure.batch, named.c_str());
+        problem(failure.has_error ? with_reason(message.c_str(), error_text(r.error)) : message);
     }
     void converted(std::span<const file_name> written, const opened_image& source,
                    const std::vector<loss>& lost) override {

@@ -23,7 +23,22 @@ constexpr std::array<loss_text, 7> loss_texts = {{
     {loss::tag, text::lost_tag},
 }};
 
+constexpr std::array<write_failure_text, 5> write_failures = {{
+    {write_outcome::cannot_open_destination, text::cannot_open_destination, text::convert_cannot_create, true},
+    {write_outcome::source_short, text::source_ended, text::convert_source_ended, false},
+    {write_outcome::source_failed, text::cannot_read_source, text::batch_cannot_read, true},
+    {write_outcome::destination_failed, text::cannot_write_destination, text::convert_cannot_write, true},
+    {write_outcome::cannot_replace_destination, text::cannot_replace_destination, text::convert_cannot_replace, true},
+}};
+
 }  // namespace
+
+const write_failure_text& write_failure_of(write_outcome outcome) {
+    for (const write_failure_text& f : write_failures) {
+        if (f.outcome == outcome) return f;
+    }
+    return write_failures.back();
+}
 
 std::string refusal_reason(const refusal_details& d) {
     switch (d.why) {

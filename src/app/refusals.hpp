@@ -17,6 +17,17 @@ std::string refusal_reason(const refusal_details& d);
 // when the output keeps everything.
 std::string losses_text(const std::vector<loss>& lost, const header_facts& f, bool unsaved_edits);
 
+// How a failed write is told: the screen's report (before ": " and the system's words, or a
+// line of its own when there are none) and a subcommand's message, which may name the output
+// (%s) and is followed by ": " and the system's words when it has them.
+struct write_failure_text {
+    write_outcome outcome;
+    const char* screen;
+    const char* batch;
+    bool has_error;  // the system's words follow
+};
+const write_failure_text& write_failure_of(write_outcome outcome);
+
 // text with its first letter in upper case: a reason as a sentence of its own.
 std::string sentence(std::string text);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/chr_command.hpp"
 #include "app/conversions.hpp"
 #include "app/dialogue.hpp"
 #include "app/listing.hpp"
@@ -128,6 +129,11 @@ afterwards fam_command(editor& e) {
     return afterwards::redraw;
 }
 
+afterwards tiles_command(editor& e) {
+    if (const char* refusal = show_image_tiles(e.image.path.data())) e.pending = {refusal};
+    return afterwards::redraw;
+}
+
 // True when saved; a failure is reported.
 bool save(const editor& e) {
     const save_result r = save_image_header(e.image.path.data(), e.opened, e.working);
@@ -174,7 +180,7 @@ struct command {
     afterwards (*run)(editor&);
 };
 
-constexpr std::array<command, 12> command_table = {{
+constexpr std::array<command, 13> command_table = {{
     {keys::f1, clear_tag_command},
     {keys::f2, next_mapper_command},
     {keys::f3, mirroring_command},
@@ -187,6 +193,7 @@ constexpr std::array<command, 12> command_table = {{
     {keys::f10, discard_and_open_command},
     {keys::f11, save_and_quit_command},
     {keys::f12, save_and_open_command},
+    {ordinary_key('t'), tiles_command},
 }};
 
 // Keys no command uses redraw the screen.
@@ -200,18 +207,26 @@ afterwards run_command(editor& e, key pressed) {
 constexpr key redraw_key = ordinary_key(0x0C);  // Ctrl-L
 
 // The next extended key; ordinary keys are dropped unseen, but for Ctrl-L, which draws the
-// screen again.
+// screen again, and the letters of commands, in either case.
 key read_command_key() {
     for (;;) {
         const key pressed = read_key();
         if (pressed == redraw_key) return keys::redraw;
         if (pressed.extended) return pressed;
+        const key letter = ordinary_key(static_cast<std::uint8_t>(lower_ascii(static_cast<char>(pressed.code))));
+        for (const command& c : command_table) {
+            if (c.pressed == letter) return letter;
+        }
     }
 }
 
 // The notice on the last line, with no newline after it, so that the screen keeps to its rows.
+// Without one, that line names the tiles key.
 void show_notice(editor& e) {
-    if (e.pending.text == nullptr) return;
+    if (e.pending.text == nullptr) {
+        print(text::tiles_key_line);
+        return;
+    }
     print(e.pending.text, e.pending.number);
     e.pending = {};
 }

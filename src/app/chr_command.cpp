@@ -1,0 +1,230 @@
+#include "app/chr_command.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "app/batch.hpp"
+#include "app/dialogue.hpp"
+#include "app/messages.hpp"
+#include "app/tile_viewer.hpp"
+#include "files/collection.hpp"
+#include "files/names.hpp"
+#include "files/png_library.hpp"
+#include "files/tile_picture.hpp"
+
+namespace tolvane {
+
+namespace {
+
+constexpr std::size_t hex_colour_digits = 6;
+
+enum class tiles_opening { ok, cannot_open, not_regular, cannot_read, not_an_image, no_area };
+
+struct opened_tiles {
+    tiles_opening outcome = tiles_opening::ok;
+    int error = 0;
+    inspected_file image;
+    rom_range area;
+};
+
+// The image at path, and where the area drawn lies in it.
+opened_tiles open_tiles(const std::string& path, bool prg) {
+    opened_tiles opened;
+    const inspect_result r = open_for_inspection(path, opened.image);
+    switch (r.outcome) {
+    case inspect_outcome::ok: break;
+    case inspect_outcome::not_regular: opened.outcome = tiles_opening::not_regular; return opened;
+    case inspect_outcome::cannot_open:
+        opened.outcome = tiles_opening::cannot_open;
+        opened.error = r.error;
+        return opened;
+    case inspect_outcome::cannot_read:
+        opened.outcome = tiles_opening::cannot_read;
+        opened.error = r.error;
+        return opened;
+    }
+    if (!has_magic(opened.image.header)) {
+        opened.outcome = tiles_opening::not_an_image;
+        return opened;
+    }
+    const tile_source_range_pair ranges = tile_source_ranges(opened.image.header, opened.image.size);
+    opened.area = prg ? ranges.prg : ranges.chr;
+    if (opened.area.length == 0) opened.outcome = tiles_opening::no_area;
+    return opened;
+}
+
+const char* area_name(bool prg) { return prg ? "PRG" : "CHR"; }
+
+std::string number(std::uint64_t value) { return std::to_string(value); }
+
+// " (CHR banks 5 to 7 are missing: ...)" when the file ends before the banks drawn do.
+std::string missing_note(const opened_tiles& opened, const tile_view& view) {
+    const rom_range& area = opened.area;
+    const std::uint64_t size = opened.image.size;
+    const std::uint64_t has = size > area.offset ? std::min(area.length, size - area.offset) : 0;
+    if (has == area.length) return "";
+    const std::uint64_t first_missing = std::max(view.first_bank, has / tile_bank_bytes);
+    const std::uint64_t last = view.first_bank + view.banks - 1;
+    if (first_missing > last) return "";
+    return formatted(text::tiles_missing, view.area_name, number(first_missing).c_str(), number(last).c_str(),
+                     number(size).c_str());
+}
+
+std::string failed_write(const char* path, const write_result& r) {
+    switch (r.outcome) {
+    case write_outcome::ok: return "";
+    case write_outcome::cannot_open_destination: return formatted(text::convert_cannot_create, path);
+    case write_outcome::source_short:
+    case write_outcome::source_failed: return text::batch_cannot_read;
+    case write_outcome::destination_failed: return formatted(text::convert_cannot_write, path);
+    case write_outcome::cannot_replace_destination: return formatted(text::convert_cannot_replace, path);
+    }
+    return "";
+}
+
+// The checks that can refuse the PNG, all before any file is created, then the PNG.
+void write_png(const chr_options& options, const opened_tiles& opened, const tile_view& view, batch_run& run) {
+    const std::string& name = options.file;
+    if (view.banks > largest_png_height / png_rows_per_bank) {
+        run.problem(name, formatted(text::tiles_too_tall, number(view.banks).c_str(),
+                                    number(largest_png_height).c_str()));
+        return;
+    }
+    if (png_library() == nullptr) {
+        run.problem(name, text::tiles_no_png_library);
+        return;
+    }
+    output_name output;
+    if (!copy_name(output.path, options.output->c_str())) {
+        run.problem(name, text::tiles_output_too_long);
+        return;
+    }
+    output.shown = output.path;
+    const char* path = output.path.data();
+    switch (output_slot_of(path)) {
+    case output_slot::free: break;
+    case output_slot::folder: run.problem(name, formatted(text::tiles_output_is_folder, path)); return;
+    case output_slot::not_regular: run.problem(name, formatted(text::tiles_output_not_regular, path)); return;
+    }
+    if (same_file(name.c_str(), path)) {
+        run.problem(name, formatted(text::tiles_output_is_image, path));
+        return;
+    }
+    output_set outputs;
+    const tile_picture picture{view.area, view.first_bank, view.banks, view.palette};
+    write_result written = write_tile_png(opened.image.file.get(), picture, output, outputs);
+    if (written.outcome == write_outcome::ok) written = outputs.commit();
+    if (written.outcome != write_outcome::ok) {
+        run.problem(name, failed_write(path, written) + ": " + error_text(written.error));
+        return;
+    }
+    run.line(formatted(text::tiles_written, name.c_str(), path) + missing_note(opened, view));
+}
+
+bool read_hex_colour(std::string_view text, rgb& colour) {
+    if (!text.empty() && text.front() == '#') text.remove_prefix(1);
+    if (text.size() != hex_colour_digits) return false;
+    unsigned value = 0;
+    for (const char c : text) {
+        const char lower = lower_ascii(c);
+        unsigned digit = 0;
+        if (lower >= '0' && lower <= '9') {
+            digit = static_cast<unsigned>(lower - '0');
+        } else if (lower >= 'a' && lower <= 'f') {
+            digit = static_cast<unsigned>(lower - 'a' + 10);
+        } else {
+            return false;
+        }
+        value = value << 4 | digit;
+    }
+    colour = {static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 8),
+              static_cast<std::uint8_t>(value)};
+    return true;
+}
+
+}  // namespace
+
+bool read_tile_palette(const std::string& text, tile_palette& palette) {
+    for (const named_palette& p : tile_palettes()) {
+        if (equal_ignoring_case(text, p.name)) {
+            palette = p.colours;
+            return true;
+        }
+    }
+    tile_palette colours{};
+    std::string_view rest = text;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const std::size_t comma = rest.find(',');
+        const bool last = i + 1 == colours.size();
+        if (last != (comma == std::string_view::npos)) return false;
+        if (!read_hex_colour(rest.substr(0, comma), colours[i])) return false;
+        if (!last) rest.remove_prefix(comma + 1);
+    }
+    palette = colours;
+    return true;
+}
+
+int run_chr(const chr_options& options) {
+    batch_run run(1);
+    run.next_file();
+    const std::string& name = options.file;
+    if (!options.output && !terminal_shows_tiles()) {
+        run.problem(name, text::tiles_no_terminal);
+        return run.finish();
+    }
+    const opened_tiles opened = open_tiles(name, options.prg);
+    switch (opened.outcome) {
+    case tiles_opening::ok: break;
+    case tiles_opening::cannot_open:
+        run.problem(name, std::string(text::batch_cannot_open) + ": " + error_text(opened.error));
+        return run.finish();
+    case tiles_opening::not_regular:
+        run.problem(name, std::string(text::batch_cannot_open) + ": " + text::not_regular_file);
+        return run.finish();
+    case tiles_opening::cannot_read:
+        run.problem(name, std::string(text::batch_cannot_read) + ": " + error_text(opened.error));
+        return run.finish();
+    case tiles_opening::not_an_image: run.problem(name, text::not_an_ines_image); return run.finish();
+    case tiles_opening::no_area:
+        run.problem(name, options.prg ? text::tiles_no_prg : text::tiles_no_chr);
+        return run.finish();
+    }
+    tile_view view{opened.image.file.get(), opened.area, 0, tile_bank_count(opened.area.length),
+                   area_name(options.prg), options.palette};
+    if (options.bank) {
+        if (*options.bank >= view.banks) {
+            run.problem(name, formatted(text::tiles_no_such_bank, number(*options.bank).c_str(),
+                                        number(view.banks).c_str(), view.area_name, number(view.banks - 1).c_str()));
+            return run.finish();
+        }
+        view.first_bank = *options.bank;
+        view.banks = 1;
+    }
+    if (options.output) {
+        write_png(options, opened, view, run);
+    } else {
+        view_tiles(view);
+    }
+    return run.finish();
+}
+
+const char* show_image_tiles(const char* path) {
+    if (!terminal_shows_tiles()) return text::tiles_need_terminal;
+    const opened_tiles opened = open_tiles(path, false);
+    switch (opened.outcome) {
+    case tiles_opening::ok: break;
+    case tiles_opening::cannot_open: report_error(text::cannot_open_image, opened.error); wait_for_enter(); return nullptr;
+    case tiles_opening::not_regular:
+        report_problem(text::cannot_open_image, text::not_regular_file);
+        wait_for_enter();
+        return nullptr;
+    case tiles_opening::cannot_read: report_error(text::cannot_read_source, opened.error); wait_for_enter(); return nullptr;
+    case tiles_opening::not_an_image: return text::tiles_not_an_image;
+    case tiles_opening::no_area: return text::tiles_no_chr_in_editor;
+    }
+    view_tiles({opened.image.file.get(), opened.area, 0, tile_bank_count(opened.area.length), area_name(false),
+                default_tile_palette()});
+    return nullptr;
+}
+
+}  // namespace tolvane

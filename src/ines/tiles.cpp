@@ -1,0 +1,153 @@
+#include "ines/tiles.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "ines/forms.hpp"
+
+namespace tolvane {
+
+namespace {
+
+constexpr unsigned plane_1_offset = 8;
+constexpr std::size_t tiles_per_table = table_tiles_across * table_tiles_across;
+
+// A tile the area has and the file lacks: diagonal lines, unlike any blank tile.
+constexpr tile_pixels missing_tile_mark = [] {
+    tile_pixels mark{};
+    for (unsigned y = 0; y < tile_side; ++y) {
+        for (unsigned x = 0; x < tile_side; ++x) mark[y * tile_side + x] = (x + y) % 4 == 0 ? 3 : 1;
+    }
+    return mark;
+}();
+
+constexpr std::array<named_palette, 4> palettes = {{
+    {"grey", {{{0x00, 0x00, 0x00}, {0x55, 0x55, 0x55}, {0xAA, 0xAA, 0xAA}, {0xFF, 0xFF, 0xFF}}}},
+    {"green", {{{0x0A, 0x28, 0x10}, {0x2E, 0x6B, 0x30}, {0x7D, 0xB8, 0x3C}, {0xD4, 0xF0, 0xA0}}}},
+    {"blue", {{{0x00, 0x00, 0x00}, {0x1A, 0x3C, 0x9C}, {0x5C, 0x94, 0xFC}, {0xFC, 0xFC, 0xFC}}}},
+    {"red", {{{0x00, 0x00, 0x00}, {0x98, 0x1C, 0x10}, {0xF0, 0x78, 0x48}, {0xFC, 0xE4, 0xA8}}}},
+}};
+
+std::uint64_t saturating_sum(std::uint64_t a, std::uint64_t b) {
+    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+std::uint64_t units_of(std::uint64_t length, std::uint64_t unit) { return length / unit + (length % unit != 0); }
+
+std::uint8_t pixel_of(std::uint8_t plane_0, std::uint8_t plane_1, unsigned x) {
+    const unsigned bit = tile_side - 1 - x;
+    return static_cast<std::uint8_t>(((plane_0 >> bit) & 1u) | (((plane_1 >> bit) & 1u) << 1));
+}
+
+enum class tile_state { drawn, missing, blank };
+
+// The state of the tile at offset in a band, and its 16 bytes when it is drawn.
+tile_state tile_at(const tile_layout& layout, std::uint64_t band, std::span<const std::uint8_t> present,
+                   std::size_t offset, std::array<std::uint8_t, tile_bytes>& tile) {
+    const std::uint64_t in_area = band_offset(layout, band) + offset;
+    if (in_area >= layout.area_length) return tile_state::blank;
+    const std::uint64_t area_has = std::min<std::uint64_t>(tile_bytes, layout.area_length - in_area);
+    const std::size_t file_has = present.size() > offset ? std::min(tile_bytes, present.size() - offset) : 0;
+    if (file_has < area_has) return tile_state::missing;
+    tile.fill(0);
+    std::copy_n(present.begin() + static_cast<std::ptrdiff_t>(offset), file_has, tile.begin());
+    return tile_state::drawn;
+}
+
+// Row source_row (0 to 127) of one table of a band, unscaled.
+void table_row(const tile_layout& layout, std::uint64_t band, std::span<const std::uint8_t> present, unsigned table,
+               unsigned source_row, std::span<std::uint8_t, table_side> out) {
+    const unsigned tile_row = source_row / tile_side;
+    const unsigned line = source_row % tile_side;
+    std::array<std::uint8_t, tile_bytes> tile{};
+    for (unsigned column = 0; column < table_tiles_across; ++column) {
+        const std::size_t offset =
+            (table * tiles_per_table + tile_row * table_tiles_across + column) * tile_bytes;
+        const std::span<std::uint8_t> pixels = out.subspan(column * tile_side, tile_side);
+        switch (tile_at(layout, band, present, offset, tile)) {
+        case tile_state::drawn:
+            for (unsigned x = 0; x < tile_side; ++x) pixels[x] = pixel_of(tile[line], tile[plane_1_offset + line], x);
+            break;
+        case tile_state::missing:
+            std::copy_n(missing_tile_mark.begin() + line * tile_side, tile_side, pixels.begin());
+            break;
+        case tile_state::blank: std::fill(pixels.begin(), pixels.end(), std::uint8_t{0}); break;
+        }
+    }
+}
+
+}  // namespace
+
+tile_source_range_pair tile_source_ranges(const image_header& h, std::uint64_t file_size) {
+    const header_form form = form_of(h, file_size);
+    tile_source_range_pair ranges;
+    ranges.prg = {header_size + trainer_length(h), prg_rom_size(h, form)};
+    ranges.chr = {saturating_sum(ranges.prg.offset, ranges.prg.length), chr_rom_size(h, form)};
+    return ranges;
+}
+
+std::uint64_t tile_bank_count(std::uint64_t area_length) { return units_of(area_length, tile_bank_bytes); }
+
+tile_pixels decode_tile(std::span<const std::uint8_t, tile_bytes> tile) {
+    tile_pixels pixels{};
+    for (unsigned y = 0; y < tile_side; ++y) {
+        for (unsigned x = 0; x < tile_side; ++x) {
+            pixels[y * tile_side + x] = pixel_of(tile[y], tile[plane_1_offset + y], x);
+        }
+    }
+    return pixels;
+}
+
+unsigned scaled_table_side(const tile_layout& layout) {
+    return static_cast<unsigned>(units_of(table_side, layout.scale));
+}
+
+unsigned band_width(const tile_layout& layout) { return layout.across * scaled_table_side(layout); }
+
+unsigned band_height(const tile_layout& layout) { return scaled_table_side(layout); }
+
+std::uint64_t band_count(const tile_layout& layout) {
+    return units_of(units_of(layout.area_length, pattern_table_bytes), layout.across);
+}
+
+std::uint64_t band_offset(const tile_layout& layout, std::uint64_t band) { return band * band_bytes(layout); }
+
+std::size_t band_bytes(const tile_layout& layout) { return layout.across * pattern_table_bytes; }
+
+void band_row(const tile_layout& layout, std::uint64_t band, std::span<const std::uint8_t> present, unsigned row,
+              std::span<std::uint8_t> indices) {
+    const unsigned scale = layout.scale;
+    const unsigned side = scaled_table_side(layout);
+    std::array<std::uint8_t, table_side> source{};
+    std::array<std::uint8_t, table_side> highest{};
+    for (unsigned table = 0; table < layout.across; ++table) {
+        const std::span<std::uint8_t> out = indices.subspan(table * side, side);
+        if (scale == 1) {
+            table_row(layout, band, present, table, row, std::span<std::uint8_t, table_side>(out.data(), table_side));
+            continue;
+        }
+        highest.fill(0);
+        for (unsigned y = row * scale; y < std::min(row * scale + scale, table_side); ++y) {
+            table_row(layout, band, present, table, y, source);
+            for (unsigned x = 0; x < table_side; ++x) highest[x] = std::max(highest[x], source[x]);
+        }
+        for (unsigned x = 0; x < side; ++x) {
+            const auto from = highest.begin() + x * scale;
+            out[x] = *std::max_element(from, highest.begin() + std::min(x * scale + scale, table_side));
+        }
+    }
+}
+
+void pack_two_bit_row(std::span<const std::uint8_t> indices, std::span<std::uint8_t> packed) {
+    std::fill(packed.begin(), packed.end(), std::uint8_t{0});
+    for (std::size_t i = 0; i < indices.size(); ++i) {
+        const unsigned shift = 6 - 2 * (i % 4);
+        packed[i / 4] = static_cast<std::uint8_t>(packed[i / 4] | (indices[i] & 3u) << shift);
+    }
+}
+
+std::span<const named_palette> tile_palettes() { return palettes; }
+
+const tile_palette& default_tile_palette() { return palettes[0].colours; }
+
+}  // namespace tolvane

@@ -57,7 +57,8 @@ const char* area_name(bool prg) { return prg ? "PRG" : "CHR"; }
 
 std::string number(std::uint64_t value) { return std::to_string(value); }
 
-// " (CHR banks 5 to 7 are missing: ...)" when the file ends before the banks drawn do.
+// " (the file ends at byte ...: CHR banks 5 to 7 lack tiles ...)" when the file ends before the
+// banks drawn do.
 std::string missing_note(const opened_tiles& opened, const tile_view& view) {
     const rom_range& area = opened.area;
     const std::uint64_t size = opened.image.size;
@@ -66,8 +67,11 @@ std::string missing_note(const opened_tiles& opened, const tile_view& view) {
     const std::uint64_t first_missing = std::max(view.first_bank, has / tile_bank_bytes);
     const std::uint64_t last = view.first_bank + view.banks - 1;
     if (first_missing > last) return "";
-    return formatted(text::tiles_missing, view.area_name, number(first_missing).c_str(), number(last).c_str(),
-                     number(size).c_str());
+    if (first_missing == last) {
+        return formatted(text::tiles_missing_bank, number(size).c_str(), view.area_name, number(last).c_str());
+    }
+    return formatted(text::tiles_missing_banks, number(size).c_str(), view.area_name, number(first_missing).c_str(),
+                     number(last).c_str());
 }
 
 std::string failed_write(const char* path, const write_result& r) {

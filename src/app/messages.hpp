@@ -210,8 +210,9 @@ inline constexpr const char* tiles_output_not_regular = "cannot write %s: not a 
 inline constexpr const char* tiles_output_is_folder = "cannot write %s: it is a folder; nothing was written";
 inline constexpr const char* tiles_output_is_image = "the output %s is the image itself; nothing was written";
 inline constexpr const char* tiles_written = "%s -> %s";
-inline constexpr const char* tiles_missing =
-    " (%s banks %s to %s are missing: the file ends at byte %s; they are drawn hatched)";
+inline constexpr const char* tiles_missing_bank = " (the file ends at byte %s: %s bank %s lacks tiles, drawn hatched)";
+inline constexpr const char* tiles_missing_banks =
+    " (the file ends at byte %s: %s banks %s to %s lack tiles, drawn hatched)";
 inline constexpr const char* tiles_bad_palette =
     "--palette: '%s' is neither grey, green, blue, red nor four colours RRGGBB,RRGGBB,RRGGBB,RRGGBB";
 // The viewer's last line.

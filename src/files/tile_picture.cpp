@@ -41,7 +41,8 @@ struct context_free {
 using png_context = std::unique_ptr<spng_ctx, context_free>;
 
 write_result encoder_failed(int code, const png_destination& destination) {
-    if (code == SPNG_IO_ERROR) return {write_outcome::destination_failed, destination.error};
+    // A failed write may come back as another code of the library's.
+    if (destination.error != 0) return {write_outcome::destination_failed, destination.error};
     return {write_outcome::destination_failed, code == SPNG_EMEM ? ENOMEM : EINVAL};
 }
 

@@ -15,7 +15,10 @@ namespace tolvane {
 namespace {
 
 constexpr int png_bit_depth = 2;
-constexpr int png_compression_level = 6;
+// zlib's fastest level. A tile sheet's rows hold many short repeats (32 tiles' rows side by
+// side) that level 6 searches long for: 255 banks of drawn tiles took 193 ms at level 6 and 36 ms
+// here, for a PNG 6% larger (1.17 MB against 1.10).
+constexpr int png_compression_level = 1;
 // An indexed picture of 2-bit pixels gains nothing from PNG's row filters and pays for trying
 // them (PNG's own advice for palette images).
 constexpr int png_filters = SPNG_FILTER_CHOICE_NONE;
@@ -111,15 +114,13 @@ write_result write_tile_png(int source_fd, const tile_picture& picture, const ou
 
     const tile_layout layout{picture.area.length, tables_per_bank, 1};
     std::vector<std::uint8_t> bank;
-    std::array<std::uint8_t, tables_per_bank * table_side> indices{};
-    std::array<std::uint8_t, indices.size() / 4> packed{};
+    std::array<std::uint8_t, tables_per_bank * table_side / 4> packed{};
     for (std::uint64_t b = picture.first_bank; b < picture.first_bank + picture.banks; ++b) {
         if (!read_area_bytes(source_fd, picture.area, band_offset(layout, b), band_bytes(layout), bank)) {
             return {write_outcome::source_failed, errno};
         }
         for (unsigned row = 0; row < png_rows_per_bank; ++row) {
-            band_row(layout, b, bank, row, indices);
-            pack_two_bit_row(indices, packed);
+            packed_band_row(layout, b, bank, row, packed);
             const int code = api->encode_row(context.get(), packed.data(), packed.size());
             // The last row ends the image: the library then writes the PNG's end.
             if (code != 0 && code != SPNG_EOI) return encoder_failed(code, destination);

@@ -41,40 +41,82 @@ std::uint8_t pixel_of(std::uint8_t plane_0, std::uint8_t plane_1, unsigned x) {
 
 enum class tile_state { drawn, missing, blank };
 
-// The state of the tile at offset in a band, and its 16 bytes when it is drawn.
-tile_state tile_at(const tile_layout& layout, std::uint64_t band, std::span<const std::uint8_t> present,
-                   std::size_t offset, std::array<std::uint8_t, tile_bytes>& tile) {
+// The state of the tile at offset in a band.
+tile_state tile_at(const tile_layout& layout, std::uint64_t band, std::size_t present, std::size_t offset) {
     const std::uint64_t in_area = band_offset(layout, band) + offset;
     if (in_area >= layout.area_length) return tile_state::blank;
     const std::uint64_t area_has = std::min<std::uint64_t>(tile_bytes, layout.area_length - in_area);
-    const std::size_t file_has = present.size() > offset ? std::min(tile_bytes, present.size() - offset) : 0;
-    if (file_has < area_has) return tile_state::missing;
-    tile.fill(0);
-    std::copy_n(present.begin() + static_cast<std::ptrdiff_t>(offset), file_has, tile.begin());
-    return tile_state::drawn;
+    const std::size_t file_has = present > offset ? std::min(tile_bytes, present - offset) : 0;
+    return file_has < area_has ? tile_state::missing : tile_state::drawn;
 }
 
-// Row source_row (0 to 127) of one table of a band, unscaled.
-void table_row(const tile_layout& layout, std::uint64_t band, std::span<const std::uint8_t> present, unsigned table,
-               unsigned source_row, std::span<std::uint8_t, table_side> out) {
+// Byte at of a band, 0 where the file has none: the end of an area whose length is no
+// multiple of 16.
+std::uint8_t byte_of(std::span<const std::uint8_t> present, std::size_t at) {
+    return at < present.size() ? present[at] : 0;
+}
+
+// For each of the 16 tiles that row source_row (0 to 127) of one table of a band crosses:
+// draw(column, state, plane 0, plane 1, line), the planes' bytes of that line of the tile.
+template <typename Draw>
+void for_each_tile_line(const tile_layout& layout, std::uint64_t band, std::span<const std::uint8_t> present,
+                        unsigned table, unsigned source_row, Draw draw) {
     const unsigned tile_row = source_row / tile_side;
     const unsigned line = source_row % tile_side;
-    std::array<std::uint8_t, tile_bytes> tile{};
     for (unsigned column = 0; column < table_tiles_across; ++column) {
         const std::size_t offset =
             (table * tiles_per_table + tile_row * table_tiles_across + column) * tile_bytes;
-        const std::span<std::uint8_t> pixels = out.subspan(column * tile_side, tile_side);
-        switch (tile_at(layout, band, present, offset, tile)) {
-        case tile_state::drawn:
-            for (unsigned x = 0; x < tile_side; ++x) pixels[x] = pixel_of(tile[line], tile[plane_1_offset + line], x);
-            break;
-        case tile_state::missing:
-            std::copy_n(missing_tile_mark.begin() + line * tile_side, tile_side, pixels.begin());
-            break;
-        case tile_state::blank: std::fill(pixels.begin(), pixels.end(), std::uint8_t{0}); break;
-        }
+        const tile_state state = tile_at(layout, band, present.size(), offset);
+        const bool drawn = state == tile_state::drawn;
+        draw(column, state, drawn ? byte_of(present, offset + line) : std::uint8_t{0},
+             drawn ? byte_of(present, offset + plane_1_offset + line) : std::uint8_t{0}, line);
     }
 }
+
+// Row source_row of one table of a band, unscaled.
+void table_row(const tile_layout& layout, std::uint64_t band, std::span<const std::uint8_t> present, unsigned table,
+               unsigned source_row, std::span<std::uint8_t, table_side> out) {
+    for_each_tile_line(layout, band, present, table, source_row,
+                       [&](unsigned column, tile_state state, std::uint8_t plane_0, std::uint8_t plane_1, unsigned line) {
+                           const std::span<std::uint8_t> pixels = out.subspan(column * tile_side, tile_side);
+                           switch (state) {
+                           case tile_state::drawn:
+                               for (unsigned x = 0; x < tile_side; ++x) pixels[x] = pixel_of(plane_0, plane_1, x);
+                               return;
+                           case tile_state::missing:
+                               std::copy_n(missing_tile_mark.begin() + line * tile_side, tile_side, pixels.begin());
+                               return;
+                           case tile_state::blank: std::fill(pixels.begin(), pixels.end(), std::uint8_t{0}); return;
+                           }
+                       });
+}
+
+// A byte's eight bits spread to the even bits of 16: with plane 1's spread one bit higher, a
+// tile's row is its eight 2-bit pixels, the leftmost in the highest bits, as PNG packs them.
+constexpr std::array<std::uint16_t, 256> spread_bits = [] {
+    std::array<std::uint16_t, 256> spread{};
+    for (unsigned value = 0; value < spread.size(); ++value) {
+        for (unsigned bit = 0; bit < 8; ++bit) {
+            if ((value >> bit) & 1u) spread[value] = static_cast<std::uint16_t>(spread[value] | 1u << (2 * bit));
+        }
+    }
+    return spread;
+}();
+
+std::uint16_t packed_line(std::uint8_t plane_0, std::uint8_t plane_1) {
+    return static_cast<std::uint16_t>(spread_bits[plane_0] | spread_bits[plane_1] << 1);
+}
+
+// The mark of a missing tile, each line packed so.
+constexpr std::array<std::uint16_t, tile_side> packed_missing_mark = [] {
+    std::array<std::uint16_t, tile_side> lines{};
+    for (unsigned y = 0; y < tile_side; ++y) {
+        for (unsigned x = 0; x < tile_side; ++x) {
+            lines[y] = static_cast<std::uint16_t>(lines[y] << 2 | missing_tile_mark[y * tile_side + x]);
+        }
+    }
+    return lines;
+}();
 
 }  // namespace
 
@@ -138,11 +180,19 @@ void band_row(const tile_layout& layout, std::uint64_t band, std::span<const std
     }
 }
 
-void pack_two_bit_row(std::span<const std::uint8_t> indices, std::span<std::uint8_t> packed) {
-    std::fill(packed.begin(), packed.end(), std::uint8_t{0});
-    for (std::size_t i = 0; i < indices.size(); ++i) {
-        const unsigned shift = 6 - 2 * (i % 4);
-        packed[i / 4] = static_cast<std::uint8_t>(packed[i / 4] | (indices[i] & 3u) << shift);
+void packed_band_row(const tile_layout& layout, std::uint64_t band, std::span<const std::uint8_t> present,
+                     unsigned row, std::span<std::uint8_t> packed) {
+    for (unsigned table = 0; table < layout.across; ++table) {
+        for_each_tile_line(layout, band, present, table, row,
+                           [&](unsigned column, tile_state state, std::uint8_t plane_0, std::uint8_t plane_1,
+                               unsigned line) {
+                               std::uint16_t pixels = 0;
+                               if (state == tile_state::drawn) pixels = packed_line(plane_0, plane_1);
+                               if (state == tile_state::missing) pixels = packed_missing_mark[line];
+                               const std::size_t at = (table * table_tiles_across + column) * 2;
+                               packed[at] = static_cast<std::uint8_t>(pixels >> 8);
+                               packed[at + 1] = static_cast<std::uint8_t>(pixels);
+                           });
     }
 }
 

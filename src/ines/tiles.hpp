@@ -75,9 +75,10 @@ std::size_t band_bytes(const tile_layout& layout);
 void band_row(const tile_layout& layout, std::uint64_t band, std::span<const std::uint8_t> present, unsigned row,
               std::span<std::uint8_t> indices);
 
-// Colour indices four to a byte, the first in the two highest bits, as a PNG of bit depth 2
-// stores a row; packed holds (indices.size() + 3) / 4 bytes.
-void pack_two_bit_row(std::span<const std::uint8_t> indices, std::span<std::uint8_t> packed);
+// The same row, unscaled, as a PNG of bit depth 2 stores it: four pixels to a byte, the first
+// in the two highest bits; packed holds band_width / 4 bytes. layout.scale must be 1.
+void packed_band_row(const tile_layout& layout, std::uint64_t band, std::span<const std::uint8_t> present,
+                     unsigned row, std::span<std::uint8_t> packed);
 
 // Four colours for the indices 0 to 3.
 struct rgb {

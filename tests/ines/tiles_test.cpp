@@ -142,11 +142,30 @@ TEST(Tiles, MissingTilesAreHatchedAndTilesPastTheAreaBlank) {
     }
 }
 
-TEST(Tiles, RowsPackFourPixelsToAByteFirstInTheHighBits) {
-    const std::vector<std::uint8_t> indices = {0, 1, 2, 3, 3, 2};
-    std::vector<std::uint8_t> packed(2, 0xAA);
-    pack_two_bit_row(indices, packed);
-    EXPECT_EQ(packed, (std::vector<std::uint8_t>{0x1B, 0xE0}));
+// Packed for a PNG, every row of a file that ends in its second bank is its colour indices
+// four to a byte, the first in the two highest bits.
+TEST(Tiles, PackedRowsHoldFourPixelsToAByteFirstInTheHighBits) {
+    const bytes area = testing::tile_run(0, 700);  // the file ends in bank 1
+    for (const unsigned across : {2u, 1u}) {
+        SCOPED_TRACE(across);
+        const tile_layout layout{3 * 8192, across, 1};
+        std::vector<std::uint8_t> indices(band_width(layout));
+        std::vector<std::uint8_t> packed(band_width(layout) / 4);
+        for (std::uint64_t band = 0; band < band_count(layout); ++band) {
+            const std::size_t start = std::min<std::size_t>(area.size(), band_offset(layout, band));
+            const std::size_t size = std::min<std::size_t>(area.size() - start, band_bytes(layout));
+            const auto present = std::span<const std::uint8_t>(area).subspan(start, size);
+            for (unsigned y = 0; y < 128; ++y) {
+                band_row(layout, band, present, y, indices);
+                packed_band_row(layout, band, present, y, packed);
+                for (std::size_t i = 0; i < packed.size(); ++i) {
+                    const unsigned expected = indices[4 * i] << 6 | indices[4 * i + 1] << 4 |
+                                              indices[4 * i + 2] << 2 | indices[4 * i + 3];
+                    ASSERT_EQ(packed[i], expected) << "band " << band << " y " << y << " byte " << i;
+                }
+            }
+        }
+    }
 }
 
 TEST(Tiles, BanksAreCountedBy8KWithAPartBankAtTheEnd) {

@@ -12,6 +12,7 @@
 
 #include "files/png_library.hpp"
 #include "support/fixtures.hpp"
+#include "support/output_names.hpp"
 #include "support/png_reader.hpp"
 #include "support/tiles.hpp"
 
@@ -20,13 +21,6 @@ namespace {
 
 using testing::bytes;
 namespace fs = std::filesystem;
-
-output_name output_at(const std::string& path) {
-    output_name output;
-    copy_name(output.shown, path.c_str());
-    copy_name(output.path, path.c_str());
-    return output;
-}
 
 class TilePicture : public ::testing::Test {
 protected:
@@ -44,7 +38,7 @@ protected:
     }
     write_result write_png() {
         output_set outputs;
-        write_result r = write_tile_png(source.get(), picture, output_at(dir.file("OUT.png")), outputs);
+        write_result r = write_tile_png(source.get(), picture, testing::output_named(dir.file("OUT.png")), outputs);
         if (r.outcome == write_outcome::ok) r = outputs.commit();
         return r;
     }

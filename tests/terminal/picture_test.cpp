@@ -8,21 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "support/text_capture.hpp"
+
 namespace tolvane {
 namespace {
-
-class string_sink final : public text_sink {
-public:
-    void append(const char* data, std::size_t size) override { text.append(data, size); }
-    std::string text;
-};
 
 const std::vector<rgb_colour> grey = {{0x00, 0x00, 0x00}, {0x55, 0x55, 0x55}, {0xAA, 0xAA, 0xAA}, {0xFF, 0xFF, 0xFF}};
 const std::string block = "\u2580";
 
 std::string drawn(const std::vector<std::uint8_t>& indices, unsigned width, picture_colours colours,
                   const std::vector<rgb_colour>& palette = grey) {
-    string_sink out;
+    testing::captured_text out;
     draw_picture({indices, width, static_cast<unsigned>(indices.size() / width)}, palette, colours, out);
     return out.text;
 }

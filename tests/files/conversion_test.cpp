@@ -7,7 +7,6 @@
 
 #include "support/fam_expected.hpp"
 #include "support/fixtures.hpp"
-#include "support/output_names.hpp"
 
 namespace tolvane {
 namespace {
@@ -23,6 +22,12 @@ image_name name_of(const std::string& path) {
     return image;
 }
 
+output_name output_of(const std::string& path) {
+    output_name output;
+    copy_name(output.shown, path.c_str());
+    copy_name(output.path, path.c_str());
+    return output;
+}
 
 TEST(Conversion, HeaderAndBanksComeFromTheFileThatWasOpened) {
     testing::temp_dir dir;
@@ -36,7 +41,7 @@ TEST(Conversion, HeaderAndBanksComeFromTheFileThatWasOpened) {
 
     ASSERT_EQ(classify_source(source.header, form_of(source.header, source.size)), fam_layout::layout_1);
     output_set outputs;
-    const write_result r = write_fam_file(source, fam_layout::layout_1, testing::output_named(dir.file("GAME.FAM")), outputs);
+    const write_result r = write_fam_file(source, fam_layout::layout_1, output_of(dir.file("GAME.FAM")), outputs);
     ASSERT_EQ(r.outcome, write_outcome::ok);
     ASSERT_EQ(outputs.commit().outcome, write_outcome::ok);
     EXPECT_TRUE(testing::read_file(dir.file("GAME.FAM")) == testing::expected_fam(1, first));
@@ -52,7 +57,7 @@ TEST(Conversion, ASourceThatEndsEarlyIsReportedAsSuch) {
     EXPECT_EQ(source.size, 100000u);
     EXPECT_TRUE(source_is_short(source));
     output_set outputs;
-    const write_result r = write_fam_file(source, fam_layout::layout_4, testing::output_named(dir.file("GAME.FAM")), outputs);
+    const write_result r = write_fam_file(source, fam_layout::layout_4, output_of(dir.file("GAME.FAM")), outputs);
     EXPECT_EQ(r.outcome, write_outcome::source_short);
 }
 
@@ -77,9 +82,9 @@ TEST(Conversion, PasofamiFilesHoldTheirBanks) {
     source_image source;
     ASSERT_EQ(open_source(name_of(dir.file("GAME.NES")), source).outcome, source_outcome::ok);
     output_set outputs;
-    ASSERT_EQ(write_pasofami_file(source, pasofami_part::prg, testing::output_named(dir.file("GAME.PRG")), outputs).outcome,
+    ASSERT_EQ(write_pasofami_file(source, pasofami_part::prg, output_of(dir.file("GAME.PRG")), outputs).outcome,
               write_outcome::ok);
-    ASSERT_EQ(write_pasofami_file(source, pasofami_part::chr, testing::output_named(dir.file("GAME.CHR")), outputs).outcome,
+    ASSERT_EQ(write_pasofami_file(source, pasofami_part::chr, output_of(dir.file("GAME.CHR")), outputs).outcome,
               write_outcome::ok);
     EXPECT_FALSE(testing::file_exists(dir.file("GAME.PRG"))) << "nothing in place before the commit";
     ASSERT_EQ(outputs.commit().outcome, write_outcome::ok);

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "support/fixtures.hpp"
-#include "support/output_names.hpp"
 
 namespace tolvane {
 namespace {
@@ -25,10 +24,17 @@ std::set<std::string> entries(const std::string& folder) {
     return names;
 }
 
+output_name output_at(const std::string& path) {
+    output_name output;
+    copy_name(output.shown, path.c_str());
+    copy_name(output.path, path.c_str());
+    return output;
+}
+
 // Writes data as the next file of outputs.
 write_result add(output_set& outputs, const std::string& path, const bytes& data) {
     int fd = -1;
-    const write_result begun = outputs.begin_file(testing::output_named(path), fd);
+    const write_result begun = outputs.begin_file(output_at(path), fd);
     if (begun.outcome != write_outcome::ok) return begun;
     if (write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size())) return {write_outcome::destination_failed, errno};
     return outputs.finish_file();

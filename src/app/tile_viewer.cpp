@@ -1,6 +1,7 @@
 #include "app/tile_viewer.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 

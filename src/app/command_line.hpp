@@ -7,19 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "app/chr_command.hpp"
 #include "app/info_command.hpp"
 #include "app/set_command.hpp"
 
 namespace tolvane {
 
 struct parsed_command {
-    enum class kind { answered, interactive, info, set, fam, pasofami };
+    enum class kind { answered, interactive, info, set, fam, pasofami, chr };
     kind which = kind::answered;
     int status = 0;                    // answered: the exit status
     std::optional<std::string> file;   // interactive: the image to open first
     info_options info;
     set_options set;
     std::vector<std::string> files;    // fam, pasofami
+    chr_options chr;
 };
 
 // Prints the help, the version or a usage error itself (status 0, 0 or 2).

@@ -254,6 +254,8 @@ void print_highlighted(const char* text) {
     if (shows_highlight()) emit(reverse_video_off);
 }
 
+void print_raw(std::string_view bytes) { output_sink.append(bytes.data(), bytes.size()); }
+
 void put_char(std::uint8_t byte) { render_cp437(byte, console.mode, output_sink); }
 
 void print_error(std::string_view text) {

@@ -5,17 +5,19 @@
 #include <clocale>
 #include <string>
 
+#include "support/text_capture.hpp"
+
 namespace tolvane {
 namespace {
 
 std::string glyph(std::uint8_t byte, render_mode mode) {
-    string_sink out;
+    testing::captured_text out;
     render_cp437(byte, mode, out);
     return out.text;
 }
 
 std::string text(const std::string& s, render_mode mode) {
-    string_sink out;
+    testing::captured_text out;
     render_text(s, mode, out);
     return out.text;
 }
@@ -149,7 +151,7 @@ TEST_F(Widths, CutWholeCharactersToAWidth) {
 
 std::string format(const char* f, std::initializer_list<print_arg> args,
                    render_mode mode = render_mode::raw) {
-    string_sink out;
+    testing::captured_text out;
     format_text(f, args.begin(), args.size(), mode, out);
     return out.text;
 }

@@ -1,5 +1,8 @@
 #include "app/set_command.hpp"
 
+#include <cerrno>
+#include <utility>
+
 #include "app/batch.hpp"
 #include "app/dialogue.hpp"
 #include "app/image_facts.hpp"
@@ -54,41 +57,48 @@ edit_outcome apply_edits(const set_options& o, image_header& h, std::uint64_t si
     return edit_outcome::done;
 }
 
+// Denied writing, a file may still be read, to show that it needs no change.
+bool writing_denied(int error) { return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY; }
+
+// One open, read-write and locked, from the read to the write: two runs at once take turns,
+// and the header is written only while it is still the one read (another program may not lock).
 void set_one(const set_options& o, const std::string& path, batch_run& run) {
-    image_header before;
-    std::uint64_t size = 0;
-    file_identity inspected;
-    {
-        inspected_file file;
-        const inspect_result opened = open_for_inspection(path, file);
-        switch (opened.outcome) {
-        case inspect_outcome::ok: break;
-        case inspect_outcome::not_regular: run.problem(path, text::set_not_regular); return;
-        case inspect_outcome::cannot_open:
-            run.problem(path, std::string(text::batch_cannot_open) + ": " + error_text(opened.error));
-            return;
-        case inspect_outcome::cannot_read:
-            run.problem(path, std::string(text::batch_cannot_read) + ": " + error_text(opened.error));
-            return;
-        }
-        if (!has_magic(file.header)) {
-            run.problem(path, text::set_not_an_image);
-            return;
-        }
-        before = file.header;
-        size = file.size;
-        inspected = file.identity;
-    }  // closed before the save opens it again
+    inspected_file file;
+    int write_error = 0;
+    inspect_result opened = open_for_inspection(path, file, o.dry_run ? inspect_access::read : inspect_access::edit);
+    if (!o.dry_run && opened.outcome == inspect_outcome::cannot_open && writing_denied(opened.error)) {
+        write_error = opened.error;
+        file = inspected_file{};
+        opened = open_for_inspection(path, file);
+    }
+    switch (opened.outcome) {
+    case inspect_outcome::ok: break;
+    case inspect_outcome::not_regular: run.problem(path, text::set_not_regular); return;
+    case inspect_outcome::cannot_open:
+        run.problem(path, std::string(text::batch_cannot_open) + ": " + error_text(opened.error));
+        return;
+    case inspect_outcome::cannot_read:
+        run.problem(path, std::string(text::batch_cannot_read) + ": " + error_text(opened.error));
+        return;
+    }
+    if (!has_magic(file.header)) {
+        run.problem(path, text::set_not_an_image);
+        return;
+    }
+    const image_header before = file.header;
     image_header after = before;
-    const edit_outcome edited = apply_edits(o, after, size);
+    const edit_outcome edited = apply_edits(o, after, file.size);
     if (edited != edit_outcome::done) {
         run.problem(path, refusal_text(edited));
         return;
     }
     const bool changed = after.bytes != before.bytes;
     if (changed && !o.dry_run) {
-        // Only into the file just read: replaced in between, it is refused as the editor's save is.
-        const save_result saved = save_image_header(path.c_str(), inspected, after);
+        if (write_error != 0) {
+            run.problem(path, std::string(text::set_cannot_open) + ": " + error_text(write_error));
+            return;
+        }
+        const save_result saved = write_header_if_unchanged(std::move(file.file), path.c_str(), before, after);
         switch (saved.outcome) {
         case save_outcome::ok: break;
         case save_outcome::cannot_open:

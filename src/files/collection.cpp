@@ -38,12 +38,12 @@ unsigned char entry_type(const std::string& path, const dirent& e) {
 
 }  // namespace
 
-void collect_image_files(const std::string& folder, bool recursive, collected_files& out) {
+void walk_image_files(const std::string& folder, bool recursive, const image_walk& walk) {
     std::vector<entry> entries;
     {
         const directory dir(folder.c_str());
         if (dir.get() == nullptr) {
-            out.problems.push_back({folder, errno});
+            walk.problem({folder, errno});
             return;
         }
         errno = 0;
@@ -60,17 +60,23 @@ void collect_image_files(const std::string& folder, bool recursive, collected_fi
             }
             errno = 0;
         }
-        if (errno != 0) out.problems.push_back({folder, errno});
+        if (errno != 0) walk.problem({folder, errno});
     }  // closed before walking further down, so that deep trees need one descriptor at a time
     std::sort(entries.begin(), entries.end(),
               [](const entry& a, const entry& b) { return before_ignoring_case(a.name, b.name); });
     for (const entry& e : entries) {
         if (e.descend) {
-            collect_image_files(joined(folder, e.name.c_str()), recursive, out);
+            walk_image_files(joined(folder, e.name.c_str()), recursive, walk);
         } else {
-            out.files.push_back(joined(folder, e.name.c_str()));
+            walk.file(joined(folder, e.name.c_str()));
         }
     }
+}
+
+void collect_image_files(const std::string& folder, bool recursive, collected_files& out) {
+    walk_image_files(folder, recursive,
+                     {[&out](const std::string& path) { out.files.push_back(path); },
+                      [&out](const folder_problem& problem) { out.problems.push_back(problem); }});
 }
 
 bool is_folder(const std::string& path) {
@@ -78,8 +84,8 @@ bool is_folder(const std::string& path) {
     return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-inspect_result open_for_inspection(const std::string& path, inspected_file& out) {
-    opened_file opened = open_regular_file(path.c_str(), O_RDONLY);
+inspect_result open_for_inspection(const std::string& path, inspected_file& out, inspect_access access) {
+    opened_file opened = open_regular_file(path.c_str(), access == inspect_access::edit ? O_RDWR : O_RDONLY);
     switch (opened.outcome) {
     case open_outcome::ok: break;
     case open_outcome::not_regular: return {inspect_outcome::not_regular, 0};
@@ -91,6 +97,7 @@ inspect_result open_for_inspection(const std::string& path, inspected_file& out)
     out.file = std::move(opened.file);
     out.size = static_cast<std::uint64_t>(opened.info.st_size);
     out.identity = identity_of(opened.info);
+    if (access == inspect_access::edit && !lock_header(out.file.get())) return {inspect_outcome::cannot_read, errno};
     if (!read_header(out.file.get(), out.header)) return {inspect_outcome::cannot_read, errno};
     return {};
 }

@@ -97,7 +97,7 @@ TEST_F(Forms, TheHeaderScreenTellsEachFormsTruth) {
          "\tHeader form:\tNES 2.0, V.R. Technology VT02\n"
          "\tRAM, timing:\tPRG 0 + NV 0, CHR 8K + NV 0, multi-region\n"},
         {"NES 2.0 whose sizes exceed the file", "4E 45 53 1A 02 01 40 08 00 01 00 00 00 00 00 00", two_and_one,
-         "40976 bytes", std::string("\"\0\x01\0\0\0\0\0\0\"", 10), "32768 bytes (2 16K banks)",
+         "40976 bytes", std::string("\"\0?\0\0\0\0\0\0\"", 10), "32768 bytes (2 16K banks)",  // 0x01 through a pipe
          "8192 bytes (1 8K banks)", "4 - Nintendo MMC3", "\tHeader form:\tiNES 0.7: byte 7 bits 2-3 set, read as iNES\n"},
         {"dirty", "4E 45 53 1A 02 01 10 52 49 50 50 45 52 20 56 31", two_and_one, "40976 bytes", "\"IPPER V1\"",
          "32768 bytes (2 16K banks)", "8192 bytes (1 8K banks)", "1 - Nintendo MMC1",

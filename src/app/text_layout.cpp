@@ -151,7 +151,9 @@ std::string cut_end(const std::string& text, std::size_t width) {
 std::string cut_start(const std::string& text, std::size_t width) {
     if (width == no_limit || columns(text) <= width) return text;
     if (width == 0) return "";
-    return cut_mark + std::string(trailing_columns(text, width - 1));
+    std::string cut = cut_mark;
+    cut += trailing_columns(text, width - 1);
+    return cut;
 }
 
 std::vector<std::string> cut_names(const std::vector<std::string>& names, std::size_t width) {

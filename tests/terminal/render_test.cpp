@@ -189,8 +189,11 @@ TEST(Render, EveryInvisibleCharacterOfTheUnicodeDataShowsAsAQuestionMark) {
         if (points.empty()) GTEST_SKIP() << folder << "/" << set.file << " is not there (package unicode-data)";
         EXPECT_GE(points.size(), set.at_least);
         for (const char32_t c : points) {
+            std::string between = "a";
+            between += utf8_of(c);
+            between += "b";
             for (const render_mode mode : {render_mode::utf8, render_mode::raw}) {
-                ASSERT_EQ(text("a" + utf8_of(c) + "b", mode), "a?b") << std::hex << static_cast<unsigned>(c);
+                ASSERT_EQ(text(between, mode), "a?b") << std::hex << static_cast<unsigned>(c);
             }
         }
     }

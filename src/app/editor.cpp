@@ -155,7 +155,7 @@ afterwards tiles_command(editor& e) {
 
 // True when saved; a failure is reported.
 bool save(const editor& e) {
-    const save_result r = save_image_header(e.image.path.data(), e.opened, e.working);
+    const save_result r = save_image_header(e.image.path.data(), e.opened, e.loaded, e.working);
     switch (r.outcome) {
     case save_outcome::ok: return true;
     case save_outcome::cannot_open: report_error(text::cannot_open_image, r.error); return false;

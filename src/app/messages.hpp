@@ -160,7 +160,12 @@ inline constexpr const char* listing_heading = " Directory of ";
 inline constexpr const char* cannot_read_folder = "\nCan't read the folder";
 inline constexpr const char* listing_pause = "Press any key to continue . . .";
 inline constexpr const char* no_files_found = "File not found";
+inline constexpr const char* name_heading = "Name";
+inline constexpr const char* size_heading = "Size";
+inline constexpr const char* date_heading = "Date";
 inline constexpr const char* details_heading = "PRG CHR Mapper  Notes";
+inline constexpr const char* files_counted = " File(s) ";
+inline constexpr const char* bytes_counted = " bytes";
 inline constexpr const char* not_regular_file = "not a regular file";
 inline constexpr const char* unreadable = "unreadable";
 inline constexpr const char* not_an_ines_image = "not an iNES image";
@@ -181,11 +186,14 @@ inline constexpr const char* mark_playchoice = "PlayChoice";
 // followed by the system's description get ": " and it.
 inline constexpr const char* program_name = "tolvane";
 inline constexpr const char* progress = "%ld of %ld files";
+inline constexpr const char* progress_so_far = "%ld files";
 inline constexpr const char* cannot_write_output = "cannot write standard output";
 inline constexpr const char* batch_cannot_read_folder = "cannot read the folder";
 inline constexpr const char* batch_cannot_open = "cannot open";
 inline constexpr const char* batch_cannot_read = "cannot read";
 inline constexpr const char* sha1_failed = "the SHA-1 computation failed";
+inline constexpr const char* file_longer_than_size = "the file yields more than the %s bytes its size says; read no further";
+inline constexpr const char* file_shorter_than_size = "the file ended after %s of the %s bytes its size says";
 inline constexpr const char* checksums_unavailable =
     "no checksums: libcrypto.so.3 or libdeflate.so.0 cannot be loaded (packages libssl3, libdeflate0)";
 inline constexpr const char* usage_error = "%s (try 'tolvane%s --help')";

@@ -1,5 +1,8 @@
 #include "app/set_command.hpp"
 
+#include <cerrno>
+#include <utility>
+
 #include "app/batch.hpp"
 #include "app/dialogue.hpp"
 #include "app/text_layout.hpp"
@@ -51,31 +54,37 @@ edit_refusal apply_edits(const set_options& o, image_header& h, std::uint64_t si
     return edit_refusal::none;
 }
 
+// Denied writing, a file may still be read, to show that it needs no change.
+bool writing_denied(int error) { return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY; }
+
+// One open, read-write and locked, from the read to the write: two runs at once take turns,
+// and the header is written only while it is still the one read (another program may not lock).
 void set_one(const set_options& o, const std::string& path, batch_run& run) {
-    image_header before;
-    std::uint64_t size = 0;
-    file_identity inspected;
-    {
-        const opened_image image = open_image(path.c_str());
-        if (image.outcome != image_outcome::ok) {
-            run.problem(path, formatted(text::set_left_as_it_is, image_problem_text(image).c_str()));
-            return;
-        }
-        before = image.header;
-        size = image.size;
-        inspected = image.identity;
-    }  // closed before the save opens it again
+    int write_error = 0;
+    opened_image image = open_image(path.c_str(), o.dry_run ? image_access::read : image_access::edit);
+    if (!o.dry_run && image.outcome == image_outcome::cannot_open && writing_denied(image.error)) {
+        write_error = image.error;
+        image = open_image(path.c_str());
+    }
+    if (image.outcome != image_outcome::ok) {
+        run.problem(path, formatted(text::set_left_as_it_is, image_problem_text(image).c_str()));
+        return;
+    }
+    const image_header before = image.header;
     image_header after = before;
     edit_notes notes;
-    const edit_refusal refused = apply_edits(o, after, size, notes);
+    const edit_refusal refused = apply_edits(o, after, image.size, notes);
     if (refused != edit_refusal::none) {
         run.problem(path, refusal_text(refused));
         return;
     }
     const bool changed = after.bytes != before.bytes;
     if (changed && !o.dry_run) {
-        // Only into the file just read: replaced in between, it is refused as the editor's save is.
-        const save_result saved = save_image_header(path.c_str(), inspected, after);
+        if (write_error != 0) {
+            run.problem(path, with_reason(text::set_cannot_open, error_text(write_error)));
+            return;
+        }
+        const save_result saved = write_header_if_unchanged(std::move(image.file), path.c_str(), before, after);
         switch (saved.outcome) {
         case save_outcome::ok: break;
         case save_outcome::cannot_open:
@@ -90,7 +99,7 @@ void set_one(const set_options& o, const std::string& path, batch_run& run) {
     const char* note = !changed ? text::set_unchanged : o.dry_run ? text::set_dry_run : "";
     run.line(formatted(text::set_line, path.c_str(), bytes_text(before).c_str(), bytes_text(after).c_str(), note));
     if (notes.cleaned_leftovers) run.note(path, text::set_leftovers_cleaned);
-    const header_facts now = decode_header(after, size);
+    const header_facts now = decode_header(after, image.size);
     if (o.battery && !now.battery && now.nes2.prg_nvram != 0) run.note(path, text::set_nvram_claims_battery);
 }
 

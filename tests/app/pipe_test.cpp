@@ -21,9 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Code page 437 bytes go through a pipe as they are, but for those a terminal acts on: the
+// title's arrows are 0x11 and 0x10.
 const std::string title =
-    "\f\t       \x11 Tolvane version 0.7 -=- iNES editor \xfa FAM/Pasofami \xfa POSIX \x10\n"
-    "\t       \x11 Free software under the MIT licence; no warranty of any kind. \x10\n";
+    "\f\t       ? Tolvane version 0.7 -=- iNES editor \xfa FAM/Pasofami \xfa POSIX ?\n"
+    "\t       ? Free software under the MIT licence; no warranty of any kind. ?\n";
 const std::string prompt =
     "\n\n\ntype filename, <Enter> alone to list .NES files, or 'q' to quit.\n: ";
 const std::string menu =

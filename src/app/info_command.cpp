@@ -194,35 +194,35 @@ std::string fact_cell(const image_record& r, const std::function<std::string(con
 
 const std::vector<table_column>& table_columns() {
     static const std::vector<table_column> table = {
-        {"Name", false, [](const image_record& r) { return displayable(r.path); }},
-        {"Size", true, [](const image_record& r) { return r.size ? with_thousands(*r.size) : "?"; }},
-        {"Form", false,
+        {text::name_heading, false, [](const image_record& r) { return displayable(r.path); }},
+        {text::size_heading, true, [](const image_record& r) { return r.size ? with_thousands(*r.size) : text::unknown_size; }},
+        {text::column_form, false,
          [](const image_record& r) { return fact_cell(r, [](const header_facts& f) { return form_name(f.form); }); },
          6},
-        {"PRG", true,
+        {text::column_prg, true,
          [](const image_record& r) {
              return fact_cell(r, [](const header_facts& f) { return std::to_string(f.prg.bytes); });
          }},
-        {"CHR", true,
+        {text::column_chr, true,
          [](const image_record& r) {
              return fact_cell(r, [](const header_facts& f) { return std::to_string(f.chr.bytes); });
          }},
-        {"Mapper", true,
+        {text::column_mapper, true,
          [](const image_record& r) { return fact_cell(r, [](const header_facts& f) { return mapper_text(f); }); }},
-        {"Mir", false,
+        {text::column_mirroring, false,
          [](const image_record& r) {
              return fact_cell(r, [](const header_facts& f) { return f.vertical_mirroring ? "V" : "H"; });
          },
          5},
-        {"4BT", false, [](const image_record& r) { return fact_cell(r, flags_text); }, 4},
-        {"Console", false,
+        {text::column_flags, false, [](const image_record& r) { return fact_cell(r, flags_text); }, 4},
+        {text::column_console, false,
          [](const image_record& r) { return fact_cell(r, [](const header_facts& f) { return f.console_text; }); }, 3},
-        {"ROM CRC32", false, [](const image_record& r) { return r.rom_crc32 ? crc_text(*r.rom_crc32) : ""; }, 2},
-        {"ROM SHA-1", false,
+        {text::column_rom_crc32, false, [](const image_record& r) { return r.rom_crc32 ? crc_text(*r.rom_crc32) : ""; }, 2},
+        {text::column_rom_sha1, false,
          [](const image_record& r) { return r.rom_sha1 ? hex_text(*r.rom_sha1, hex_case::lower) : ""; }, 0,
          short_hash},
-        {"File CRC32", false, [](const image_record& r) { return r.file_crc32 ? crc_text(*r.file_crc32) : ""; }, 1},
-        {"Notes", false, notes_text},
+        {text::column_file_crc32, false, [](const image_record& r) { return r.file_crc32 ? crc_text(*r.file_crc32) : ""; }, 1},
+        {text::column_notes, false, notes_text},
     };
     return table;
 }

@@ -323,9 +323,9 @@ listing_end show_image_listing() {
     std::size_t count = 0;
     for (const folder_entry& f : files) {
         const bool known = f.kind != entry_kind::unknown;
-        listing_row r{displayable(f.name), "?", known, f.modified, ""};
+        listing_row r{displayable(f.name), text::unknown_size, known, f.modified, ""};
         if (f.kind == entry_kind::directory) {
-            r.size = "<DIR>";
+            r.size = text::folder_size;
         } else if (known) {
             r.size = with_thousands(f.size);
         }

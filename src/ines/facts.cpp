@@ -116,7 +116,10 @@ byte_range rom_data_area(const header_facts& f) {
 
 std::string mapper_text(const header_facts& f) {
     std::string text = std::to_string(f.mapper);
-    if (f.has_submapper) text += "." + std::to_string(f.submapper);
+    if (f.has_submapper) {
+        text += '.';
+        text += std::to_string(f.submapper);
+    }
     return text;
 }
 

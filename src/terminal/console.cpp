@@ -268,12 +268,17 @@ int output_error() { return console.output_error; }
 
 void show_error_status(std::string_view text) {
     if (!console.facts.error_escapes) return;
-    print_error("\r" + std::string(text) + std::string(erase_to_end));
+    std::string line = "\r";
+    line += text;
+    line += erase_to_end;
+    print_error(line);
 }
 
 void clear_error_status() {
     if (!console.facts.error_escapes) return;
-    print_error("\r" + std::string(erase_to_end));
+    std::string line = "\r";
+    line += erase_to_end;
+    print_error(line);
 }
 
 key read_key() {

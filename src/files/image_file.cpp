@@ -17,7 +17,8 @@ bool read_header(int fd, image_header& header) {
     return true;
 }
 
-save_result save_image_header(const char* path, const file_identity& loaded, const image_header& header) {
+save_result save_image_header(const char* path, const file_identity& loaded, const image_header& header,
+                              const image_header* expected) {
     // Read and write: the magic is checked through the same descriptor the header goes into.
     opened_file opened = open_regular_file(path, O_RDWR);
     if (opened.outcome == open_outcome::not_regular) return {save_outcome::changed, 0};
@@ -30,6 +31,7 @@ save_result save_image_header(const char* path, const file_identity& loaded, con
     image_header on_disk;
     if (!read_header(opened.file.get(), on_disk)) return {save_outcome::cannot_write, errno};
     if (!has_magic(on_disk)) return {save_outcome::changed, 0};
+    if (expected != nullptr && on_disk.bytes != expected->bytes) return {save_outcome::changed, 0};
 
     const int fd = opened.file.get();
     if (lseek(fd, 0, SEEK_SET) != 0 || !write_all(fd, header.bytes) || fsync(fd) != 0 || !opened.file.close()) {

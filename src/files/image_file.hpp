@@ -23,7 +23,9 @@ struct save_result {
 // Writes header over bytes 0 to 15 of the file that was loaded and flushes it to the disk
 // before it reports ok; never creates a file and never touches a later byte. When path no
 // longer names that file (another device or inode, not a regular file, or no magic at its
-// start), it writes nothing: changed.
-save_result save_image_header(const char* path, const file_identity& loaded, const image_header& header);
+// start), it writes nothing: changed. With expected, also when its first 16 bytes are no longer
+// those: another program's edit since the file was read is not overwritten.
+save_result save_image_header(const char* path, const file_identity& loaded, const image_header& header,
+                              const image_header* expected = nullptr);
 
 }  // namespace tolvane

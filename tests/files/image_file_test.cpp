@@ -97,5 +97,28 @@ TEST(ImageFile, SaveWritesOnlyIntoTheFileThatWasLoaded) {
     }
 }
 
+// With the bytes it expects, a save writes only while the header is still those: another
+// program's edit since the file was read stays.
+TEST(ImageFile, SaveWithExpectedBytesLeavesAHeaderEditedMeanwhile) {
+    testing::temp_dir dir;
+    const bytes original = testing::make_image({1, 1, 0, 0, ""});
+    write_file(dir.file("GAME.NES"), original);
+    const opened_image loaded = open_image(dir.file("GAME.NES").c_str());
+    image_header edited = loaded.header;
+    toggle_battery_ram(edited);
+    bytes elsewhere = original;
+    elsewhere[flags_offset] = 0x10;
+    write_file(dir.file("GAME.NES"), elsewhere);  // the same file, written in place
+    ASSERT_EQ(open_image(dir.file("GAME.NES").c_str()).identity, loaded.identity);
+    const save_result refused = save_image_header(dir.file("GAME.NES").c_str(), loaded.identity, edited, &loaded.header);
+    EXPECT_EQ(refused.outcome, save_outcome::changed);
+    EXPECT_EQ(testing::read_file(dir.file("GAME.NES")), elsewhere);
+
+    write_file(dir.file("GAME.NES"), original);
+    ASSERT_EQ(save_image_header(dir.file("GAME.NES").c_str(), loaded.identity, edited, &loaded.header).outcome,
+              save_outcome::ok);
+    EXPECT_EQ(testing::read_file(dir.file("GAME.NES"))[flags_offset], flag_battery_ram);
+}
+
 }  // namespace
 }  // namespace tolvane

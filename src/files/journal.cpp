@@ -289,7 +289,12 @@ journal_result journal_writer::record(journal_entry entry) {
         return {journal_outcome::cannot_write, errno};
     }
     const journal_result written = write_line(journal_line(entry));
-    if (written.outcome == journal_outcome::ok) ++entries_;
+    if (written.outcome == journal_outcome::ok) {
+        ++entries_;
+    } else {
+        // A line may be cut short: nothing more goes after it, not even "end".
+        file_ = file_descriptor();
+    }
     return written;
 }
 

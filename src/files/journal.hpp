@@ -89,7 +89,8 @@ public:
     // The journal at path: a new file, or an existing journal that the entries go on after.
     journal_result open_at(const std::string& path);
 
-    // Writes the entry's line, its paths made absolute first, and forces it to the disk.
+    // Writes the entry's line, its paths made absolute first, and forces it to the disk. After a
+    // failure the journal is closed as it stands: a line cut short is the last.
     journal_result record(journal_entry entry);
     // Writes "end", forces it to the disk and closes the journal.
     journal_result finish();

@@ -269,23 +269,20 @@ std::string take_nes2_value(int which, const char* value, set_options& options) 
     return "";
 }
 
+// A decimal number from 0 to highest into number; an empty string, or the usage error.
+std::string read_number(const char* option, const char* value, unsigned highest, std::optional<unsigned>& number) {
+    unsigned read = 0;
+    if (!parse_decimal(value, highest, read)) return formatted(text::not_a_number, option, value, static_cast<long>(highest));
+    number = read;
+    return "";
+}
+
 // The value of one of set's options into options; an empty string, or the usage error.
 std::string take_set_value(int which, const char* value, set_options& options) {
-    unsigned number = 0;
     bool chosen = false;
     switch (which) {
-    case opt_mapper:
-        if (!parse_decimal(value, highest_any_mapper, number)) {
-            return formatted(text::not_a_number, "--mapper", value, static_cast<long>(highest_any_mapper));
-        }
-        options.mapper = number;
-        return "";
-    case opt_submapper:
-        if (!parse_decimal(value, highest_any_submapper, number)) {
-            return formatted(text::not_a_number, "--submapper", value, static_cast<long>(highest_any_submapper));
-        }
-        options.submapper = number;
-        return "";
+    case opt_mapper: return read_number("--mapper", value, highest_any_mapper, options.mapper);
+    case opt_submapper: return read_number("--submapper", value, highest_any_submapper, options.submapper);
     case opt_mirroring:
         if (!read_choice(value, "vertical", "horizontal", chosen)) {
             return formatted(text::not_a_choice, "--mirroring", value, "horizontal", "vertical");
@@ -313,12 +310,7 @@ std::string take_to_nes_value(int which, const char* value, to_nes_options& opti
     unsigned number = 0;
     bool chosen = false;
     switch (which) {
-    case opt_mapper:
-        if (!parse_decimal(value, highest_rebuilt_mapper, number)) {
-            return formatted(text::not_a_number, "--mapper", value, static_cast<long>(highest_rebuilt_mapper));
-        }
-        options.mapper = number;
-        return "";
+    case opt_mapper: return read_number("--mapper", value, highest_rebuilt_mapper, options.mapper);
     case opt_submapper:
         // What an iNES header implies: only submapper 0 can be given.
         if (!parse_decimal(value, 0, number)) return formatted(text::to_nes_submapper, value);

@@ -70,6 +70,17 @@ void set_mapper_nibbles(image_header& h, unsigned mapper) {
         static_cast<std::uint8_t>((mapper & high_nibble) | (h.bytes[mapper_high_offset] & low_nibble));
 }
 
+// A Vs. System's PPU (byte 13's low nibble) or hardware (its high nibble), of the types the
+// table names.
+edit_result set_vs_type(image_header& h, const header_facts& f, unsigned type, const char* (*name_of)(unsigned),
+                        bool high) {
+    if (const edit_refusal refused = nes2_field_refusal(f); refused != edit_refusal::none) return {refused};
+    if (f.console != console_type::vs_system) return {edit_refusal::needs_vs_system};
+    if (name_of(type) == nullptr) return {edit_refusal::value_out_of_range};
+    set_nibble(h, console_offset, high, type);
+    return {};
+}
+
 }  // namespace
 
 edit_result clear_utility_tag(image_header& h, const header_facts& f) {
@@ -133,19 +144,11 @@ edit_result set_console(image_header& h, const header_facts& f, unsigned type) {
 }
 
 edit_result set_vs_ppu(image_header& h, const header_facts& f, unsigned type) {
-    if (const edit_refusal refused = nes2_field_refusal(f); refused != edit_refusal::none) return {refused};
-    if (f.console != console_type::vs_system) return {edit_refusal::needs_vs_system};
-    if (vs_ppu_name(type) == nullptr) return {edit_refusal::value_out_of_range};
-    set_nibble(h, console_offset, false, type);
-    return {};
+    return set_vs_type(h, f, type, vs_ppu_name, false);
 }
 
 edit_result set_vs_hardware(image_header& h, const header_facts& f, unsigned type) {
-    if (const edit_refusal refused = nes2_field_refusal(f); refused != edit_refusal::none) return {refused};
-    if (f.console != console_type::vs_system) return {edit_refusal::needs_vs_system};
-    if (vs_hardware_name(type) == nullptr) return {edit_refusal::value_out_of_range};
-    set_nibble(h, console_offset, true, type);
-    return {};
+    return set_vs_type(h, f, type, vs_hardware_name, true);
 }
 
 edit_result set_expansion_device(image_header& h, const header_facts& f, unsigned device) {

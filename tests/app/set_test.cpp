@@ -28,7 +28,41 @@ std::string spaced_hex(const bytes& data) {
     return text;
 }
 
-class Set : public Collection {};
+// A header an edit leaves as it was.
+std::string c_unchanged(const std::string& header) { return header + " unchanged"; }
+
+class Set : public Collection {
+protected:
+    // set with options on an image of the header before and a bank of PRG and CHR: after is the
+    // header it gives (c_unchanged(before) for the same), empty when the file is refused; message
+    // what follows the name on standard error, the refusal or a note.
+    void expect_set(const std::string& before, const std::vector<std::string>& options, const std::string& after,
+                    const std::string& message) {
+        bytes data = hex(before);
+        append(data, prg_bank(0));
+        append(data, chr_bank(0));
+        file("GAME.NES", data);
+        // The journal has tests of its own.
+        std::vector<std::string> args = {"set", "--no-journal"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back("GAME.NES");
+        const run_result r = run(args);
+        EXPECT_EQ(r.err, message.empty() ? "" : "tolvane: GAME.NES: " + message + "\n");
+        if (after.empty()) {
+            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(read("GAME.NES"), data);
+            return;
+        }
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        const bool unchanged = after == c_unchanged(before);
+        EXPECT_EQ(r.out, "GAME.NES: " + before + " -> " + (unchanged ? before + " (unchanged)" : after) + "\n");
+        bytes expected = data;
+        const bytes header = hex(unchanged ? before : after);
+        std::copy(header.begin(), header.end(), expected.begin());
+        EXPECT_EQ(read("GAME.NES"), expected);
+    }
+};
 
 TEST_F(Set, EachEditChangesItsBitsAndNothingElse) {
     const struct {
@@ -105,9 +139,6 @@ TEST_F(Set, RefusedFilesAreLeftAsTheyWereWhileTheOthersGoOn) {
     EXPECT_FALSE(exists("missing.nes")) << "a save never creates a file";
 }
 
-// A header an edit leaves as it was.
-std::string c_unchanged(const std::string& header) { return header + " unchanged"; }
-
 TEST_F(Set, EditsFollowTheRulesOfEachHeaderForm) {
     // Each header with enough banks behind it for its form (NES 2.0 needs its sizes in the file).
     const std::string nes2 = "4E 45 53 1A 01 01 41 09 10 00 07 00 00 00 00 00";     // mapper 4.1, Vs. System
@@ -159,34 +190,7 @@ TEST_F(Set, EditsFollowTheRulesOfEachHeaderForm) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        bytes data = hex(c.before);
-        append(data, prg_bank(0));
-        append(data, chr_bank(0));
-        file("GAME.NES", data);
-        std::vector<std::string> args = {"set", "--no-journal"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        args.push_back("GAME.NES");
-        const run_result r = run(args);
-        const std::string message = c.message.empty() ? "" : "tolvane: GAME.NES: " + c.message + "\n";
-        if (c.after.empty()) {
-            EXPECT_EQ(r.exit_code, 1);
-            EXPECT_EQ(r.err, message);
-            EXPECT_EQ(r.out, "");
-            EXPECT_EQ(read("GAME.NES"), data);
-            continue;
-        }
-        EXPECT_EQ(r.exit_code, 0) << r.err;
-        EXPECT_EQ(r.err, message);
-        const bool unchanged = c.after == c_unchanged(c.before);
-        EXPECT_EQ(r.out, "GAME.NES: " + c.before + " -> " + (unchanged ? c.before + " (unchanged)" : c.after) + "\n");
-        if (unchanged) {
-            EXPECT_EQ(read("GAME.NES"), data);
-            continue;
-        }
-        bytes expected = data;
-        const bytes header = hex(c.after);
-        std::copy(header.begin(), header.end(), expected.begin());
-        EXPECT_EQ(read("GAME.NES"), expected);
+        expect_set(c.before, c.options, c.after, c.message);
     }
 }
 
@@ -314,29 +318,7 @@ TEST_F(Set, TheNes2FieldsTakeEachValueAndRefuseEveryOtherForm) {
         std::string options;
         for (const std::string& o : c.options) options += o + " ";
         SCOPED_TRACE(c.before + ": " + options);
-        bytes data = hex(c.before);
-        append(data, prg_bank(0));
-        append(data, chr_bank(0));
-        file("GAME.NES", data);
-        std::vector<std::string> args = {"set", "--no-journal"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        args.push_back("GAME.NES");
-        const run_result r = run(args);
-        const std::string message = c.message.empty() ? "" : "tolvane: GAME.NES: " + c.message + "\n";
-        EXPECT_EQ(r.err, message);
-        if (c.after.empty()) {
-            EXPECT_EQ(r.exit_code, 1);
-            EXPECT_EQ(r.out, "");
-            EXPECT_EQ(read("GAME.NES"), data);
-            continue;
-        }
-        EXPECT_EQ(r.exit_code, 0);
-        const bool unchanged = c.after == c_unchanged(c.before);
-        EXPECT_EQ(r.out, "GAME.NES: " + c.before + " -> " + (unchanged ? c.before + " (unchanged)" : c.after) + "\n");
-        bytes expected = data;
-        const bytes header = hex(unchanged ? c.before : c.after);
-        std::copy(header.begin(), header.end(), expected.begin());
-        EXPECT_EQ(read("GAME.NES"), expected);
+        expect_set(c.before, c.options, c.after, c.message);
     }
 }
 

@@ -215,6 +215,8 @@ bool parse_journal_line(std::string_view line, journal_entry& entry) {
         !decode_path(fields[next++], parsed.path) || (whole && !decode_path(fields[next++], parsed.kept))) {
         return false;
     }
+    // Every write leaves an image: an undo only ever touches a file that begins with the magic.
+    if (!has_magic(parsed.new_header)) return false;
     entry = std::move(parsed);
     return true;
 }

@@ -13,7 +13,8 @@
 //
 // DEVICE and INODE (decimal) are the identity of the file the run left at PATH, KDEVICE and
 // KINODE that of the file at KEPT; OLD and NEW the first 16 bytes of PATH before and after, 32
-// hexadecimal digits each. PATH and KEPT are absolute; each
+// hexadecimal digits each; NEW begins with the iNES magic, as every image a run leaves does. PATH
+// and KEPT are absolute; each
 // byte outside '!' to '~', and '%' itself, is written as '%' and two hexadecimal digits, so that
 // any name comes back byte for byte. Runs given the same journal add their lines at its end.
 //

@@ -75,6 +75,7 @@ TEST(JournalLine, ALineThatIsNoEntryIsRefused) {
         "header  1 2 " + old_hex + " " + old_hex + " /GAME.NES",         // two blanks
         "whole 1 2 " + old_hex + " " + old_hex + " /GAME.NES /KEPT",     // no kept identity
         "Header 1 2 " + old_hex + " " + old_hex + " /GAME.NES",
+        "header 1 2 " + old_hex + " 00000000000000000000000000000000 /GAME.NES",  // leaves no image
     };
     for (const std::string& line : bad) EXPECT_FALSE(parse_journal_line(line, entry)) << line;
 }

@@ -11,13 +11,15 @@ namespace {
 // Often enough to see it move, seldom enough to cost nothing.
 constexpr auto redraw_interval = std::chrono::milliseconds(100);
 
-// A message as standard error shows it: on a terminal no byte of a name reaches it as a
-// control code, by the rule the screens follow.
+// A message as standard error shows it: no byte of a name reaches a terminal as a control code,
+// by the rule the screens follow; also through a pipe, which a terminal often reads (2>&1 | less).
 std::string for_standard_error(const std::string& message) {
     const terminal_facts& facts = console_facts();
-    if (!facts.error_is_terminal) return message;
+    const render_mode mode = !facts.error_is_terminal ? render_mode::raw
+                             : facts.utf8             ? render_mode::utf8
+                                                      : render_mode::ascii;
     string_sink shown;
-    render_text(message, facts.utf8 ? render_mode::utf8 : render_mode::ascii, shown);
+    render_text(message, mode, shown);
     return shown.text;
 }
 
@@ -35,15 +37,19 @@ batch_run::~batch_run() {
 void batch_run::next_file() {
     ++current_;
     if (!counting_) return;
+    // Files counted as they come: a counter from the second on, as for a known total.
+    if (total_ == total_unknown && current_ == 1) return;
     const auto now = std::chrono::steady_clock::now();
-    // The first file shows the counter at once; after that it is redrawn now and then.
-    if (current_ > 1 && now - last_drawn_ < redraw_interval) return;
+    // The first counted file shows the counter at once; after that it is redrawn now and then.
+    if (last_drawn_ != std::chrono::steady_clock::time_point{} && now - last_drawn_ < redraw_interval) return;
     last_drawn_ = now;
     show_counter();
 }
 
 void batch_run::show_counter() {
-    show_error_status(formatted(text::progress, static_cast<long>(current_), static_cast<long>(total_)));
+    show_error_status(total_ == total_unknown
+                          ? formatted(text::progress_so_far, static_cast<long>(current_))
+                          : formatted(text::progress, static_cast<long>(current_), static_cast<long>(total_)));
     counter_shown_ = true;
 }
 

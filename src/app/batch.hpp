@@ -19,8 +19,11 @@ inline constexpr int status_usage_error = 2;
 // One run of a subcommand over files.
 class batch_run {
 public:
-    // total is the number of files; the counter shows only for more than one, and only when
-    // standard error is a terminal that takes escape sequences.
+    // A run whose files are counted as they come (those of a folder walk).
+    static constexpr std::size_t total_unknown = static_cast<std::size_t>(-1);
+
+    // total is the number of files, or total_unknown; the counter shows only for more than one,
+    // and only when standard error is a terminal that takes escape sequences.
     explicit batch_run(std::size_t total);
     batch_run(const batch_run&) = delete;
     batch_run& operator=(const batch_run&) = delete;

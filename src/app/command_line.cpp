@@ -42,6 +42,9 @@ enum long_only : int {
     opt_battery,
     opt_clear_tag,
     opt_dry_run,
+    opt_bank,
+    opt_prg,
+    opt_palette,
     opt_prg_ram,
     opt_prg_nvram,
     opt_chr_ram,
@@ -115,6 +118,18 @@ constexpr std::array<option, 3> undo_options_table = {{
     {nullptr, 0, nullptr, 0},
 }};
 
+constexpr const char* chr_letters = ":ho:";
+constexpr std::array<option, 6> chr_options_table = {{
+    {"help", no_argument, nullptr, 'h'},
+    {"output", required_argument, nullptr, 'o'},
+    {"bank", required_argument, nullptr, opt_bank},
+    {"prg", no_argument, nullptr, opt_prg},
+    {"palette", required_argument, nullptr, opt_palette},
+    {nullptr, 0, nullptr, 0},
+}};
+// Banks are counted in 32 bits: more than any file holds.
+constexpr unsigned highest_bank = 0xFFFFFFFF;
+
 struct subcommand {
     const char* name;
     parsed_command::kind which;
@@ -122,11 +137,12 @@ struct subcommand {
     const char* letters;
     const option* options;
 };
-constexpr std::array<subcommand, 6> subcommands = {{
+constexpr std::array<subcommand, 7> subcommands = {{
     {"info", parsed_command::kind::info, text::help_info, info_letters, info_options_table.data()},
     {"set", parsed_command::kind::set, text::help_set, set_letters, set_options_table.data()},
     {"fam", parsed_command::kind::fam, text::help_fam, convert_letters, convert_options_table.data()},
     {"pasofami", parsed_command::kind::pasofami, text::help_pasofami, convert_letters, convert_options_table.data()},
+    {"chr", parsed_command::kind::chr, text::help_chr, chr_letters, chr_options_table.data()},
     {"to-nes", parsed_command::kind::to_nes, text::help_to_nes, to_nes_letters, to_nes_options_table.data()},
     {"undo", parsed_command::kind::undo, text::help_undo, undo_letters, undo_options_table.data()},
 }};
@@ -384,6 +400,19 @@ parsed_command parse_subcommand(const subcommand& sub, int argc, char** argv) {
             if (!refused.empty()) return usage_error(&sub, refused);
             break;
         }
+        case 'o': c.chr.output = optarg; break;
+        case opt_prg: c.chr.prg = true; break;
+        case opt_bank: {
+            unsigned bank = 0;
+            if (!parse_decimal(optarg, highest_bank, bank)) {
+                return usage_error(&sub, formatted(text::not_a_number, "--bank", optarg, static_cast<long>(highest_bank)));
+            }
+            c.chr.bank = bank;
+            break;
+        }
+        case opt_palette:
+            if (!read_tile_palette(optarg, c.chr.palette)) return usage_error(&sub, formatted(text::tiles_bad_palette, optarg));
+            break;
         default: return option_error(&sub, got, argv);
         }
     }
@@ -398,6 +427,10 @@ parsed_command parse_subcommand(const subcommand& sub, int argc, char** argv) {
         if (!c.set.edits_anything()) return usage_error(&sub, text::set_nothing_to_change);
         if (c.set.journal.file && c.set.journal.skip) return usage_error(&sub, text::journal_both_choices);
         c.set.files = std::move(operands);
+        break;
+    case parsed_command::kind::chr:
+        if (operands.size() > 1) return usage_error(&sub, formatted(text::unexpected_argument, operands[1].c_str()));
+        c.chr.file = operands[0];
         break;
     case parsed_command::kind::to_nes: c.to_nes.files = std::move(operands); break;
     case parsed_command::kind::undo:

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/chr_command.hpp"
 #include "app/info_command.hpp"
 #include "app/set_command.hpp"
 #include "app/to_nes_command.hpp"
@@ -15,13 +16,14 @@
 namespace tolvane {
 
 struct parsed_command {
-    enum class kind { answered, interactive, info, set, fam, pasofami, to_nes, undo };
+    enum class kind { answered, interactive, info, set, fam, pasofami, chr, to_nes, undo };
     kind which = kind::answered;
     int status = 0;                    // answered: the exit status
     std::optional<std::string> file;   // interactive: the image to open first
     info_options info;
     set_options set;
     std::vector<std::string> files;    // fam, pasofami
+    chr_options chr;
     to_nes_options to_nes;
     undo_options undo;
 };

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "app/chr_command.hpp"
 #include "app/conversion_screen.hpp"
 #include "app/dialogue.hpp"
 #include "app/listing.hpp"
@@ -145,9 +146,16 @@ afterwards fam_command(editor& e) {
     return after_pause(convert_on_screen(conversion_kind::fam, view_of(e), e.image), afterwards::redraw);
 }
 
+afterwards tiles_command(editor& e) {
+    const char* notice = nullptr;
+    const bool answered = show_image_tiles(e.image.path.data(), notice);
+    if (notice != nullptr) e.pending = {notice};
+    return after_pause(answered, afterwards::redraw);
+}
+
 // True when saved; a failure is reported.
 bool save(const editor& e) {
-    const save_result r = save_image_header(e.image.path.data(), e.opened, e.working);
+    const save_result r = save_image_header(e.image.path.data(), e.opened, e.loaded, e.working);
     switch (r.outcome) {
     case save_outcome::ok: return true;
     case save_outcome::cannot_open: report_error(text::cannot_open_image, r.error); return false;
@@ -194,7 +202,19 @@ struct command {
     afterwards (*run)(editor&);
 };
 
-constexpr std::array<command, 12> command_table = {{
+// The menu's columns: the left one indented, the right one at column 40 with its key names
+// right-aligned, reached by tabs as on the console of old.
+constexpr std::size_t menu_indent = 4;
+constexpr std::size_t right_column = 40;
+constexpr std::size_t tab_width = 8;
+constexpr std::size_t key_name_width = 3;
+constexpr key tab_key = ordinary_key('\t');
+
+// The menu's six rows hold the function keys; the keys on the row under them share the last
+// row of the screen with the notices, and show when there is none.
+constexpr std::size_t keys_row = 6;
+
+constexpr std::array<command, 13> command_table = {{
     {keys::f6, "F6", text::menu_f6, 0, menu_column::left, set_mapper_command},
     {keys::f7, "F7", text::menu_f7, 0, menu_column::right, pasofami_command},
     {keys::f1, "F1", text::menu_f1, 1, menu_column::left, clear_tag_command},
@@ -207,23 +227,17 @@ constexpr std::array<command, 12> command_table = {{
     {keys::f11, "F11", text::menu_f11, 4, menu_column::right, save_and_quit_command},
     {keys::f5, "F5", text::menu_f5, 5, menu_column::left, battery_ram_command},
     {keys::f12, "F12", text::menu_f12, 5, menu_column::right, save_and_open_command},
+    {tab_key, "Tab", text::menu_tiles, keys_row, menu_column::left, tiles_command},
 }};
 
-// The menu's columns: the left one indented, the right one at column 40 with its key names
-// right-aligned, reached by tabs as on the console of old.
-constexpr std::size_t menu_indent = 4;
-constexpr std::size_t right_column = 40;
-constexpr std::size_t tab_width = 8;
-constexpr std::size_t key_name_width = 3;
-
-
+// One row of the menu: its left and right column.
 std::string menu_line(std::size_t row) {
     std::string left;
     std::string right;
     for (const command& c : command_table) {
         if (c.menu_row != row) continue;
         if (c.column == menu_column::left) {
-            left = std::string(menu_indent, ' ') + c.key_name + ": " + c.label;
+            left = std::string(menu_indent - 1, ' ') + padded(c.key_name, key_name_width, true) + ": " + c.label;
         } else {
             right = padded(c.key_name, key_name_width, true) + ": " + c.label;
         }
@@ -237,7 +251,6 @@ std::string menu_line(std::size_t row) {
     return left + right;
 }
 
-
 // Keys no command uses redraw the screen.
 afterwards run_command(editor& e, key pressed) {
     if (pressed == keys::end_of_input) return afterwards::input_ended;
@@ -249,19 +262,26 @@ afterwards run_command(editor& e, key pressed) {
 
 constexpr key redraw_key = ordinary_key(0x0C);  // Ctrl-L
 
-// The next extended key; ordinary keys are dropped unseen, but for Ctrl-L, which draws the
-// screen again.
+// The next extended key; ordinary keys are dropped unseen (letters and digits do nothing at the
+// menu), but for Ctrl-L, which draws the screen again, and the keys of commands.
 key read_command_key() {
     for (;;) {
         const key pressed = read_key();
         if (pressed == redraw_key) return keys::redraw;
         if (pressed.extended) return pressed;
+        for (const command& c : command_table) {
+            if (c.pressed == pressed) return pressed;
+        }
     }
 }
 
 // The notice on the last line, with no newline after it, so that the screen keeps to its rows.
+// Without one, that line names the keys of the row under the menu.
 void show_notice(editor& e) {
-    if (e.pending.text == nullptr) return;
+    if (e.pending.text == nullptr) {
+        print("%s", menu_line(keys_row).c_str());
+        return;
+    }
     print(e.pending.text, e.pending.number);
     e.pending = {};
 }
@@ -376,7 +396,9 @@ prompt_answer next_name(editor& e, std::optional<std::string>& first_name) {
 
 std::size_t command_menu_rows() {
     std::size_t rows = 0;
-    for (const command& c : command_table) rows = std::max(rows, c.menu_row + 1);
+    for (const command& c : command_table) {
+        if (c.menu_row < keys_row) rows = std::max(rows, c.menu_row + 1);
+    }
     return rows;
 }
 

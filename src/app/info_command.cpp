@@ -73,9 +73,18 @@ image_record record_of(const std::string& path, checksummer& sums) {
         rom = rom_data_area(image.facts);
         for (const verdict v : image.facts.verdicts) r.verdicts.push_back(text_of(v));
     }
-    const checksum_result c = sums.checksum(image.file.get(), rom);
+    const checksum_result c = sums.checksum(image.file.get(), rom, image.size);
     if (c.outcome == checksum_outcome::cannot_read) {
         mark_unreadable(r, image_outcome::cannot_read, c.error);
+        return r;
+    }
+    if (c.outcome == checksum_outcome::longer_than_size || c.outcome == checksum_outcome::shorter_than_size) {
+        const std::string size = std::to_string(image.size);
+        r.verdicts.push_back(text::unreadable);
+        r.error = c.outcome == checksum_outcome::longer_than_size
+                      ? formatted(text::file_longer_than_size, size.c_str())
+                      : formatted(text::file_shorter_than_size, std::to_string(c.sums.bytes_read).c_str(), size.c_str());
+        r.problem = *r.error;
         return r;
     }
     if (c.outcome == checksum_outcome::sha1_failed || c.outcome == checksum_outcome::unavailable) {
@@ -95,13 +104,33 @@ json or_null(const std::optional<T>& value, F convert) {
     return value ? json(convert(*value)) : json(nullptr);
 }
 
-// The record as one JSON object; the field names are documented in the manual page.
+// RFC 4648 base64, with padding.
+std::string base64_of(std::string_view data) {
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t i = 0; i < data.size(); i += 3) {
+        const std::size_t left = std::min<std::size_t>(3, data.size() - i);
+        std::uint32_t group = 0;
+        for (std::size_t j = 0; j < 3; ++j) {
+            group = (group << 8) | (j < left ? static_cast<std::uint8_t>(data[i + j]) : 0u);
+        }
+        for (std::size_t j = 0; j < 4; ++j) {
+            text += j <= left ? digits[(group >> (18 - 6 * j)) & 0x3F] : '=';
+        }
+    }
+    return text;
+}
+
+// The record as one JSON object; the field names are documented in the manual page. A path that
+// is not UTF-8 cannot be a JSON string as it is: path shows it with U+FFFD for each byte that is
+// not, and path_bytes holds its bytes, so that the file can be found again.
 json json_of(const image_record& r) {
     const auto fact = [&](auto get) { return r.facts ? json(get(*r.facts)) : json(nullptr); };
     json verdicts = json::array();
     for (const char* v : r.verdicts) verdicts.push_back(v);
     return json{
         {"path", r.path},
+        {"path_bytes", is_utf8(r.path) ? json(nullptr) : json(base64_of(r.path))},
         {"size", or_null(r.size, [](std::uint64_t s) { return s; })},
         {"form", fact([](const header_facts& f) { return form_name(f.form); })},
         {"prg_size", fact([](const header_facts& f) { return f.prg.bytes; })},
@@ -144,11 +173,20 @@ std::string notes_text(const image_record& r) {
     return notes;
 }
 
+// On a terminal too narrow for the whole table the hashes are cut short first, then columns give
+// way in the order of gives_way, then the names are cut in the middle; the name stays longest.
 struct table_column {
     const char* heading;
     bool right;
     std::function<std::string(const image_record&)> cell;
+    int gives_way = 0;            // 1 goes first, then 2, ...; 0 never
+    std::size_t short_width = 0;  // on a narrow terminal, cut to this many characters (a hash)
 };
+
+constexpr std::size_t name_column = 0;
+constexpr std::size_t short_hash = 8;
+constexpr std::size_t narrowest_name = 16;
+constexpr std::size_t column_gap = 2;
 
 std::string fact_cell(const image_record& r, const std::function<std::string(const header_facts&)>& get) {
     return r.facts ? get(*r.facts) : "";
@@ -156,37 +194,85 @@ std::string fact_cell(const image_record& r, const std::function<std::string(con
 
 const std::vector<table_column>& table_columns() {
     static const std::vector<table_column> table = {
-        {"Name", false, [](const image_record& r) { return displayable(r.path); }},
-        {"Size", true, [](const image_record& r) { return r.size ? with_thousands(*r.size) : "?"; }},
-        {"Form", false,
-         [](const image_record& r) { return fact_cell(r, [](const header_facts& f) { return form_name(f.form); }); }},
-        {"PRG", true,
+        {text::name_heading, false, [](const image_record& r) { return displayable(r.path); }},
+        {text::size_heading, true, [](const image_record& r) { return r.size ? with_thousands(*r.size) : text::unknown_size; }},
+        {text::column_form, false,
+         [](const image_record& r) { return fact_cell(r, [](const header_facts& f) { return form_name(f.form); }); },
+         6},
+        {text::column_prg, true,
          [](const image_record& r) {
              return fact_cell(r, [](const header_facts& f) { return std::to_string(f.prg.bytes); });
          }},
-        {"CHR", true,
+        {text::column_chr, true,
          [](const image_record& r) {
              return fact_cell(r, [](const header_facts& f) { return std::to_string(f.chr.bytes); });
          }},
-        {"Mapper", true,
+        {text::column_mapper, true,
          [](const image_record& r) { return fact_cell(r, [](const header_facts& f) { return mapper_text(f); }); }},
-        {"Mir", false,
+        {text::column_mirroring, false,
          [](const image_record& r) {
              return fact_cell(r, [](const header_facts& f) { return f.vertical_mirroring ? "V" : "H"; });
-         }},
-        {"4BT", false, [](const image_record& r) { return fact_cell(r, flags_text); }},
-        {"Console", false,
-         [](const image_record& r) { return fact_cell(r, [](const header_facts& f) { return f.console_text; }); }},
-        {"ROM CRC32", false, [](const image_record& r) { return r.rom_crc32 ? crc_text(*r.rom_crc32) : ""; }},
-        {"ROM SHA-1", false,
-         [](const image_record& r) { return r.rom_sha1 ? hex_text(*r.rom_sha1, hex_case::lower) : ""; }},
-        {"File CRC32", false, [](const image_record& r) { return r.file_crc32 ? crc_text(*r.file_crc32) : ""; }},
-        {"Notes", false, notes_text},
+         },
+         5},
+        {text::column_flags, false, [](const image_record& r) { return fact_cell(r, flags_text); }, 4},
+        {text::column_console, false,
+         [](const image_record& r) { return fact_cell(r, [](const header_facts& f) { return f.console_text; }); }, 3},
+        {text::column_rom_crc32, false, [](const image_record& r) { return r.rom_crc32 ? crc_text(*r.rom_crc32) : ""; }, 2},
+        {text::column_rom_sha1, false,
+         [](const image_record& r) { return r.rom_sha1 ? hex_text(*r.rom_sha1, hex_case::lower) : ""; }, 0,
+         short_hash},
+        {text::column_file_crc32, false, [](const image_record& r) { return r.file_crc32 ? crc_text(*r.file_crc32) : ""; }, 1},
+        {text::column_notes, false, notes_text},
     };
     return table;
 }
 
-// Every record in aligned columns under a heading, two blanks between columns.
+// Which columns show, how wide each is, and the characters a cell keeps (a hash cut short).
+struct table_layout {
+    std::vector<bool> shown;
+    std::vector<std::size_t> widths;
+    std::vector<std::size_t> kept;  // no_limit: all
+};
+
+std::size_t line_width(const table_layout& layout) {
+    std::size_t total = 0;
+    for (std::size_t i = 0; i < layout.widths.size(); ++i) {
+        if (layout.shown[i]) total += (total > 0 ? column_gap : 0) + layout.widths[i];
+    }
+    return total;
+}
+
+// The columns as they fit width: all of them, whole, through a pipe (no_limit).
+table_layout fitted_layout(const std::vector<table_column>& table, std::vector<std::size_t> widths, std::size_t width) {
+    table_layout layout{std::vector<bool>(table.size(), true), std::move(widths),
+                        std::vector<std::size_t>(table.size(), no_limit)};
+    if (width == no_limit || line_width(layout) <= width) return layout;
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (table[i].short_width != 0 && layout.widths[i] > table[i].short_width) {
+            layout.kept[i] = table[i].short_width;
+            layout.widths[i] = std::max(columns(table[i].heading), table[i].short_width);
+        }
+    }
+    for (int rank = 1; line_width(layout) > width; ++rank) {
+        bool any = false;
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            if (table[i].gives_way != rank) continue;
+            layout.shown[i] = false;
+            any = true;
+        }
+        if (!any) break;
+    }
+    const std::size_t whole = line_width(layout);
+    if (whole > width) {
+        const std::size_t others = whole - layout.widths[name_column];
+        const std::size_t room = width > others ? width - others : 0;
+        layout.widths[name_column] = std::max(room, std::min(narrowest_name, layout.widths[name_column]));
+    }
+    return layout;
+}
+
+// Every record in aligned columns under a heading, two blanks between columns; on a terminal
+// the table fits its window.
 void print_table(const std::vector<image_record>& records, batch_run& run) {
     const std::vector<table_column>& table = table_columns();
     std::vector<std::vector<std::string>> cells;
@@ -200,64 +286,68 @@ void print_table(const std::vector<image_record>& records, batch_run& run) {
         }
         cells.push_back(std::move(row));
     }
-    const auto print_row = [&](const std::vector<std::string>& row) {
+    const std::size_t width = window_width();
+    const std::size_t whole_names = widths[name_column];
+    const table_layout layout = fitted_layout(table, std::move(widths), width);
+    if (layout.widths[name_column] < whole_names) {
+        std::vector<std::string> names;
+        for (const std::vector<std::string>& row : cells) names.push_back(row[name_column]);
+        names = cut_names(names, layout.widths[name_column]);
+        for (std::size_t i = 0; i < cells.size(); ++i) cells[i][name_column] = names[i];
+    }
+    const auto print_row = [&](const std::vector<std::string>& row, bool is_heading) {
         std::string line;
         for (std::size_t i = 0; i < row.size(); ++i) {
+            if (!layout.shown[i]) continue;
+            if (!line.empty()) line += std::string(column_gap, ' ');
             const bool last = i + 1 == row.size();
-            if (i > 0) line += "  ";
-            line += last ? row[i] : padded(row[i], widths[i], table[i].right);
+            const std::string cell(is_heading ? row[i] : leading_columns(row[i], layout.kept[i]));
+            line += last ? cell : padded(cell, layout.widths[i], table[i].right);
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
-        run.line(line);
+        run.line(cut_end(line, width));
     };
     std::vector<std::string> heading;
     for (const table_column& c : table) heading.push_back(c.heading);
-    print_row(heading);
-    for (const std::vector<std::string>& row : cells) print_row(row);
-}
-
-// The files the paths name, in the order given; a folder gives its image files (folders and
-// links to them named like images are no files). A path that is neither stands for itself, so
-// that it gets its record.
-struct named_files {
-    std::vector<std::string> files;
-    std::vector<folder_problem> problems;
-};
-
-named_files files_named(const info_options& options) {
-    named_files named;
-    const folder_visitor visit{[&named](const folder_entry& e) {
-                                   if (e.kind != entry_kind::directory) named.files.push_back(e.path);
-                               },
-                               [&named](const folder_problem& p) { named.problems.push_back(p); }};
-    for (const std::string& path : options.paths) {
-        if (is_folder(path)) {
-            walk_image_entries(path, options.recursive, visit);
-        } else {
-            named.files.push_back(path);
-        }
-    }
-    return named;
+    print_row(heading, true);
+    for (const std::vector<std::string>& row : cells) print_row(row, false);
 }
 
 }  // namespace
 
 int run_info(const info_options& options) {
-    const named_files collected = files_named(options);
-    batch_run run(collected.files.size());
-    for (const folder_problem& p : collected.problems) {
-        run.problem(p.path, with_reason(text::batch_cannot_read_folder, error_text(p.error)));
-    }
+    // Each record is made as the walk meets its file; a folder's files are counted as they come.
+    bool any_folder = false;
+    for (const std::string& path : options.paths) any_folder = any_folder || is_folder(path);
+    batch_run run(any_folder ? batch_run::total_unknown : options.paths.size());
     checksummer sums;
-    std::vector<image_record> records;
-    for (const std::string& path : collected.files) {
+    std::vector<image_record> records;  // for the table, which lines up every record
+    const auto record = [&](const std::string& path) {
         run.next_file();
         image_record r = record_of(path, sums);
         if (!r.problem.empty()) run.problem(r.path, r.problem);
         if (options.json) {
             run.line(json_line(r));
+            flush_output();  // out at once: a reader may follow the records
         } else {
             records.push_back(std::move(r));
+        }
+    };
+    // Folders and links to them named like images are no files.
+    const folder_visitor walk = {[&record](const folder_entry& e) {
+                                     if (e.kind != entry_kind::directory) record(e.path);
+                                 },
+                                 [&run](const folder_problem& p) {
+                                     run.problem(p.path, with_reason(text::batch_cannot_read_folder,
+                                                                     error_text(p.error)));
+                                 }};
+    // The paths in the order given; a folder gives its image files, and a path that is neither
+    // stands for itself, so that it gets its record.
+    for (const std::string& path : options.paths) {
+        if (is_folder(path)) {
+            walk_image_entries(path, options.recursive, walk);
+        } else {
+            record(path);
         }
     }
     if (!options.json && !records.empty()) print_table(records, run);

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <deque>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,13 +24,23 @@ namespace tolvane {
 
 namespace {
 
-constexpr std::string_view image_extension = ".NES";
-// Wider names are cut, with a '~' at the end, so that every file keeps to one line.
-constexpr std::size_t widest_name_column = 32;
-// On a narrow terminal the name column is cut down to this before the marks are cut.
+// The name matters most: on a narrow window the date gives way first (a shorter form, then
+// none), then the end of the line (the marks); only then is the name cut, in the middle, down to
+// this width at least.
 constexpr std::size_t narrowest_name_column = 16;
 constexpr std::size_t size_column = 11;
-constexpr std::size_t date_column = 16;
+// PRG, CHR and mapper, as image_details writes them: what stays of the details when the marks
+// are cut.
+constexpr std::size_t counts_column = 14;
+constexpr const char* column_gap = "  ";
+constexpr std::size_t gap = 2;
+
+// The date's forms, the widest first.
+struct date_format {
+    const char* format;  // strftime
+    std::size_t width;
+};
+constexpr std::array<date_format, 2> date_formats = {{{"%Y-%m-%d %H:%M", 16}, {"%Y-%m-%d", 10}}};
 
 struct verdict_text {
     verdict which;
@@ -48,8 +61,13 @@ constexpr std::array<verdict_text, 12> verdict_texts = {{
     {verdict::playchoice, text::mark_playchoice},
 }};
 
-// A listing that pauses at every full terminal window, when a person reads it. It counts the
-// rows a line takes on the screen, so that nothing scrolls away unseen.
+// A line of the listing as it is for a window of a given width (no_limit through a pipe): made
+// when it is written, and made again when the page is drawn anew after a resize.
+using listing_line = std::function<std::string(std::size_t width)>;
+
+// A listing that pauses at every full terminal window, when a person reads it. Each line is made
+// for the window as it is when the line is written; it counts the rows a line takes on the
+// screen, so that nothing scrolls away unseen.
 class pager {
 public:
     pager() {
@@ -57,48 +75,68 @@ public:
         interactive_ = facts.input_is_terminal && facts.output_is_terminal;
         measure();
     }
-    // The columns a line may take without wrapping; 0 for no limit.
-    std::size_t width() const { return columns_ > 1 ? static_cast<std::size_t>(columns_ - 1) : 0; }
     // Shows one line, after a pause when it would not fit on the screen; false when the listing
     // ended there (q, or the end of input: see ended()).
-    bool show(const std::string& line) {
-        const int rows = rows_of(line);
-        if (page_ > 0 && used_ + rows > page_) {
-            if (!pause()) return false;
-            used_ = 0;
-            shown_.clear();
+    bool show(listing_line line) {
+        waiting_.push_back(std::move(line));
+        while (!waiting_.empty()) {
+            measure();
+            if (page_ > 0 && used_ >= page_) {
+                if (!pause()) return false;
+                used_ = 0;
+                shown_.clear();
+                continue;
+            }
+            write(std::move(waiting_.front()));
+            waiting_.pop_front();
         }
-        print("%s\n", line.c_str());
-        used_ += rows;
-        shown_.push_back(line);
         return true;
     }
     listing_end ended() const { return input_ended_ ? listing_end::input_ended : listing_end::stopped; }
 
 private:
     void measure() {
-        page_ = interactive_ ? terminal_rows() - 1 : 0;
-        columns_ = interactive_ ? terminal_columns() : 0;
+        width_ = window_width();
+        const int rows = interactive_ ? terminal_rows() : 0;
+        page_ = rows > 1 ? rows - 1 : rows;  // the last row for the pause; a window of one row pauses after each line
+        columns_ = console_facts().output_is_terminal ? terminal_columns() : 0;
+    }
+    void write(listing_line line) {
+        const std::string text = line(width_);
+        print("%s\n", text.c_str());
+        used_ += rows_of(text);
+        shown_.push_back(std::move(line));
     }
     int rows_of(const std::string& line) const {
         if (columns_ <= 0) return 1;
         const int width = static_cast<int>(text_columns(line));
         return width == 0 ? 1 : (width + columns_ - 1) / columns_;
     }
+    // The page once more, for the window as it is now; lines that no longer fit on it wait for
+    // the next page.
+    void draw_page_again() {
+        measure();
+        clear_screen();
+        std::vector<listing_line> page = std::move(shown_);
+        shown_.clear();
+        used_ = 0;
+        std::size_t i = 0;
+        for (; i < page.size() && (page_ == 0 || used_ < page_); ++i) write(std::move(page[i]));
+        waiting_.insert(waiting_.begin(), std::make_move_iterator(page.begin() + static_cast<std::ptrdiff_t>(i)),
+                        std::make_move_iterator(page.end()));
+    }
     // Any key goes on, q ends the listing; a resize or a return from Ctrl-Z (or Ctrl-L) shows
     // the page again.
     bool pause() {
         for (;;) {
-            print(text::listing_pause);
+            print("%s", cut_end(text::listing_pause, width_).c_str());
             const key pressed = read_key();
             if (pressed == keys::end_of_input) {
                 input_ended_ = true;
                 return false;
             }
             if (pressed == keys::redraw || pressed == ordinary_key(0x0C)) {
-                measure();
-                clear_screen();
-                for (const std::string& line : shown_) print("%s\n", line.c_str());
+                draw_page_again();
                 continue;
             }
             erase_current_line();
@@ -108,10 +146,12 @@ private:
 
     bool interactive_ = false;
     bool input_ended_ = false;
+    std::size_t width_ = no_limit;
     int page_ = 0;     // lines before a pause; 0: never pause
     int columns_ = 0;  // of the terminal; 0 when unknown
     int used_ = 0;
-    std::vector<std::string> shown_;  // the lines on the screen since the last pause
+    std::vector<listing_line> shown_;    // the lines on the screen since the last pause
+    std::deque<listing_line> waiting_;  // to be shown, after a pause
 };
 
 // A bank count, or for a size in NES 2.0's exponent form the size itself.
@@ -146,28 +186,105 @@ std::string image_details(const std::string& path) {
     return details;
 }
 
-std::string date_text(std::time_t when) {
+std::string date_text(std::time_t when, const char* format) {
     std::tm local{};
     std::array<char, 32> text{};
     if (localtime_r(&when, &local) == nullptr) return "";
-    std::strftime(text.data(), text.size(), "%Y-%m-%d %H:%M", &local);
+    std::strftime(text.data(), text.size(), format, &local);
     return text.data();
 }
 
-// The name (as shown) cut to width columns; the cut comes before the extension, which stays in
-// view.
-std::string fitted(const std::string& name, std::size_t width) {
-    if (text_columns(name) <= width) return padded(name, width, false);
-    const std::size_t ext = image_extension.size();
-    const std::string tail = name.substr(name.size() - ext);
-    const std::string_view stem(name.data(), name.size() - ext);
-    return padded(std::string(leading_columns(stem, width - 1 - ext)) + "~" + tail, width, false);
+struct listing_row {
+    std::string name;  // as shown
+    std::string size;
+    bool dated = false;
+    std::time_t modified = 0;
+    std::string details;
+};
+
+// How the columns share a window's width.
+struct column_plan {
+    std::size_t name_width = 0;
+    const date_format* date = nullptr;  // none when null
+};
+
+// The rows and their columns, laid out anew for each width a line is written at.
+class listing_table {
+public:
+    explicit listing_table(std::vector<listing_row> rows) : rows_(std::move(rows)) {
+        for (const listing_row& r : rows_) {
+            name_width_ = std::max(name_width_, columns(r.name));
+            details_width_ = std::max(details_width_, columns(r.details));
+            names_.push_back(r.name);
+        }
+    }
+    std::size_t size() const { return rows_.size(); }
+
+    std::string heading(std::size_t width) {
+        const column_plan plan = plan_for(width);
+        std::string line = padded(text::name_heading, plan.name_width, false) + column_gap +
+                           padded(text::size_heading, size_column, true);
+        if (plan.date != nullptr) line += column_gap + padded(text::date_heading, plan.date->width, false);
+        return cut_end(line + column_gap + text::details_heading, width);
+    }
+    std::string line(std::size_t i, std::size_t width) {
+        const column_plan plan = plan_for(width);
+        const listing_row& r = rows_[i];
+        std::string line = names_cut_to(plan.name_width)[i] + column_gap + padded(r.size, size_column, true);
+        if (plan.date != nullptr) {
+            line += column_gap + padded(r.dated ? date_text(r.modified, plan.date->format) : "", plan.date->width, false);
+        }
+        return cut_end(line + column_gap + r.details, width);
+    }
+
+private:
+    static std::size_t fixed_width(const date_format* date) {
+        return gap + size_column + (date != nullptr ? gap + date->width : 0) + gap;
+    }
+    column_plan plan_for(std::size_t width) const {
+        const std::size_t names = std::max(name_width_, columns(text::name_heading));
+        if (width == no_limit) return {names, &date_formats[0]};
+        for (const date_format& date : date_formats) {
+            if (names + fixed_width(&date) + details_width_ <= width) return {names, &date};
+        }
+        // The marks cut away show as "  ~" after the counts.
+        const std::size_t least_details = details_width_ > counts_column ? counts_column + gap + 1 : details_width_;
+        const std::size_t fixed = fixed_width(nullptr) + least_details;
+        if (names + fixed <= width) return {names, nullptr};
+        const std::size_t room = width > fixed ? width - fixed : 0;
+        return {std::min(std::max(room, std::min(narrowest_name_column, names)), width), nullptr};
+    }
+    const std::vector<std::string>& names_cut_to(std::size_t width) {
+        if (width != cut_width_) {
+            cut_ = cut_names(names_, width);
+            cut_width_ = width;
+        }
+        return cut_;
+    }
+
+    std::vector<listing_row> rows_;
+    std::vector<std::string> names_;
+    std::size_t name_width_ = 0;
+    std::size_t details_width_ = columns(text::details_heading);
+    std::vector<std::string> cut_;  // the names cut for cut_width_
+    std::size_t cut_width_ = 0;
+};
+
+// The folder line: the end of a path tells it apart, so a long one is cut from the left.
+std::string folder_line(const std::string& folder, std::size_t width) {
+    const std::string whole = text::listing_heading + folder;
+    if (width == no_limit || columns(whole) <= width) return whole;
+    const std::size_t heading = columns(text::listing_heading);
+    if (width > heading + 1) return text::listing_heading + cut_start(folder, width - heading);
+    return cut_start(whole, width);
 }
 
-// A line cut to width columns, with a '~' where it was cut; 0 for no limit.
-std::string within(const std::string& line, std::size_t width) {
-    if (width == 0 || text_columns(line) <= width) return line;
-    return std::string(leading_columns(line, width - 1)) + "~";
+// The count and the bytes, in columns as DOS wrote them, or without the padding on a narrow window.
+std::string summary_line(std::size_t count, std::uint64_t total, std::size_t width) {
+    const std::string aligned = padded(std::to_string(count), 16, true) + text::files_counted +
+                                padded(with_thousands(total), 14, true) + text::bytes_counted;
+    if (width == no_limit || columns(aligned) <= width) return aligned;
+    return cut_end(std::to_string(count) + text::files_counted + with_thousands(total) + text::bytes_counted, width);
 }
 
 }  // namespace
@@ -182,7 +299,11 @@ const char* text_of(verdict v) {
 listing_end show_image_listing() {
     pager paging;
     const std::string folder = displayable(current_folder());
-    if (!paging.show("") || !paging.show(text::listing_heading + folder) || !paging.show("")) return paging.ended();
+    const listing_line blank = [](std::size_t) { return std::string(); };
+    if (!paging.show(blank) || !paging.show([&folder](std::size_t width) { return folder_line(folder, width); }) ||
+        !paging.show(blank)) {
+        return paging.ended();
+    }
     std::vector<folder_entry> files;
     int problem = 0;
     walk_image_entries(".", false,
@@ -193,26 +314,18 @@ listing_end show_image_listing() {
         return listing_end::shown;
     }
     if (files.empty()) {
-        print_line(text::no_files_found);
-        return listing_end::shown;
+        return paging.show([](std::size_t width) { return cut_end(text::no_files_found, width); }) ? listing_end::shown
+                                                                                                   : paging.ended();
     }
 
-    struct row {
-        std::string name;
-        std::string size;
-        std::string date;
-        std::string details;
-    };
-    std::vector<row> rows;
+    std::vector<listing_row> rows;
     std::uint64_t total = 0;
     std::size_t count = 0;
-    std::size_t name_width = 4;
-    std::size_t details_width = std::string_view(text::details_heading).size();
     for (const folder_entry& f : files) {
         const bool known = f.kind != entry_kind::unknown;
-        row r{displayable(f.name), "?", known ? date_text(f.modified) : "", ""};
+        listing_row r{displayable(f.name), text::unknown_size, known, f.modified, ""};
         if (f.kind == entry_kind::directory) {
-            r.size = "<DIR>";
+            r.size = text::folder_size;
         } else if (known) {
             r.size = with_thousands(f.size);
         }
@@ -226,31 +339,16 @@ listing_end show_image_listing() {
             total += f.size;
             ++count;
         }
-        name_width = std::max(name_width, text_columns(r.name));
-        details_width = std::max(details_width, text_columns(r.details));
         rows.push_back(std::move(r));
     }
-    name_width = std::min(name_width, widest_name_column);
-    // On a narrow terminal the name column gives way first, down to a readable width; then the
-    // end of a line (the marks) is cut.
-    const std::size_t fixed = 2 + size_column + 2 + date_column + 2;
-    const std::size_t width = paging.width();
-    if (width > 0 && name_width + fixed + details_width > width) {
-        const std::size_t room = width > fixed + details_width ? width - fixed - details_width : 0;
-        name_width = std::max(std::min(name_width, narrowest_name_column), room);
+    listing_table table(std::move(rows));
+    if (!paging.show([&table](std::size_t width) { return table.heading(width); })) return paging.ended();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        if (!paging.show([&table, i](std::size_t width) { return table.line(i, width); })) return paging.ended();
     }
-
-    const std::string heading = padded("Name", name_width, false) + "  " + padded("Size", size_column, true) +
-                                "  " + padded("Date", date_column, false) + "  " + text::details_heading;
-    if (!paging.show(within(heading, width))) return paging.ended();
-    for (const row& r : rows) {
-        const std::string line = fitted(r.name, name_width) + "  " + padded(r.size, size_column, true) + "  " +
-                                 padded(r.date, date_column, false) + "  " + r.details;
-        if (!paging.show(within(line, width))) return paging.ended();
-    }
-    const std::string summary = padded(std::to_string(count), 16, true) + " File(s) " +
-                                padded(with_thousands(total), 14, true) + " bytes";
-    return paging.show(summary) ? listing_end::shown : paging.ended();
+    return paging.show([count, total](std::size_t width) { return summary_line(count, total, width); })
+               ? listing_end::shown
+               : paging.ended();
 }
 
 }  // namespace tolvane

@@ -1,5 +1,6 @@
 #include <csignal>
 
+#include "app/chr_command.hpp"
 #include "app/command_line.hpp"
 #include "app/convert_command.hpp"
 #include "app/editor.hpp"
@@ -21,6 +22,7 @@ int run(const tolvane::parsed_command& command) {
     case parsed_command::kind::fam: return tolvane::run_convert(tolvane::conversion_kind::fam, command.files);
     case parsed_command::kind::pasofami:
         return tolvane::run_convert(tolvane::conversion_kind::pasofami, command.files);
+    case parsed_command::kind::chr: return tolvane::run_chr(command.chr);
     case parsed_command::kind::to_nes: return tolvane::run_to_nes(command.to_nes);
     case parsed_command::kind::undo: return tolvane::run_undo(command.undo);
     case parsed_command::kind::interactive: break;

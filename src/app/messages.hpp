@@ -51,6 +51,7 @@ inline constexpr const char* menu_f9 = "Discard and Quit";
 inline constexpr const char* menu_f10 = "Discard and Open New";
 inline constexpr const char* menu_f11 = "Save and Quit";
 inline constexpr const char* menu_f12 = "Save and Open New";
+inline constexpr const char* menu_tiles = "Show CHR Tiles (as stored on disk)";
 
 // F6's prompts, under the header screen.
 inline constexpr const char* mapper_prompt = "\nMapper number (0 to %d): ";
@@ -159,7 +160,26 @@ inline constexpr const char* listing_heading = " Directory of ";
 inline constexpr const char* cannot_read_folder = "\nCan't read the folder";
 inline constexpr const char* listing_pause = "Press any key to continue . . .";
 inline constexpr const char* no_files_found = "File not found";
+inline constexpr const char* name_heading = "Name";
+inline constexpr const char* size_heading = "Size";
+inline constexpr const char* unknown_size = "?";
+inline constexpr const char* folder_size = "<DIR>";
+// The info table's other columns.
+inline constexpr const char* column_form = "Form";
+inline constexpr const char* column_prg = "PRG";
+inline constexpr const char* column_chr = "CHR";
+inline constexpr const char* column_mapper = "Mapper";
+inline constexpr const char* column_mirroring = "Mir";
+inline constexpr const char* column_flags = "4BT";
+inline constexpr const char* column_console = "Console";
+inline constexpr const char* column_rom_crc32 = "ROM CRC32";
+inline constexpr const char* column_rom_sha1 = "ROM SHA-1";
+inline constexpr const char* column_file_crc32 = "File CRC32";
+inline constexpr const char* column_notes = "Notes";
+inline constexpr const char* date_heading = "Date";
 inline constexpr const char* details_heading = "PRG CHR Mapper  Notes";
+inline constexpr const char* files_counted = " File(s) ";
+inline constexpr const char* bytes_counted = " bytes";
 inline constexpr const char* not_regular_file = "not a regular file";
 inline constexpr const char* unreadable = "unreadable";
 inline constexpr const char* not_an_ines_image = "not an iNES image";
@@ -180,11 +200,14 @@ inline constexpr const char* mark_playchoice = "PlayChoice";
 // followed by the system's description get ": " and it.
 inline constexpr const char* program_name = "tolvane";
 inline constexpr const char* progress = "%ld of %ld files";
+inline constexpr const char* progress_so_far = "%ld files";
 inline constexpr const char* cannot_write_output = "cannot write standard output";
 inline constexpr const char* batch_cannot_read_folder = "cannot read the folder";
 inline constexpr const char* batch_cannot_open = "cannot open";
 inline constexpr const char* batch_cannot_read = "cannot read";
 inline constexpr const char* sha1_failed = "the SHA-1 computation failed";
+inline constexpr const char* file_longer_than_size = "the file yields more than the %s bytes its size says; read no further";
+inline constexpr const char* file_shorter_than_size = "the file ended after %s of the %s bytes its size says";
 inline constexpr const char* checksums_unavailable =
     "no checksums: libcrypto.so.3 or libdeflate.so.0 cannot be loaded (packages libssl3, libdeflate0)";
 inline constexpr const char* usage_error = "%s (try 'tolvane%s --help')";
@@ -304,6 +327,41 @@ inline constexpr const char* convert_cannot_write = "cannot write %s";
 inline constexpr const char* convert_cannot_replace = "cannot put %s in place; nothing was changed";
 inline constexpr const char* convert_source_ended = "the image ended early: it is shorter than its header claims";
 
+// The tiles: tolvane chr, its viewer and the tiles key. Problems follow "tolvane: NAME: " on
+// standard error; the notices go under the menu and fit 79 columns.
+inline constexpr const char* tiles_need_terminal =
+    "Tab shows tiles on a terminal only: tolvane chr NAME -o OUT.png draws a picture.";
+inline constexpr const char* tiles_no_chr_in_editor =
+    "No CHR ROM: CHR-RAM games keep their tiles in PRG (tolvane chr --prg NAME).";
+inline constexpr const char* tiles_not_an_image = "Tiles not shown: the file is no NES image (any more).";
+inline constexpr const char* tiles_no_terminal =
+    "no terminal to draw the tiles on (TERM=dumb, or output is not a terminal): write a picture with -o OUT.png";
+inline constexpr const char* tiles_no_chr =
+    "the image has no CHR ROM; CHR-RAM games keep their tiles in PRG ROM: try --prg";
+inline constexpr const char* tiles_no_prg = "the image has no PRG ROM";
+inline constexpr const char* tiles_no_such_bank = "--bank %s: the image has %s %s banks of 8 KB (0 to %s)";
+inline constexpr const char* tiles_too_tall = "%s banks are more than a PNG can hold (%s rows at most)";
+inline constexpr const char* tiles_no_png_library =
+    "cannot write a PNG: libspng.so.0 cannot be loaded (package libspng0)";
+inline constexpr const char* tiles_output_too_long = "the output name has more than 79 characters; nothing was written";
+inline constexpr const char* tiles_output_not_regular = "cannot write %s: not a regular file; nothing was written";
+inline constexpr const char* tiles_output_is_folder = "cannot write %s: it is a folder; nothing was written";
+inline constexpr const char* tiles_output_is_image = "the output %s is the image itself; nothing was written";
+inline constexpr const char* tiles_written = "%s -> %s";
+inline constexpr const char* tiles_missing_bank = " (the file ends at byte %s: %s bank %s lacks tiles, drawn hatched)";
+inline constexpr const char* tiles_missing_banks =
+    " (the file ends at byte %s: %s banks %s to %s lack tiles, drawn hatched)";
+inline constexpr const char* tiles_bad_palette =
+    "--palette: '%s' is neither grey, green, blue, red nor four colours RRGGBB,RRGGBB,RRGGBB,RRGGBB";
+// The viewer's last line.
+inline constexpr const char* tiles_status_bank = "%s bank %s (0 to %s)";
+inline constexpr const char* tiles_status_banks = "%s banks %s to %s (0 to %s)";
+inline constexpr const char* tiles_status_part = ", part %s of %s";
+inline constexpr const char* tiles_status_missing = ", missing from the file";
+inline constexpr const char* tiles_status_partly_missing = ", partly missing from the file";
+inline constexpr const char* tiles_status_unreadable = ", unreadable: %s";
+inline constexpr const char* tiles_status_keys = "  Space next  b back  Home End  q quit";
+
 // --help: the whole text, and the part of each subcommand for "tolvane SUBCOMMAND --help".
 inline constexpr const char* help_usage =
     "Usage: tolvane [FILE]\n"
@@ -311,6 +369,7 @@ inline constexpr const char* help_usage =
     "       tolvane set [OPTIONS] FILE...\n"
     "       tolvane fam FILE...\n"
     "       tolvane pasofami FILE...\n"
+    "       tolvane chr FILE [-o OUT.png] [--bank N] [--prg] [--palette P]\n"
     "       tolvane to-nes [OPTIONS] FILE...\n"
     "       tolvane undo [--dry-run] FILE\n"
     "       tolvane --help | --version\n";
@@ -328,6 +387,7 @@ inline constexpr const char* help_interactive =
     "  F4  toggle four-page VRAM            F10  discard changes and open another image\n"
     "  F5  toggle battery RAM               F11  save the header and quit\n"
     "  F6  set the mapper number (prompt)   F12  save the header and open another image\n"
+    "  Tab show the CHR tiles as stored on disk (q comes back)\n"
     "Esc then 1 to 9 and 0 gives F1 to F10, Esc then - and = gives F11 and F12 (Alt with the\n"
     "key works too), for terminals that keep function keys for themselves.\n"
     "\n"
@@ -392,6 +452,18 @@ inline constexpr const char* help_pasofami =
     "tolvane pasofami FILE...\n"
     "  Writes NAME.PRM, NAME.PRG and NAME.CHR beside each image, with the checks and\n"
     "  refusals of F7.\n";
+inline constexpr const char* help_chr =
+    "\n"
+    "tolvane chr FILE [-o OUT.png] [--bank N] [--prg] [--palette P]\n"
+    "  Draws the CHR ROM's tiles: each 4 KB pattern table as 16 x 16 tiles, an 8 KB bank as\n"
+    "  its two tables side by side, the banks one under the other. On a terminal it pages\n"
+    "  through them (Space or PageDown next, b or PageUp back, Home, End, q quits); banks\n"
+    "  the file lacks are drawn hatched.\n"
+    "  -o, --output OUT.png  write the picture as a PNG of four colours instead\n"
+    "  --bank N              only bank N (from 0)\n"
+    "  --prg                 the PRG ROM as tiles (CHR-RAM games keep their tiles there)\n"
+    "  --palette P           grey (the default), green, blue, red, or four colours\n"
+    "                        RRGGBB,RRGGBB,RRGGBB,RRGGBB for the indices 0 to 3\n";
 inline constexpr const char* help_to_nes =
     "\n"
     "tolvane to-nes [OPTIONS] FILE...\n"

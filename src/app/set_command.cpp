@@ -1,6 +1,8 @@
 #include "app/set_command.hpp"
 
+#include <cerrno>
 #include <functional>
+#include <utility>
 
 #include "app/batch.hpp"
 #include "app/dialogue.hpp"
@@ -113,34 +115,39 @@ void note_after(const set_options& o, const std::string& path, const header_fact
     if (nvram_given && !now.battery) run.note(path, text::set_nvram_without_battery);
 }
 
+// Denied writing, a file may still be read, to show that it needs no change.
+bool writing_denied(int error) { return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY; }
+
+// One open, read-write and locked, from the read to the write: two runs at once take turns,
+// and the header is written only while it is still the one read (another program may not lock).
 // False when the run must stop: its journal could not record the write.
 bool set_one(const set_options& o, const std::string& path, run_journal& journal, batch_run& run) {
-    image_header before;
-    std::uint64_t size = 0;
-    file_identity inspected;
-    {
-        const opened_image image = open_image(path.c_str());
-        if (image.outcome != image_outcome::ok) {
-            run.problem(path, formatted(text::set_left_as_it_is, image_problem_text(image).c_str()));
-            return true;
-        }
-        before = image.header;
-        size = image.size;
-        inspected = image.identity;
-    }  // closed before the save opens it again
+    int write_error = 0;
+    opened_image image = open_image(path.c_str(), o.dry_run ? image_access::read : image_access::edit);
+    if (!o.dry_run && image.outcome == image_outcome::cannot_open && writing_denied(image.error)) {
+        write_error = image.error;
+        image = open_image(path.c_str());
+    }
+    if (image.outcome != image_outcome::ok) {
+        run.problem(path, formatted(text::set_left_as_it_is, image_problem_text(image).c_str()));
+        return true;
+    }
+    const image_header before = image.header;
     image_header after = before;
     edit_notes notes;
-    const refused_edit refused = apply_edits(o, after, size, notes);
+    const refused_edit refused = apply_edits(o, after, image.size, notes);
     if (refused.refused != edit_refusal::none) {
         run.problem(path, refusal_text(refused.refused, refused.option, refused.facts));
         return true;
     }
     const bool changed = after.bytes != before.bytes;
     if (changed && !o.dry_run) {
-        if (!journal.record(header_written(path, inspected, before, after), path, run)) return false;
-        // Only into the file just read, still as it was read: replaced or edited in between, it
-        // is refused as the editor's save is.
-        const save_result saved = save_image_header(path.c_str(), inspected, after, &before);
+        if (write_error != 0) {
+            run.problem(path, with_reason(text::set_cannot_open, error_text(write_error)));
+            return true;
+        }
+        if (!journal.record(header_written(path, image.identity, before, after), path, run)) return false;
+        const save_result saved = write_header_if_unchanged(std::move(image.file), path.c_str(), before, after);
         switch (saved.outcome) {
         case save_outcome::ok: break;
         case save_outcome::cannot_open:
@@ -154,7 +161,7 @@ bool set_one(const set_options& o, const std::string& path, run_journal& journal
     }
     const char* note = !changed ? text::set_unchanged : o.dry_run ? text::set_dry_run : "";
     run.line(formatted(text::set_line, path.c_str(), bytes_text(before).c_str(), bytes_text(after).c_str(), note));
-    note_after(o, path, decode_header(after, size), notes, run);
+    note_after(o, path, decode_header(after, image.size), notes, run);
     return true;
 }
 

@@ -1,6 +1,10 @@
 #include "app/text_layout.hpp"
 
-#include "terminal/render.hpp"
+#include <algorithm>
+#include <numeric>
+#include <string_view>
+
+#include "terminal/console.hpp"
 
 namespace tolvane {
 
@@ -8,6 +12,109 @@ namespace {
 
 constexpr std::string_view upper_digits = "0123456789ABCDEF";
 constexpr std::string_view lower_digits = "0123456789abcdef";
+constexpr const char* cut_mark = "~";
+
+// A name as the characters it is made of, each with the columns it takes.
+struct characters {
+    std::vector<std::string_view> parts;
+    std::vector<std::size_t> widths;
+    std::size_t total = 0;
+};
+
+characters characters_of(const std::string& text) {
+    characters c;
+    std::size_t start = 0;
+    for (std::size_t i = 1; i <= text.size(); ++i) {
+        // A character ends where the next one starts: at a byte that is no UTF-8 continuation.
+        if (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        const std::string_view part(text.data() + start, i - start);
+        c.parts.push_back(part);
+        c.widths.push_back(text_columns(part));
+        c.total += c.widths.back();
+        start = i;
+    }
+    return c;
+}
+
+std::size_t common_start(const characters& a, const characters& b) {
+    std::size_t n = 0;
+    while (n < a.parts.size() && n < b.parts.size() && a.parts[n] == b.parts[n]) ++n;
+    return n;
+}
+
+std::size_t common_end(const characters& a, const characters& b) {
+    std::size_t n = 0;
+    while (n < a.parts.size() && n < b.parts.size() &&
+           a.parts[a.parts.size() - 1 - n] == b.parts[b.parts.size() - 1 - n]) {
+        ++n;
+    }
+    return n;
+}
+
+// For each name, the most characters it shares at its start (or, with at_end, at its end) with
+// any other: found among its neighbours once the names are sorted by those characters.
+std::vector<std::size_t> most_shared(const std::vector<characters>& names, bool at_end) {
+    std::vector<std::size_t> order(names.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const auto before = [&](std::size_t a, std::size_t b) {
+        const characters& x = names[a];
+        const characters& y = names[b];
+        if (!at_end) return std::lexicographical_compare(x.parts.begin(), x.parts.end(), y.parts.begin(), y.parts.end());
+        return std::lexicographical_compare(x.parts.rbegin(), x.parts.rend(), y.parts.rbegin(), y.parts.rend());
+    };
+    std::sort(order.begin(), order.end(), before);
+    std::vector<std::size_t> shared(names.size(), 0);
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        const characters& a = names[order[i - 1]];
+        const characters& b = names[order[i]];
+        const std::size_t n = at_end ? common_end(a, b) : common_start(a, b);
+        shared[order[i - 1]] = std::max(shared[order[i - 1]], n);
+        shared[order[i]] = std::max(shared[order[i]], n);
+    }
+    return shared;
+}
+
+std::size_t columns_of(const characters& c, std::size_t from, std::size_t to) {
+    return std::accumulate(c.widths.begin() + static_cast<std::ptrdiff_t>(from),
+                           c.widths.begin() + static_cast<std::ptrdiff_t>(to), std::size_t{0});
+}
+
+// One name cut in the middle to width columns (at least 1). shared_start and shared_end: the
+// characters it has in common with another name at its start and its end; one more than that
+// on either side tells it apart.
+std::string cut_characters(const characters& c, std::size_t width, std::size_t shared_start,
+                              std::size_t shared_end) {
+    const std::size_t n = c.parts.size();
+    const std::size_t room = width - 1;  // for the characters, besides the mark
+    const std::size_t head_needs = columns_of(c, 0, std::min(shared_start + 1, n));
+    const std::size_t tail_needs = columns_of(c, n - std::min(shared_end + 1, n), n);
+    std::size_t head_room = (room + 1) / 2;
+    if (head_needs > head_room && tail_needs > room - head_room) {
+        if (head_needs <= room) {
+            head_room = head_needs;
+        } else if (tail_needs <= room) {
+            head_room = room - tail_needs;
+        }
+    }
+    std::string head;
+    std::size_t used = 0;
+    std::size_t first = 0;
+    for (; first < n && used + c.widths[first] <= head_room; ++first) {
+        used += c.widths[first];
+        head += c.parts[first];
+    }
+    // What the head leaves (a wide character that did not fit) goes to the tail.
+    std::size_t last = n;
+    std::size_t tail_used = 0;
+    while (last > first && tail_used + c.widths[last - 1] <= room - used) {
+        tail_used += c.widths[last - 1];
+        --last;
+    }
+    while (last < n && c.widths[last] == 0) ++last;  // a mark does not join the '~'
+    std::string tail;
+    for (std::size_t i = last; i < n; ++i) tail += c.parts[i];
+    return head + cut_mark + tail;
+}
 
 }  // namespace
 
@@ -30,6 +137,46 @@ std::string with_thousands(std::uint64_t value) {
     return grouped;
 }
 
+std::size_t window_width() {
+    if (!console_facts().output_is_terminal) return no_limit;
+    const int window = terminal_columns();
+    if (window <= 0) return no_limit;
+    return window > 1 ? static_cast<std::size_t>(window - 1) : 1;
+}
+
+std::string cut_end(const std::string& text, std::size_t width) {
+    if (width == no_limit || columns(text) <= width) return text;
+    if (width == 0) return "";
+    return std::string(leading_columns(text, width - 1)) + cut_mark;
+}
+
+std::string cut_start(const std::string& text, std::size_t width) {
+    if (width == no_limit || columns(text) <= width) return text;
+    if (width == 0) return "";
+    std::string cut = cut_mark;
+    cut += trailing_columns(text, width - 1);
+    return cut;
+}
+
+std::vector<std::string> cut_names(const std::vector<std::string>& names, std::size_t width) {
+    if (width == no_limit) return names;
+    std::vector<characters> split;
+    for (const std::string& name : names) split.push_back(characters_of(name));
+    const std::vector<std::size_t> starts = most_shared(split, false);
+    const std::vector<std::size_t> ends = most_shared(split, true);
+    std::vector<std::string> cut;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (split[i].total <= width) {
+            cut.push_back(padded(names[i], width, false));
+        } else if (width == 0) {
+            cut.emplace_back();
+        } else {
+            cut.push_back(padded(cut_characters(split[i], width, starts[i], ends[i]), width, false));
+        }
+    }
+    return cut;
+}
+
 std::string hex_text(std::span<const std::uint8_t> bytes, hex_case letters, std::string_view between) {
     const std::string_view digits = letters == hex_case::upper ? upper_digits : lower_digits;
     std::string text;
@@ -42,19 +189,9 @@ std::string hex_text(std::span<const std::uint8_t> bytes, hex_case letters, std:
 }
 
 std::string cut_in_the_middle(const std::string& text, std::size_t width) {
-    if (text_columns(text) <= width) return text;
+    if (width == no_limit || columns(text) <= width) return text;
     if (width == 0) return "";
-    const std::size_t kept = width - 1;
-    const std::size_t head = kept - kept / 2;
-    // The end: the shortest tail of whole characters that takes at most kept / 2 columns.
-    std::size_t from = text.size();
-    while (from > 0) {
-        std::size_t start = from - 1;
-        while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-        if (text_columns(std::string_view(text).substr(start)) > kept / 2) break;
-        from = start;
-    }
-    return std::string(leading_columns(text, head)) + "~" + text.substr(from);
+    return cut_characters(characters_of(text), width, 0, 0);
 }
 
 bool parse_decimal(std::string_view text, unsigned highest, unsigned& number) {

@@ -1,11 +1,15 @@
 #pragma once
 
-// Lining up text in columns, and numbers as text, for the screens, the listing and the records.
+// Lining up text in columns, cutting it to the width of the window, and numbers as text, for
+// the screens, the listing and the records.
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "terminal/render.hpp"
 
@@ -24,6 +28,9 @@ std::string formatted(const char* format, const Args&... args) {
 // its end stay in view, so that two long names that differ stay apart.
 std::string cut_in_the_middle(const std::string& text, std::size_t width);
 
+// The width of output that is no terminal: lines are never cut there.
+inline constexpr std::size_t no_limit = std::numeric_limits<std::size_t>::max();
+
 // Screen columns of text, as the terminal layer counts them (display width).
 std::size_t columns(const std::string& text);
 
@@ -36,6 +43,22 @@ std::string with_thousands(std::uint64_t value);
 // Bytes as two hex digits each, with between between them.
 enum class hex_case { upper, lower };
 std::string hex_text(std::span<const std::uint8_t> bytes, hex_case letters, std::string_view between = "");
+
+// The columns a line written to standard output may take: one less than the terminal's window
+// (a line as wide as the window leaves the cursor waiting to wrap), at least 1; no_limit when
+// standard output is no terminal or its size is unknown. Measured anew at every call, so that
+// it follows a resize.
+std::size_t window_width();
+
+// text cut to width columns where it is wider, with a '~' for what is cut: its end, or its start.
+std::string cut_end(const std::string& text, std::size_t width);
+std::string cut_start(const std::string& text, std::size_t width);
+
+// Each of names (text as shown: valid UTF-8) cut to width columns where it is wider, in the middle
+// with a '~', so that it keeps its start and its end; the cut is moved so that the part in which
+// a name differs from every other of names stays in view where it can, and no two of them then
+// look alike. Each is padded to width.
+std::vector<std::string> cut_names(const std::vector<std::string>& names, std::size_t width);
 
 // A decimal number from 0 to highest: digits only (leading zeros are fine, signs and other bases
 // are not); false for anything else.

@@ -22,8 +22,10 @@ struct file_checksums {
     sha1_digest range_sha1{};
 };
 
-// unavailable: libcrypto or libdeflate could not be loaded.
-enum class checksum_outcome { ok, cannot_read, sha1_failed, unavailable };
+// unavailable: libcrypto or libdeflate could not be loaded. longer_than_size: the file gave more
+// bytes than the size it was said to have (a file of /proc, or one still growing);
+// shorter_than_size: it ended before (one cut short meanwhile). Neither has checksums.
+enum class checksum_outcome { ok, cannot_read, sha1_failed, unavailable, longer_than_size, shorter_than_size };
 
 struct checksum_result {
     checksum_outcome outcome = checksum_outcome::ok;
@@ -39,8 +41,10 @@ public:
     checksummer& operator=(const checksummer&) = delete;
     ~checksummer();
 
-    // Reads fd from its current offset (its start, for a file just opened) to its end.
-    checksum_result checksum(int fd, byte_range range);
+    // Reads fd from its current offset (its start, for a file just opened) to its end, which
+    // must come after size bytes (what fstat said): never more is read, whatever the file
+    // yields.
+    checksum_result checksum(int fd, byte_range range, std::uint64_t size);
 
 private:
     struct state;

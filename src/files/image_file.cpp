@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cerrno>
+#include <utility>
 
 namespace tolvane {
 
@@ -17,9 +18,49 @@ bool read_header(int fd, image_header& header) {
     return true;
 }
 
-save_result save_image_header(const char* path, const file_identity& loaded, const image_header& header,
-                              const image_header* expected) {
-    // Read and write: the magic is checked through the same descriptor the header goes into.
+bool lock_header(int fd) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = static_cast<off_t>(header_size);
+    while (fcntl(fd, F_OFD_SETLKW, &lock) != 0) {
+        if (errno == EINTR) continue;
+        // No locks here (some network and FUSE file systems): the comparison before the write
+        // still refuses a header changed by another writer.
+        return errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL;
+    }
+    return true;
+}
+
+namespace {
+
+// Whether path still names the open file: a save writes into the file that was read or not at
+// all.
+bool still_named(const char* path, int fd) {
+    struct stat named;
+    struct stat open;
+    if (stat(path, &named) != 0 || fstat(fd, &open) != 0) return false;
+    return S_ISREG(named.st_mode) && identity_of(named) == identity_of(open);
+}
+
+}  // namespace
+
+save_result write_header_if_unchanged(file_descriptor file, const char* path, const image_header& expected,
+                                      const image_header& header) {
+    const int fd = file.get();
+    if (!still_named(path, fd)) return {save_outcome::changed, 0};
+    image_header on_disk;
+    if (!read_header(fd, on_disk)) return {save_outcome::cannot_write, errno};
+    if (!has_magic(on_disk) || on_disk.bytes != expected.bytes) return {save_outcome::changed, 0};
+    if (lseek(fd, 0, SEEK_SET) != 0 || !write_all(fd, header.bytes) || fsync(fd) != 0 || !file.close()) {
+        return {save_outcome::cannot_write, errno};
+    }
+    return {};
+}
+
+save_result save_image_header(const char* path, const file_identity& loaded, const image_header& loaded_header,
+                              const image_header& header) {
     opened_file opened = open_regular_file(path, O_RDWR);
     if (opened.outcome == open_outcome::not_regular) return {save_outcome::changed, 0};
     if (opened.outcome != open_outcome::ok) {
@@ -28,16 +69,10 @@ save_result save_image_header(const char* path, const file_identity& loaded, con
         return {save_outcome::cannot_open, opened.error};
     }
     if (identity_of(opened.info) != loaded) return {save_outcome::changed, 0};
-    image_header on_disk;
-    if (!read_header(opened.file.get(), on_disk)) return {save_outcome::cannot_write, errno};
-    if (!has_magic(on_disk)) return {save_outcome::changed, 0};
-    if (expected != nullptr && on_disk.bytes != expected->bytes) return {save_outcome::changed, 0};
-
-    const int fd = opened.file.get();
-    if (lseek(fd, 0, SEEK_SET) != 0 || !write_all(fd, header.bytes) || fsync(fd) != 0 || !opened.file.close()) {
-        return {save_outcome::cannot_write, errno};
-    }
-    return {};
+    // Held from the read that compares to the write, so that no other save of this program
+    // comes in between.
+    if (!lock_header(opened.file.get())) return {save_outcome::cannot_write, errno};
+    return write_header_if_unchanged(std::move(opened.file), path, loaded_header, header);
 }
 
 }  // namespace tolvane

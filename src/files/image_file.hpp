@@ -20,12 +20,24 @@ struct save_result {
     int error = 0;  // the system's error for cannot_open and cannot_write
 };
 
-// Writes header over bytes 0 to 15 of the file that was loaded and flushes it to the disk
-// before it reports ok; never creates a file and never touches a later byte. When path no
-// longer names that file (another device or inode, not a regular file, or no magic at its
-// start), it writes nothing: changed. With expected, also when its first 16 bytes are no longer
-// those: another program's edit since the file was read is not overwritten.
-save_result save_image_header(const char* path, const file_identity& loaded, const image_header& header,
-                              const image_header* expected = nullptr);
+// Takes the write lock every writer of this program holds over bytes 0 to 15 of the file open as
+// fd, waiting while another holds it: an open-file-description lock, let go when the file is
+// closed. Where the file system has no such locks it goes on without one; the comparison of
+// write_header_if_unchanged still guards the save. False (errno set) when the lock failed.
+bool lock_header(int fd);
+
+// Writes header over bytes 0 to 15 of the file open read-write (and locked) as file, and flushes
+// it to the disk before it reports ok; never touches a later byte. It writes nothing (changed)
+// when path no longer names that file (another device or inode, or not a regular file), or when
+// its bytes 0 to 15 are no longer expected, the header as it was read: another program wrote
+// them meanwhile. The file is closed on every path, which lets go of the lock.
+save_result write_header_if_unchanged(file_descriptor file, const char* path, const image_header& expected,
+                                      const image_header& header);
+
+// The editor's save: opens path read-write, takes the lock, and writes header as
+// write_header_if_unchanged does, into the file that was loaded (identity) only while its
+// header is still loaded_header. Never creates a file.
+save_result save_image_header(const char* path, const file_identity& loaded, const image_header& loaded_header,
+                              const image_header& header);
 
 }  // namespace tolvane

@@ -10,7 +10,7 @@ namespace tolvane {
 
 opened_image open_image(const char* path, image_access access) {
     opened_image image;
-    opened_file opened = open_regular_file(path, access == image_access::read ? O_RDONLY : O_RDWR);
+    opened_file opened = open_regular_file(path, access == image_access::edit ? O_RDWR : O_RDONLY);
     switch (opened.outcome) {
     case open_outcome::ok: break;
     case open_outcome::cannot_open:
@@ -21,7 +21,8 @@ opened_image open_image(const char* path, image_access access) {
     }
     image.size = static_cast<std::uint64_t>(opened.info.st_size);
     image.identity = identity_of(opened.info);
-    if (!read_header(opened.file.get(), image.header)) {
+    if ((access == image_access::edit && !lock_header(opened.file.get())) ||
+        !read_header(opened.file.get(), image.header)) {
         image.outcome = image_outcome::cannot_read;
         image.error = errno;
         return image;

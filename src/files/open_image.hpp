@@ -19,7 +19,10 @@ enum class image_outcome {
     not_an_image,  // no iNES magic in its first four bytes
 };
 
-enum class image_access { read, read_write };
+// read: to look at it. edit: open read-write and the header locked (lock_header) before it is
+// read, so that it can be written back with write_header_if_unchanged; the lock goes with the
+// file.
+enum class image_access { read, edit };
 
 struct opened_image {
     image_outcome outcome = image_outcome::cannot_open;

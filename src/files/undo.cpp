@@ -52,7 +52,7 @@ undo_result undo_header(const journal_entry& entry, bool dry_run) {
     if (file.header.bytes == entry.old_header.bytes) return {undo_outcome::already_as_before, 0, file.header};
     if (file.header.bytes != entry.new_header.bytes) return {undo_outcome::changed, 0, file.header};
     if (dry_run) return {undo_outcome::put_back, 0, file.header};
-    const save_result saved = save_image_header(entry.path.c_str(), entry.identity, entry.old_header, &entry.new_header);
+    const save_result saved = save_image_header(entry.path.c_str(), entry.identity, entry.new_header, entry.old_header);
     switch (saved.outcome) {
     case save_outcome::ok: return {undo_outcome::put_back, 0, file.header};
     case save_outcome::cannot_open: return {undo_outcome::cannot_open, saved.error, file.header};

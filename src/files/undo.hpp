@@ -24,8 +24,8 @@ struct undo_result {
     image_header found;  // the first 16 bytes the file holds, once it could be read
 };
 
-// A header entry is put back as a save writes (the same file, still the magic and now also the
-// new bytes, then fsync). A whole entry's kept file takes the name back in one exchange of the
+// A header entry is put back as the editor's save writes: under its lock, into the same file
+// while its 16 bytes are still the new ones, then fsync. A whole entry's kept file takes the name back in one exchange of the
 // two names, and the run's file, which then holds the kept name, is removed.
 undo_result undo_entry(const journal_entry& entry, bool dry_run);
 

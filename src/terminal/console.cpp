@@ -227,8 +227,9 @@ void erase_current_line() {
         emit(erase_line);
     } else if (console.facts.output_is_terminal) {
         // No escape sequence: blanks over the line do it on any terminal.
+        // As wide as a line may be, the last column left free: never wider than the window.
         const int columns = terminal_columns();
-        const std::string blanks(columns > 1 ? static_cast<std::size_t>(columns - 1) : 79, ' ');
+        const std::string blanks(columns > 1 ? static_cast<std::size_t>(columns - 1) : columns == 1 ? 1 : 79, ' ');
         emit("\r");
         emit(blanks.c_str());
         emit("\r");
@@ -253,6 +254,8 @@ void print_highlighted(const char* text) {
     emit(text);
     if (shows_highlight()) emit(reverse_video_off);
 }
+
+void print_raw(std::string_view bytes) { output_sink.append(bytes.data(), bytes.size()); }
 
 void put_char(std::uint8_t byte) { render_cp437(byte, console.mode, output_sink); }
 

@@ -69,6 +69,8 @@ void print_line(const char* text);
 // shows_highlight() is false and the caller marks it some other way.
 void print_highlighted(const char* text);
 bool shows_highlight();
+// Bytes of the program's own, escape sequences included, that go out as they are: a picture.
+void print_raw(std::string_view bytes);
 // One code page 437 byte, shown as its glyph on a terminal and sent unchanged elsewhere.
 void put_char(std::uint8_t byte);
 // text on standard error, after everything printed before it.

@@ -35,15 +35,19 @@ public:
 };
 
 // One byte of code page 437 as the mode shows it. On a terminal no byte turns into a control
-// code: 0 is a blank, 1 to 31 and 127 are their pictographs.
+// code: 0 is a blank, 1 to 31 and 127 are their pictographs. Through a pipe bytes go out as they
+// are, but for those a terminal reading the pipe would act on (the controls of C0 but NUL, DEL,
+// and of C1, 0x80 to 0x9F), which show as '?'.
 void render_cp437(std::uint8_t byte, render_mode mode, text_sink& out);
 
 // Text from outside (a file name) as the mode shows it. Every control character, C1 controls
-// included, and every invisible character that changes how the text around it shows (zero-width
-// marks, bidirectional overrides) becomes '?', so a name cannot drive the terminal, also at the
-// end of a pipe. On a terminal so does every byte that is not part of valid UTF-8 (a raw 0x9B is
-// an 8-bit CSI to some terminals) and, on a terminal that is not UTF-8, every byte outside ASCII;
-// through a pipe such bytes go out as they are. Text already shown so comes out unchanged.
+// included, and every invisible character that changes how the text around it shows (the
+// Unicode sets Bidi_Control and Default_Ignorable_Code_Point: zero-width marks, bidirectional
+// overrides) becomes '?', so a name cannot drive the terminal, also at the end of a pipe. On a
+// terminal so does every byte that is not part of valid UTF-8 and, on a terminal that is not
+// UTF-8, every byte outside ASCII; through a pipe such bytes go out as they are, but for the C1
+// bytes 0x80 to 0x9F (a raw 0x9B is CSI to a terminal that reads 8-bit controls). Text already
+// shown so comes out unchanged.
 void render_text(std::string_view text, render_mode mode, text_sink& out);
 
 // The same into a string.
@@ -56,6 +60,13 @@ std::size_t text_columns(std::string_view text);
 
 // The longest start of text, in whole characters, that takes at most columns.
 std::string_view leading_columns(std::string_view text, std::size_t columns);
+
+// The longest end of text, in whole characters, that takes at most columns; it never begins with
+// a character of no width (a combining mark), which would join whatever stands before it.
+std::string_view trailing_columns(std::string_view text, std::size_t columns);
+
+// True when text is valid UTF-8 throughout (shortest forms, no surrogates, up to U+10FFFF).
+bool is_utf8(std::string_view text);
 
 // One argument of print: text for %s, a number for %d and %ld, a code page 437 byte for %c.
 struct cp437 {

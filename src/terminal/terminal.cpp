@@ -46,6 +46,32 @@ void apply(const termios& settings) {
     }
 }
 
+bool same_settings(const termios& a, const termios& b) {
+    if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag || a.c_lflag != b.c_lflag) {
+        return false;
+    }
+    for (std::size_t i = 0; i < NCCS; ++i) {
+        if (a.c_cc[i] != b.c_cc[i]) return false;
+    }
+    return true;
+}
+
+// Puts the saved settings back where the program changed them. Only from the foreground: in the
+// background (`tolvane info ... &`) the terminal's settings are the shell's business, and
+// setting them there would stop the program with SIGTTOU, which stays blocked meanwhile in case
+// the shell moves it there in between. Async-signal-safe.
+void restore_saved_settings() {
+    if (have_saved_settings == 0) return;
+    termios current;
+    if (tcgetattr(STDIN_FILENO, &current) != 0 || same_settings(current, saved_settings)) return;
+    sigset_t tty_output, before;
+    sigemptyset(&tty_output);
+    sigaddset(&tty_output, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &tty_output, &before);
+    if (tcgetpgrp(STDIN_FILENO) == getpgrp()) apply(saved_settings);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
 void set_handler(int signal_number, void (*handler)(int)) {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);
@@ -69,11 +95,12 @@ bool is_fault(int signal_number) {
     return false;
 }
 
-// Restores the terminal and runs the cleanup, then lets the signal do what it would have done.
+// Runs the cleanup and restores the terminal, then lets the signal do what it would have done.
+// The cleanup comes first: nothing after it may keep the temporary files from going.
 void on_ending_signal(int signal_number, siginfo_t* info, void*) {
     const int saved_errno = errno;
-    if (have_saved_settings != 0) apply(saved_settings);
     if (const signal_cleanup action = cleanup_action) action();
+    restore_saved_settings();
     sigaction(signal_number, &previous_actions[signal_number], nullptr);
     // A fault the program made comes back by itself; one sent by kill must be sent again.
     if (!is_fault(signal_number) || info->si_code <= 0) {
@@ -101,14 +128,16 @@ void handle_ending_signal(int signal_number) {
 void on_stop_signal(int) {
     const int saved_errno = errno;
     termios current;
-    const bool have_current = tcgetattr(STDIN_FILENO, &current) == 0;
-    if (have_saved_settings != 0) apply(saved_settings);
+    // Only a mode of the program's own is taken back up: a program that set none (a subcommand)
+    // sets none on its return either, which in the background would stop it again.
+    const bool own_mode = tcgetattr(STDIN_FILENO, &current) == 0 && !same_settings(current, saved_settings);
+    restore_saved_settings();
     set_handler(SIGTSTP, SIG_DFL);
     unblock(SIGTSTP);
     raise(SIGTSTP);
     // Running again.
     set_handler(SIGTSTP, on_stop_signal);
-    if (have_current) apply(current);
+    if (own_mode) apply(current);
     screen_changed = 1;
     errno = saved_errno;
 }
@@ -182,7 +211,7 @@ void leave_key_mode() {
 void restore_terminal() {
     if (have_saved_settings == 0) return;
     in_key_mode = false;
-    apply(saved_settings);
+    restore_saved_settings();
 }
 
 namespace {

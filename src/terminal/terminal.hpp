@@ -2,7 +2,8 @@
 
 // The only place that changes terminal settings and handles signals. The settings found at start
 // are put back on every way out: normal exit, end of input, every signal whose default action
-// ends the process, and around Ctrl-Z.
+// ends the process, and around Ctrl-Z. A program that never changed them (a subcommand) never
+// sets them, so that as a background job it is never stopped for it (SIGTTOU).
 
 #include <signal.h>
 
@@ -32,7 +33,8 @@ void set_signal_cleanup(signal_cleanup action);
 void enter_key_mode();
 void leave_key_mode();
 
-// Puts the saved settings back; safe to call more than once.
+// Puts the saved settings back where the program changed them, from the foreground only (a
+// background job leaves the terminal alone); safe to call more than once.
 void restore_terminal();
 
 // Lines and columns of the terminal window, 0 when output is not a terminal or the size is

@@ -19,6 +19,9 @@ namespace {
 const std::string prompt_end = "or 'q' to quit.\r\n: ";
 const std::string menu_end = "F12: Save and Open New\r\n";
 const std::string menu_last_line = "    F5: Toggle Battery RAM on/off\tF12: Save and Open New\n";
+// The line under the menu names the tiles key, unless a notice stands there.
+const std::string tiles_line = "   Tab: Show CHR Tiles (as stored on disk)";
+std::string line_under_menu(const std::string& notice) { return notice.empty() ? tiles_line : notice; }
 const std::string aborted = "\nProgram aborted!\n";
 
 // An image: the header given in hex, then size bytes of data, a pattern of its own.
@@ -154,7 +157,7 @@ struct edit_case {
     std::size_t data;
     std::string keys;    // after the name, before F11
     const char* saved;   // bytes 0 to 15 after F11
-    std::string notice;  // the line under the menu of the last screen, or ""
+    std::string notice;  // the notice under the menu of the last screen, or "" (the tiles key's line)
 };
 
 // Every edit key on every form, saved, byte for byte; nothing but bytes 0 to 15 changes.
@@ -217,7 +220,7 @@ TEST_F(Forms, EditsFollowTheFormsRulesByteForByte) {
         const std::vector<std::string> s = screens(r.out);
         const std::string& last = s.back();
         EXPECT_EQ(field(last, "Header bytes").find('*') == std::string::npos, std::string(c.saved) == c.header);
-        EXPECT_TRUE(last.ends_with(menu_last_line + c.notice + "\nChanges saved.\n")) << last;
+        EXPECT_TRUE(last.ends_with(menu_last_line + line_under_menu(c.notice) + "\nChanges saved.\n")) << last;
     }
 }
 
@@ -227,7 +230,7 @@ TEST_F(Forms, TheNoticeIsShownOnceAndTheNextCommandClearsIt) {
     const std::vector<std::string> s = screens(r.out);
     ASSERT_EQ(s.size(), 4u);
     EXPECT_TRUE(s[2].ends_with(menu_last_line + "F1 changed nothing: on NES 2.0, bytes 8 to 15 hold NES 2.0 fields."));
-    EXPECT_TRUE(s[3].ends_with(menu_last_line + "\nChanges NOT saved.\n"));
+    EXPECT_TRUE(s[3].ends_with(menu_last_line + tiles_line + "\nChanges NOT saved.\n"));
 }
 
 struct mapper_prompt_case {
@@ -293,7 +296,7 @@ TEST_F(Forms, F6AsksForTheMapperAndRefusesWhatIsNoNumberInRange) {
         EXPECT_TRUE(s[2].ends_with(std::string("\tHeader bytes:\t") + c.header + "\n" + c.prompts)) << s[2];
         EXPECT_EQ(s[2].find("F12: Save"), std::string::npos) << "the prompt comes without the menu";
         EXPECT_EQ(field(s[3], "Memory Mapper"), c.mapper);
-        EXPECT_TRUE(s[3].ends_with(menu_last_line + c.notice + "\nChanges saved.\n")) << s[3];
+        EXPECT_TRUE(s[3].ends_with(menu_last_line + line_under_menu(c.notice) + "\nChanges saved.\n")) << s[3];
         bytes expected = hex(c.saved);
         expected.insert(expected.end(), original.begin() + 16, original.end());
         EXPECT_EQ(read("GAME.NES"), expected);

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/collection.hpp"
+#include "support/screens.hpp"
 
 namespace tolvane::testing {
 namespace {
@@ -104,10 +105,10 @@ TEST_F(Info, JsonGivesOneRecordPerFileInNameOrderWithEveryField) {
     const json& game = all.at("./GAME.NES");
     json facts = game;
     for (const char* sum : {"rom_crc32", "rom_sha1", "file_crc32"}) facts.erase(sum);
-    EXPECT_EQ(facts, json::parse(R"({"path":"./GAME.NES","size":40976,"form":"iNES","prg_size":32768,
+    EXPECT_EQ(facts, json::parse(R"({"path":"./GAME.NES","path_bytes":null,"size":40976,"form":"iNES","prg_size":32768,
         "chr_size":8192,"mapper":0,"submapper":null,"mirroring":"vertical","four_screen":false,"battery":false,
         "trainer":false,"console":"NES/Famicom","verdicts":[],"error":null})"));
-    EXPECT_EQ(game.size(), 17u) << "every record has every field";
+    EXPECT_EQ(game.size(), 18u) << "every record has every field";
     expect_checksums(game, "GAME.NES", header, 2 * 16384 + 8192);
 
     const json& mmc1 = all.at("./mmc1.nes");
@@ -326,6 +327,88 @@ TEST_F(Info, OnATerminalAProgressCounterShowsAndIsClearedBeforeTheTable) {
     EXPECT_EQ(dumb.find("\x1b"), std::string::npos) << dumb;
     const run_result piped = run({"info", "GAME.NES", "mmc1.nes"});
     EXPECT_EQ(piped.err, "");
+}
+
+// A file whose size says 0 but that reads on and on: only the bytes its size gives are read, and
+// the record says that it yields more.
+TEST_F(Info, AFileIsReadNoFurtherThanItsSize) {
+    fs::create_symlink("/proc/self/pagemap", dir.file("pagemap.nes"));
+    run_options o;
+    o.cwd = dir.path();
+    o.args = {"info", "--json", "pagemap.nes", "GAME.NES"};
+    o.timeout_seconds = 20;
+    const run_result r = run_program("", o);
+    ASSERT_EQ(r.signal, 0) << "killed after 20 s: it read past the size";
+    EXPECT_EQ(r.exit_code, 1);
+    const std::string grew = "the file yields more than the 0 bytes its size says; read no further";
+    EXPECT_EQ(r.err, "tolvane: pagemap.nes: " + grew + "\n");
+    const std::map<std::string, json> all = records(r);
+    const json& pagemap = all.at("pagemap.nes");
+    EXPECT_EQ(pagemap["size"], 0);
+    EXPECT_EQ(pagemap["error"], grew);
+    EXPECT_EQ(pagemap["verdicts"], json::array({"not an iNES image", "unreadable"}));
+    EXPECT_TRUE(pagemap["file_crc32"].is_null());
+    EXPECT_FALSE(all.at("GAME.NES")["rom_sha1"].is_null()) << "the other files are still handled";
+}
+
+// Each record is written as soon as it is made: the first image's record is out while the walk
+// is still reading a large file after it.
+TEST_F(Info, EachRecordIsWrittenAsItIsMade) {
+    fs::create_directory(dir.file("walk"));
+    image("walk/a.nes", {1, 1, 0, 0, ""});
+    image("walk/b.nes", {1, 1, 0, 0, ""});
+    fs::resize_file(dir.file("walk/b.nes"), std::uintmax_t{16} << 30);  // sparse: read, but not stored
+    run_options o;
+    o.cwd = dir.path();
+    o.args = {"info", "--json", "-r", "walk"};
+    o.output_to_pipe = true;
+    pty_session t(o);
+    ASSERT_TRUE(t.wait_for_output("\"path\":\"walk/a.nes\"")) << t.output();
+    EXPECT_EQ(t.wait_exit(0), -2) << "still reading walk/b.nes";
+}
+
+// The table is made for whoever reads it: on a terminal it fits the window (short hashes, and
+// fewer columns as it narrows; the name stays); through a pipe it stays whole.
+TEST_F(Info, OnATerminalTheTableFitsTheWindow) {
+    const std::vector<std::string> names = {"GAME.NES", "nes2big.nes", "pc10.nes", "trained.nes", "short.nes"};
+    const std::string game_sha1 = python_checksums(dir.file("GAME.NES"), header, 40960).rom_sha1;
+    for (const int width : {200, 120, 80, 60, 40, 20}) {
+        SCOPED_TRACE(width);
+        run_options o;
+        o.cwd = dir.path();
+        o.args = {"info"};
+        o.args.insert(o.args.end(), names.begin(), names.end());
+        o.columns = static_cast<unsigned short>(width);
+        pty_session t(o);
+        EXPECT_EQ(t.wait_exit(), 0);
+        const std::string shown = t.transcript().substr(t.transcript().find("Name"));
+        EXPECT_LE(extent_of_last_screen(shown).columns, width - 1) << shown;
+        const std::vector<std::string> lines = lines_of(shown);
+        ASSERT_EQ(lines.size(), names.size() + 1) << shown;
+        if (width >= 40) {
+            for (std::size_t i = 0; i < names.size(); ++i) {
+                EXPECT_TRUE(lines[i + 1].starts_with(names[i] + " ")) << "the name stays whole: " << lines[i + 1];
+            }
+        }
+        if (width == 200) {
+            EXPECT_NE(lines[1].find(game_sha1), std::string::npos) << "room for all";
+        }
+        if (width == 120 || width == 80) {
+            EXPECT_EQ(lines[1].find(game_sha1), std::string::npos) << lines[1];
+            EXPECT_NE(lines[1].find("  " + game_sha1.substr(0, 8)), std::string::npos) << "a short hash: " << lines[1];
+        }
+    }
+    // Through a pipe every column, whole.
+    std::vector<std::string> args = {"info"};
+    args.insert(args.end(), names.begin(), names.end());
+    const run_result piped = run(args);
+    const std::vector<std::string> lines = lines_of(piped.out);
+    ASSERT_EQ(lines.size(), names.size() + 1);
+    EXPECT_TRUE(lines[0].starts_with("Name")) << lines[0];
+    for (const char* heading : {"Console", "ROM CRC32", "ROM SHA-1", "File CRC32", "Notes"}) {
+        EXPECT_NE(lines[0].find(heading), std::string::npos) << heading;
+    }
+    EXPECT_NE(lines[1].find(game_sha1), std::string::npos);
 }
 
 }  // namespace

@@ -232,11 +232,12 @@ TEST_F(Journal, EachEntryIsOnTheDiskBeforeItsImageIsWritten) {
     ASSERT_LT(journal_open, trace.size());
     ASSERT_TRUE(std::regex_search(trace[journal_open], opened, std::regex("= (\\d+)$")));
     const std::string journal_fd = opened[1];
-    std::size_t from = journal_open;
+    std::size_t from = 0;
     for (const char* name : {"A.NES", "B.NES"}) {
         SCOPED_TRACE(name);
-        const std::size_t entry = find(std::regex("write\\(" + journal_fd + ", \"header .*" + name), from);
+        const std::size_t entry = find(std::regex("write\\(" + journal_fd + ", \"header .*" + name), journal_open);
         const std::size_t synced = find(std::regex("fsync\\(" + journal_fd + "\\) += 0"), entry);
+        // Each image is open (and locked) from its read to its write.
         const std::size_t image_open = find(std::regex(std::string("\"") + name + "\", O_RDWR.* = \\d+$"), from);
         ASSERT_LT(image_open, trace.size());
         ASSERT_TRUE(std::regex_search(trace[image_open], opened, std::regex("= (\\d+)$")));

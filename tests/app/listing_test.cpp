@@ -19,6 +19,7 @@
 #include "support/keys.hpp"
 #include "support/program.hpp"
 #include "support/program_test.hpp"
+#include "support/screens.hpp"
 
 namespace tolvane::testing {
 namespace {
@@ -42,10 +43,18 @@ std::vector<std::string> split(const std::string& text, const std::string& separ
 class Listing : public terminal_test {
 protected:
     // A truncated, trained image with a tag and a NES 2.0 header: four marks.
-    void marked_image(const std::string& name) const {
+    static void marked_image_at(const std::string& path) {
         bytes data = header_bytes({2, 1, 0x04, 0x08, "TAGGED"});
         append(data, repeat(0x55, 1000));
-        write_file(dir.file(name), data);
+        write_file(path, data);
+    }
+    void marked_image(const std::string& name) const { marked_image_at(dir.file(name)); }
+    // Enter alone at the prompt, once it reads keys; what it shows is since the mark.
+    static void ask_for_the_listing(pty_session& t) {
+        ASSERT_TRUE(t.wait_for(prompt_end));
+        ASSERT_TRUE(t.wait_for_key_reading());
+        t.mark();
+        t.send("\r");
     }
 };
 
@@ -58,10 +67,7 @@ TEST_F(Listing, EveryRowFitsTheWindowAndThePagerCountsScreenRows) {
     run_options o = options();
     o.rows = 12;
     pty_session t(o);
-    ASSERT_TRUE(t.wait_for(prompt_end));
-    ASSERT_TRUE(t.wait_for_key_reading());
-    t.mark();
-    t.send("\r");
+    ask_for_the_listing(t);
     ASSERT_TRUE(t.wait_for(listing_pause));
     const std::string first = t.since_mark();
     const std::size_t heading = first.find(" Directory of ");
@@ -73,7 +79,8 @@ TEST_F(Listing, EveryRowFitsTheWindowAndThePagerCountsScreenRows) {
         rows += static_cast<int>((lines[i].size() + 79) / 80);
     }
     EXPECT_LE(rows, 11) << "all of the first page shows above the pause on the 12th row\n" << first;
-    EXPECT_NE(first.find("\nA rather lo~.nes  "), std::string::npos) << "names are cut before marks";
+    EXPECT_NE(first.find("\nA rather long name for an image, number 100.nes  "), std::string::npos)
+        << "the date and the marks give way before the name";
 
     // The following pages, to the end.
     std::string rest;
@@ -244,6 +251,144 @@ TEST_F(Listing, AFileThatTurnsIntoAFifoDoesNotHangIt) {
     std::size_t complete = 0;
     for (std::size_t at = r.out.find("File(s)"); at != std::string::npos; at = r.out.find("File(s)", at + 1)) ++complete;
     EXPECT_EQ(complete, static_cast<std::size_t>(listings));
+}
+
+// The lines a listing wrote: from the end of the Enter typed at the prompt to the pause after it.
+std::string listing_part(const std::string& shown) {
+    const std::size_t end = shown.find(enter_pause);
+    return shown.substr(0, end);
+}
+
+// The name matters most. On 80 columns the date gives way first, then the marks; names that
+// differ in the middle stay whole while they fit, and a name cut still keeps its start and its end,
+// so that no two look alike.
+TEST_F(Listing, OnEightyColumnsTheDateGivesWayFirstThenTheMarksThenTheMiddleOfTheName) {
+    const struct {
+        const char* what;
+        std::string (*name)(int i);
+        bool whole;
+    } cases[] = {
+        {"names that fit with the date gone",
+         [](int i) { return "THE SAME LONG START, " + std::to_string(100 + i) + ", THE SAME END.nes"; }, true},
+        {"names that must be cut",
+         [](int i) {
+             return "A VERY LONG NAME THAT GOES ON AND ON " + std::to_string(100 + i) +
+                    " AND ON AND ON UNTIL IT ENDS HERE.nes";
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_dir folder;
+        for (int i = 0; i < 5; ++i) marked_image_at(folder.file(c.name(i)));
+        run_options o = options();
+        o.cwd = folder.path();
+        pty_session t(o);
+        ask_for_the_listing(t);
+        ASSERT_TRUE(t.wait_for(enter_pause));
+        const std::string shown = listing_part(t.since_mark());
+        EXPECT_LE(extent_of_last_screen(shown).columns, 79) << shown;
+        const std::size_t heading = shown.find("Name ");
+        ASSERT_NE(heading, std::string::npos) << shown;
+        EXPECT_EQ(shown.substr(heading, shown.find('\r', heading) - heading).find("Date"), std::string::npos)
+            << "no room for the date";
+        std::vector<std::string> rows;  // in name order, as the names were made
+        for (const std::string& line : split(shown, "\r\n")) {
+            if (line.starts_with(c.name(0).substr(0, 12))) rows.push_back(line);
+        }
+        ASSERT_EQ(rows.size(), 5u) << shown;
+        std::vector<std::string> names;
+        for (int i = 0; i < 5; ++i) {
+            const std::string name = c.name(i);
+            const std::string& line = rows[i];
+            const std::string shown_name = line.substr(0, line.find("  "));
+            if (c.whole) {
+                EXPECT_EQ(shown_name, name);
+            } else {
+                EXPECT_LT(shown_name.size(), name.size());
+                EXPECT_NE(shown_name.find('~'), std::string::npos) << shown_name;
+                EXPECT_TRUE(shown_name.starts_with("A VERY LONG")) << shown_name;
+                EXPECT_TRUE(shown_name.ends_with("RE.nes")) << shown_name;
+                EXPECT_NE(shown_name.find(std::to_string(100 + i)), std::string::npos)
+                    << shown_name << ": the part where the names differ stays";
+            }
+            EXPECT_NE(line.find("  2   1      0"), std::string::npos) << "the banks and the mapper stay: " << line;
+            names.push_back(shown_name);
+        }
+        for (std::size_t i = 1; i < names.size(); ++i) EXPECT_NE(names[i], names[i - 1]);
+        t.send("\rq\r");
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
+}
+
+// Every line the listing writes fits the window it is written to: the folder line (cut from the
+// left), the summary, and every line after a resize at a pause, down to one column.
+TEST_F(Listing, EveryLineFitsTheWindowItIsWrittenToAfterAnyResize) {
+    // A current folder of more than 140 characters, whose end is what tells it apart.
+    const std::string deep = "/" + std::string(70, 'a') + "/" + std::string(60, 'b') + "/the end of the path";
+    std::filesystem::create_directories(dir.path() + deep);
+    const std::string folder = dir.path() + deep;
+    for (int i = 0; i < 30; ++i) marked_image_at(folder + "/GAME NUMBER " + std::to_string(100 + i) + ".nes");
+    run_options o = options();
+    o.cwd = folder;
+    o.rows = 12;
+    pty_session t(o);
+    ask_for_the_listing(t);
+    ASSERT_TRUE(t.wait_for(listing_pause));
+    const std::string first = t.since_mark();
+    EXPECT_LE(extent_of_last_screen(first).columns, 79) << first;
+    const std::size_t heading = first.find(" Directory of ~");
+    ASSERT_NE(heading, std::string::npos) << "the folder line is cut from the left\n" << first;
+    EXPECT_NE(first.find("b/the end of the path\r\n", heading), std::string::npos) << first;
+
+    // A resize at the pause: the page is drawn again for 40 columns, and so is every page after it.
+    t.mark();
+    t.resize(12, 40);
+    ASSERT_TRUE(t.wait_for(listing_pause));
+    ASSERT_TRUE(t.wait_for_key_reading());
+    std::string rest = t.since_mark();
+    for (int page = 0; page < 10 && rest.find("File(s)") == std::string::npos; ++page) {
+        t.mark();
+        t.send(" ");
+        ASSERT_TRUE(t.wait_for(listing_pause, 3000) || t.wait_for(enter_pause, 1)) << page;
+        rest += t.since_mark();
+    }
+    ASSERT_TRUE(t.wait_for(enter_pause));
+    EXPECT_LE(extent_of_last_screen(listing_part(rest)).columns, 39) << rest;
+    EXPECT_NE(rest.find("30 File(s)"), std::string::npos) << "the summary, shortened to fit\n" << rest;
+    t.send("\rq\r");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+TEST_F(Listing, EveryLineFitsAWindowOfOneColumn) {
+    for (int i = 0; i < 3; ++i) image("GAME" + std::to_string(100 + i) + ".NES", {1, 1, 0, 0, ""});
+    run_options o = options();
+    o.env["TERM"] = "dumb";  // a plain prompt: nothing but the listing draws on the window
+    o.rows = 1;
+    o.columns = 1;
+    pty_session t(o);
+    ASSERT_TRUE(t.wait_for(prompt_end));
+    t.mark();
+    t.send("\r");
+    // A pause after every line: any key goes on.
+    for (int key = 0; key < 100 && !t.wait_for(enter_pause, 50); ++key) t.send(" ");
+    ASSERT_TRUE(t.wait_for(enter_pause));
+    const std::string shown = listing_part(t.since_mark());
+    EXPECT_LE(extent_of_last_screen(shown).columns, 1) << shown;
+    EXPECT_NE(shown.find('~'), std::string::npos) << shown;
+    t.send("\rq\r");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// Through a pipe there is no window: names stay whole, however long.
+TEST_F(Listing, ThroughAPipeNamesStayWhole) {
+    const std::string name = "A NAME OF MORE THAN FORTY CHARACTERS, NUMBER 1 OF 2.nes";
+    image(name, {1, 1, 0, 0, ""});
+    image("B.nes", {1, 1, 0, 0, ""});
+    const run_result r = run_program("\n\nq\n", options("C"));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find("\n" + name + "  "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nB.nes" + std::string(name.size() - 5, ' ') + "  "), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -21,9 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Code page 437 bytes go through a pipe as they are, but for those a terminal acts on: the
+// title's arrows are 0x11 and 0x10.
 const std::string title =
-    "\f\t       \x11 Tolvane version 0.7 -=- iNES editor \xfa FAM/Pasofami \xfa POSIX \x10\n"
-    "\t       \x11 Free software under the MIT licence; no warranty of any kind. \x10\n";
+    "\f\t       ? Tolvane version 0.7 -=- iNES editor \xfa FAM/Pasofami \xfa POSIX ?\n"
+    "\t       ? Free software under the MIT licence; no warranty of any kind. ?\n";
 const std::string prompt =
     "\n\n\ntype filename, <Enter> alone to list .NES files, or 'q' to quit.\n: ";
 const std::string menu =
@@ -32,7 +34,8 @@ const std::string menu =
     "    F2: Increment Mapper Type\t\t F9: Discard and Quit\n"
     "    F3: Toggle V/H Mirroring\t\tF10: Discard and Open New\n"
     "    F4: Toggle 4-page VRAM on/off\tF11: Save and Quit\n"
-    "    F5: Toggle Battery RAM on/off\tF12: Save and Open New\n";
+    "    F5: Toggle Battery RAM on/off\tF12: Save and Open New\n"
+    "   Tab: Show CHR Tiles (as stored on disk)";
 const std::string pause = "\nPress <Enter> to continue...";
 const std::string aborted = "\nProgram aborted!\n";
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,10 +33,13 @@ std::string hex_digest(const sha1_digest& d) {
     return text;
 }
 
-checksum_result checksum_of(checksummer& sums, const std::string& path, byte_range range) {
+// The file's checksums, read as far as size (by default the size the file has).
+checksum_result checksum_of(checksummer& sums, const std::string& path, byte_range range, long size = -1) {
     const file_descriptor file = open_file(path.c_str(), O_RDONLY);
     EXPECT_TRUE(file.is_open());
-    return sums.checksum(file.get(), range);
+    struct stat info {};
+    EXPECT_EQ(fstat(file.get(), &info), 0);
+    return sums.checksum(file.get(), range, static_cast<std::uint64_t>(size >= 0 ? size : info.st_size));
 }
 
 TEST(Checksums, KnownAnswers) {
@@ -88,6 +92,35 @@ TEST(Checksums, RangesAcrossReadsAgreeWithPython) {
             EXPECT_EQ(hex_digest(r.sums.range_sha1), expected.rom_sha1);
         }
     }
+}
+
+// The size the file was said to have, when it was opened, is as far as it is read: a file that
+// yields more (such as one of /proc, whose size is 0) or less is said to, without checksums.
+TEST(Checksums, AFileIsReadAsFarAsItsSizeAndNoFurther) {
+    testing::temp_dir dir;
+    bytes data;
+    for (unsigned bank = 0; bank < 70; ++bank) testing::append(data, testing::prg_bank(bank));  // over a read
+    testing::write_file(dir.file("file"), data);
+    checksummer sums;
+    const struct {
+        long size;
+        checksum_outcome outcome;
+    } cases[] = {
+        {static_cast<long>(data.size()), checksum_outcome::ok},
+        {static_cast<long>(data.size()) - 1, checksum_outcome::longer_than_size},
+        {0, checksum_outcome::longer_than_size},
+        {static_cast<long>(data.size()) + 1, checksum_outcome::shorter_than_size},
+        {static_cast<long>(data.size()) * 2, checksum_outcome::shorter_than_size},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        EXPECT_EQ(checksum_of(sums, dir.file("file"), {16, 1000}, c.size).outcome, c.outcome);
+    }
+    const checksum_result proc = checksum_of(sums, "/proc/self/status", {0, 16});
+    EXPECT_EQ(proc.outcome, checksum_outcome::longer_than_size) << "its size says 0";
+    const checksum_result whole = checksum_of(sums, dir.file("file"), {16, 1000});
+    EXPECT_EQ(hex8(whole.sums.file_crc32), testing::python_checksums(dir.file("file"), 16, 1000).file_crc32)
+        << "nothing carries over from a file read no further";
 }
 
 TEST(Checksums, AReadErrorIsReported) {

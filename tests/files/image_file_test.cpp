@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "support/fixtures.hpp"
 
@@ -23,7 +29,7 @@ TEST(ImageFile, SaveWritesBytesZeroToFifteenAndNothingElse) {
     const opened_image loaded = open_image(dir.file("GAME.NES").c_str());
     image_header edited = loaded.header;
     toggle_battery_ram(edited);
-    ASSERT_EQ(save_image_header(dir.file("GAME.NES").c_str(), loaded.identity, edited).outcome, save_outcome::ok);
+    ASSERT_EQ(save_image_header(dir.file("GAME.NES").c_str(), loaded.identity, loaded.header, edited).outcome, save_outcome::ok);
     bytes expected = original;
     expected[flags_offset] |= flag_battery_ram;
     EXPECT_EQ(testing::read_file(dir.file("GAME.NES")), expected);
@@ -31,10 +37,10 @@ TEST(ImageFile, SaveWritesBytesZeroToFifteenAndNothingElse) {
     // A short file grows to 16 bytes; a missing one is never created.
     write_file(dir.file("TINY.NES"), {'N', 'E', 'S', 0x1A});
     const opened_image tiny = open_image(dir.file("TINY.NES").c_str());
-    ASSERT_EQ(save_image_header(dir.file("TINY.NES").c_str(), tiny.identity, edited).outcome, save_outcome::ok);
+    ASSERT_EQ(save_image_header(dir.file("TINY.NES").c_str(), tiny.identity, tiny.header, edited).outcome, save_outcome::ok);
     EXPECT_EQ(testing::read_file(dir.file("TINY.NES")), bytes(expected.begin(), expected.begin() + 16));
     fs::remove(dir.file("TINY.NES"));
-    const save_result missing = save_image_header(dir.file("TINY.NES").c_str(), tiny.identity, edited);
+    const save_result missing = save_image_header(dir.file("TINY.NES").c_str(), tiny.identity, tiny.header, edited);
     EXPECT_EQ(missing.outcome, save_outcome::cannot_open);
     EXPECT_EQ(missing.error, ENOENT);
     EXPECT_FALSE(testing::file_exists(dir.file("TINY.NES")));
@@ -89,7 +95,7 @@ TEST(ImageFile, SaveWritesOnlyIntoTheFileThatWasLoaded) {
         const bytes before = c.check != nullptr ? testing::read_file(dir.file(c.check)) : bytes{};
         image_header edited = loaded.header;
         toggle_mirroring(edited);
-        const save_result r = save_image_header(dir.file("GAME.NES").c_str(), loaded.identity, edited);
+        const save_result r = save_image_header(dir.file("GAME.NES").c_str(), loaded.identity, loaded.header, edited);
         EXPECT_EQ(r.outcome, save_outcome::changed);
         if (c.check != nullptr) {
             EXPECT_EQ(testing::read_file(dir.file(c.check)), before);
@@ -97,26 +103,48 @@ TEST(ImageFile, SaveWritesOnlyIntoTheFileThatWasLoaded) {
     }
 }
 
-// With the bytes it expects, a save writes only while the header is still those: another
-// program's edit since the file was read stays.
-TEST(ImageFile, SaveWithExpectedBytesLeavesAHeaderEditedMeanwhile) {
+// Another writer that changed the header in place, the same file by name and inode: the save
+// compares what is on disk with what was loaded, and writes nothing.
+TEST(ImageFile, SaveWritesNothingWhenTheHeaderChangedSinceItWasLoaded) {
     testing::temp_dir dir;
-    const bytes original = testing::make_image({1, 1, 0, 0, ""});
-    write_file(dir.file("GAME.NES"), original);
+    write_file(dir.file("GAME.NES"), testing::make_image({1, 1, 0, 0, ""}));
     const opened_image loaded = open_image(dir.file("GAME.NES").c_str());
+    bytes changed = testing::read_file(dir.file("GAME.NES"));
+    changed[flags_offset] = flag_battery_ram;
+    {
+        const file_descriptor other = open_file(dir.file("GAME.NES").c_str(), O_WRONLY);
+        ASSERT_TRUE(other.is_open());
+        ASSERT_EQ(pwrite(other.get(), changed.data(), header_size, 0), static_cast<ssize_t>(header_size));
+    }
     image_header edited = loaded.header;
-    toggle_battery_ram(edited);
-    bytes elsewhere = original;
-    elsewhere[flags_offset] = 0x10;
-    write_file(dir.file("GAME.NES"), elsewhere);  // the same file, written in place
-    ASSERT_EQ(open_image(dir.file("GAME.NES").c_str()).identity, loaded.identity);
-    const save_result refused = save_image_header(dir.file("GAME.NES").c_str(), loaded.identity, edited, &loaded.header);
-    EXPECT_EQ(refused.outcome, save_outcome::changed);
-    EXPECT_EQ(testing::read_file(dir.file("GAME.NES")), elsewhere);
+    toggle_mirroring(edited);
+    EXPECT_EQ(save_image_header(dir.file("GAME.NES").c_str(), loaded.identity, loaded.header, edited).outcome,
+              save_outcome::changed);
+    EXPECT_EQ(testing::read_file(dir.file("GAME.NES")), changed);
+}
 
-    write_file(dir.file("GAME.NES"), original);
-    ASSERT_EQ(save_image_header(dir.file("GAME.NES").c_str(), loaded.identity, edited, &loaded.header).outcome,
-              save_outcome::ok);
+// A save waits while another writer holds the lock, and then finds what that writer wrote.
+TEST(ImageFile, SaveWaitsForTheLockAndThenComparesWhatItFinds) {
+    testing::temp_dir dir;
+    write_file(dir.file("GAME.NES"), testing::make_image({1, 1, 0, 0, ""}));
+    const opened_image loaded = open_image(dir.file("GAME.NES").c_str());
+    file_descriptor holder = open_file(dir.file("GAME.NES").c_str(), O_RDWR);
+    ASSERT_TRUE(holder.is_open());
+    ASSERT_TRUE(lock_header(holder.get()));
+    std::atomic<bool> released{false};
+    std::thread other_writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const std::uint8_t battery = flag_battery_ram;
+        EXPECT_EQ(pwrite(holder.get(), &battery, 1, flags_offset), 1);
+        released = true;
+        EXPECT_TRUE(holder.close());  // lets go of the lock
+    });
+    image_header edited = loaded.header;
+    toggle_mirroring(edited);
+    const save_result r = save_image_header(dir.file("GAME.NES").c_str(), loaded.identity, loaded.header, edited);
+    EXPECT_TRUE(released) << "the save went on while the lock was held";
+    other_writer.join();
+    EXPECT_EQ(r.outcome, save_outcome::changed);
     EXPECT_EQ(testing::read_file(dir.file("GAME.NES"))[flags_offset], flag_battery_ram);
 }
 

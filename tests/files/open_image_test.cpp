@@ -72,7 +72,7 @@ TEST(OpenImage, ForWritingNeedsAFileThatMayBeWritten) {
     const testing::read_only_file locked(dir.file("GAME.NES"));
     if (!locked.in_force()) GTEST_SKIP() << "this file system cannot make a file read-only";
     EXPECT_EQ(open_image(dir.file("GAME.NES").c_str()).outcome, image_outcome::ok);
-    const opened_image writing = open_image(dir.file("GAME.NES").c_str(), image_access::read_write);
+    const opened_image writing = open_image(dir.file("GAME.NES").c_str(), image_access::edit);
     EXPECT_EQ(writing.outcome, image_outcome::cannot_open);
     EXPECT_TRUE(writing.error == EACCES || writing.error == EPERM) << writing.error;
 }

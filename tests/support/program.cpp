@@ -123,12 +123,12 @@ void write_byte(int fd, char byte) {
     if (job < 0) _exit(125);
     if (job == 0) {
         setpgid(0, 0);
-        tcsetpgrp(slave, getpid());
+        if (!options.background) tcsetpgrp(slave, getpid());
         close(slave);  // the program has it as 0, 1 and 2
         exec_program(options);
     }
     setpgid(job, job);
-    tcsetpgrp(slave, job);
+    if (!options.background) tcsetpgrp(slave, job);
     if (write(reports, &job, sizeof job) != static_cast<ssize_t>(sizeof job)) _exit(125);
     for (;;) {
         int status = 0;
@@ -237,6 +237,82 @@ run_result run_args(const std::vector<std::string>& args, const std::string& cwd
     options.args = args;
     options.cwd = cwd;
     return run_program("", options);
+}
+
+started_program::started_program(const run_options& options, int gate) : timeout_seconds_(options.timeout_seconds) {
+    binary_for(options);
+    int out_pipe[2], err_pipe[2];
+    if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    pid_ = fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+        const int none = open("/dev/null", O_RDONLY);
+        if (none < 0 || dup2(none, 0) < 0 || dup2(out_pipe[1], 1) < 0 || dup2(err_pipe[1], 2) < 0) _exit(126);
+        close(none);
+        char go = 0;
+        if (gate >= 0 && read(gate, &go, 1) != 1) _exit(126);
+        exec_program(options);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    out_ = out_pipe[0];
+    err_ = err_pipe[0];
+}
+
+started_program::~started_program() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    for (const int fd : {out_, err_}) {
+        if (fd >= 0) close(fd);
+    }
+}
+
+run_result started_program::finish() {
+    run_result result;
+    const auto deadline = clock::now() + std::chrono::seconds(timeout_seconds_);
+    while (out_ >= 0 || err_ >= 0) {
+        if (clock::now() > deadline) {
+            ::kill(pid_, SIGKILL);
+            break;
+        }
+        pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+        if (poll(fds, 2, 100) < 0 && errno != EINTR) break;
+        for (int i = 0; i < 2; ++i) {
+            if ((fds[i].revents & (POLLIN | POLLHUP)) == 0) continue;
+            char chunk[65536];
+            const ssize_t got = read(fds[i].fd, chunk, sizeof chunk);
+            if (got > 0) {
+                (i == 0 ? result.out : result.err).append(chunk, static_cast<std::size_t>(got));
+            } else {
+                close(fds[i].fd);
+                (i == 0 ? out_ : err_) = -1;
+            }
+        }
+    }
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    decode_status(status, result.exit_code, result.signal);
+    return result;
+}
+
+std::vector<run_result> run_together(const std::vector<run_options>& runs) {
+    int gate[2];
+    if (pipe2(gate, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    std::vector<std::unique_ptr<started_program>> started;
+    for (const run_options& options : runs) started.push_back(std::make_unique<started_program>(options, gate[0]));
+    close(gate[0]);
+    // Every run waits at the gate; one byte each lets them all go at once.
+    const std::string go(runs.size(), 'g');
+    const bool opened = write(gate[1], go.data(), go.size()) == static_cast<ssize_t>(go.size());
+    close(gate[1]);
+    if (!opened) throw std::runtime_error("gate");
+    // Their output is small: each pipe holds it while the others are read.
+    std::vector<run_result> results;
+    for (const auto& program : started) results.push_back(program->finish());
+    return results;
 }
 
 std::string command_output(const std::vector<std::string>& argv) {

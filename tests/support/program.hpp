@@ -6,6 +6,7 @@
 #include <termios.h>
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@ struct run_options {
     unsigned short rows = 24;
     unsigned short columns = 80;
     bool job_control = false;     // under a stand-in for a shell with job control (Ctrl-Z, fg)
+    bool background = false;      // job_control: started as `tolvane ... &`, the terminal kept by the shell
     bool output_to_pipe = false;  // standard output is a pipe the test reads and may close
 };
 
@@ -41,6 +43,29 @@ run_result run_program(const std::string& input, const run_options& options = {}
 
 // The program with arguments and no input.
 run_result run_args(const std::vector<std::string>& args, const std::string& cwd);
+
+// The program started with no input, running while the test goes on. Its output is collected
+// by finish(); a run that was not finished is killed at the end.
+class started_program {
+public:
+    // gate, when given, is read for one byte before the program starts: see run_together.
+    explicit started_program(const run_options& options, int gate = -1);
+    started_program(const started_program&) = delete;
+    started_program& operator=(const started_program&) = delete;
+    ~started_program();
+    // Everything it writes, until it ends (killed after the options' timeout).
+    run_result finish();
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+    int timeout_seconds_ = 30;
+};
+
+// Several runs of the program at the same time, with no input: each is held just before it starts
+// the program until all are ready, so that they run side by side. Their results, in order.
+std::vector<run_result> run_together(const std::vector<run_options>& runs);
 
 // Standard output of a command run directly (no shell), such as python3 computing checksums
 // the program's way would be checked against; throws when it fails.

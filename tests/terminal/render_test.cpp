@@ -3,19 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <fstream>
+#include <regex>
 #include <string>
+#include <vector>
+
+#include "support/text_capture.hpp"
 
 namespace tolvane {
 namespace {
 
 std::string glyph(std::uint8_t byte, render_mode mode) {
-    string_sink out;
+    testing::captured_text out;
     render_cp437(byte, mode, out);
     return out.text;
 }
 
 std::string text(const std::string& s, render_mode mode) {
-    string_sink out;
+    testing::captured_text out;
     render_text(s, mode, out);
     return out.text;
 }
@@ -47,7 +52,15 @@ TEST(Render, CodePage437BytesShowAsTheirGlyphs) {
     for (const glyph_case& c : cases) {
         EXPECT_EQ(glyph(c.byte, render_mode::utf8), c.utf8) << int(c.byte);
         EXPECT_EQ(glyph(c.byte, render_mode::ascii), c.ascii) << int(c.byte);
-        EXPECT_EQ(glyph(c.byte, render_mode::raw), std::string(1, char(c.byte))) << int(c.byte);
+    }
+}
+
+// Through a pipe a byte goes out as it is, but for what a terminal reading the pipe would act
+// on: ESC and the other C0 controls but NUL, DEL, and the C1 bytes 0x80 to 0x9F.
+TEST(Render, CodePage437BytesGoThroughAPipeButForThoseATerminalActsOn) {
+    for (int b = 0; b < 256; ++b) {
+        const bool acted_on = (b >= 0x01 && b < 0x20) || (b >= 0x7F && b <= 0x9F);
+        EXPECT_EQ(glyph(static_cast<std::uint8_t>(b), render_mode::raw), acted_on ? "?" : std::string(1, char(b))) << b;
     }
 }
 
@@ -94,15 +107,16 @@ TEST(Render, BytesThatAreNotUtf8ShowAsQuestionMarks) {
         std::string in;
         std::string utf8;
         std::string ascii;
-        std::string raw;  // through a pipe only control characters change
+        std::string raw;  // through a pipe only control characters change, C1 bytes included
     } cases[] = {
-        {"raw CSI", "a\x9b" "31mb", "a?31mb", "a?31mb", "a\x9b" "31mb"},
-        {"raw OSC and ST", "\x9d" "0;x\x9c", "?0;x?", "?0;x?", "\x9d" "0;x\x9c"},
-        {"a lone continuation byte", "a\x80z", "a?z", "a?z", "a\x80z"},
+        {"raw CSI", "a\x9b" "31mb", "a?31mb", "a?31mb", "a?31mb"},
+        {"raw OSC and ST", "\x9d" "0;x\x9c", "?0;x?", "?0;x?", "?0;x?"},
+        {"a lone continuation byte", "a\x80z", "a?z", "a?z", "a?z"},
+        {"Latin-1", "caf\xe9 \xa0\xff", "caf? ??", "caf? ??", "caf\xe9 \xa0\xff"},
         {"an overlong slash", "\xc0\xaf", "??", "??", "\xc0\xaf"},
-        {"a surrogate", "\xed\xa0\x80", "???", "???", "\xed\xa0\x80"},
-        {"cut short", "x\xe3\x81", "x??", "x??", "x\xe3\x81"},
-        {"beyond U+10FFFF", "\xf4\x90\x80\x80", "????", "????", "\xf4\x90\x80\x80"},
+        {"a surrogate", "\xed\xa0\x80", "???", "???", "\xed\xa0?"},
+        {"cut short", "x\xe3\x81", "x??", "x??", "x\xe3?"},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80", "????", "????", "\xf4???"},
         {"C1 as UTF-8", "\xc2\x9b" "2J", "?2J", "??2J", "?2J"},
         {"accents and CJK", "Pok\xc3\xa9mon \xe3\x82\xb2", "Pok\xc3\xa9mon \xe3\x82\xb2", "Pok??mon ???", "Pok\xc3\xa9mon \xe3\x82\xb2"},
         {"four bytes", "\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", "????", "\xf0\x9f\x98\x80"},
@@ -112,6 +126,85 @@ TEST(Render, BytesThatAreNotUtf8ShowAsQuestionMarks) {
         EXPECT_EQ(text(c.in, render_mode::ascii), c.ascii) << c.what;
         EXPECT_EQ(text(c.in, render_mode::raw), c.raw) << c.what;
         EXPECT_EQ(shown_text(c.utf8, render_mode::utf8), c.utf8) << c.what << ": shown text stays as it is";
+    }
+}
+
+// A code point as UTF-8.
+std::string utf8_of(char32_t code) {
+    std::string bytes;
+    if (code < 0x80) {
+        bytes += static_cast<char>(code);
+    } else if (code < 0x800) {
+        bytes += static_cast<char>(0xC0 | (code >> 6));
+        bytes += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        bytes += static_cast<char>(0xE0 | (code >> 12));
+        bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        bytes += static_cast<char>(0xF0 | (code >> 18));
+        bytes += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        bytes += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        bytes += static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return bytes;
+}
+
+// The code points of one property in a file of the Unicode data ("0600..0605 ; Prop # ..."),
+// none when the file is not there.
+std::vector<char32_t> code_points_of(const std::string& file, const std::string& property) {
+    std::vector<char32_t> points;
+    std::ifstream data(file);
+    const std::regex line_form("^([0-9A-F]{4,6})(?:\\.\\.([0-9A-F]{4,6}))?\\s*;\\s*(\\w+)");
+    for (std::string line; std::getline(data, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, line_form) || m[3] != property) continue;
+        const auto first = static_cast<char32_t>(std::stoul(m[1], nullptr, 16));
+        const auto last = m[2].matched ? static_cast<char32_t>(std::stoul(m[2], nullptr, 16)) : first;
+        for (char32_t c = first; c <= last; ++c) points.push_back(c);
+    }
+    return points;
+}
+
+// Every character that changes how the text around it reads without showing itself: the sets
+// Bidi_Control and Default_Ignorable_Code_Point of the Unicode data (Debian's unicode-data,
+// installed for the tests), each shown as '?' on a terminal and through a pipe.
+TEST(Render, EveryInvisibleCharacterOfTheUnicodeDataShowsAsAQuestionMark) {
+    const std::string folder = "/usr/share/unicode";
+    const struct {
+        const char* file;
+        const char* property;
+        std::size_t at_least;
+    } sets[] = {
+        {"PropList.txt", "Bidi_Control", 12},
+        {"DerivedCoreProperties.txt", "Default_Ignorable_Code_Point", 4000},
+    };
+    for (const auto& set : sets) {
+        SCOPED_TRACE(set.property);
+        const std::vector<char32_t> points = code_points_of(folder + "/" + set.file, set.property);
+        if (points.empty()) GTEST_SKIP() << folder << "/" << set.file << " is not there (package unicode-data)";
+        EXPECT_GE(points.size(), set.at_least);
+        for (const char32_t c : points) {
+            std::string between = "a";
+            between += utf8_of(c);
+            between += "b";
+            for (const render_mode mode : {render_mode::utf8, render_mode::raw}) {
+                ASSERT_EQ(text(between, mode), "a?b") << std::hex << static_cast<unsigned>(c);
+            }
+        }
+    }
+    // The Arabic letter mark, the one a hand-made list missed; and what shows stays.
+    EXPECT_EQ(text("\xd8\x9c" "abc", render_mode::utf8), "?abc");
+    EXPECT_EQ(text("\xd8\xa8\xd8\xa7", render_mode::utf8), "\xd8\xa8\xd8\xa7") << "Arabic letters";
+    EXPECT_EQ(text("\xe2\x9d\xa4", render_mode::utf8), "\xe2\x9d\xa4") << "a heart, without its selector";
+}
+
+TEST(Render, TellsUtf8Apart) {
+    for (const char* valid : {"", "GAME.NES", "Pok\xc3\xa9mon", "\xe3\x82\xb2", "\xf0\x9f\x98\x80"}) {
+        EXPECT_TRUE(is_utf8(valid)) << valid;
+    }
+    for (const char* invalid : {"d\xff.nes", "\x9b", "\xc0\xaf", "\xed\xa0\x80", "x\xe3\x81", "\xf4\x90\x80\x80"}) {
+        EXPECT_FALSE(is_utf8(invalid)) << invalid;
     }
 }
 
@@ -147,9 +240,20 @@ TEST_F(Widths, CutWholeCharactersToAWidth) {
     EXPECT_EQ(leading_columns("GAME", 0), "");
 }
 
+TEST_F(Widths, CutWholeCharactersFromTheEndToAWidth) {
+    const std::string cjk = "\xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0";
+    EXPECT_EQ(trailing_columns(cjk, 5), cjk.substr(3)) << "a wide character that does not fit stays out";
+    EXPECT_EQ(trailing_columns(cjk, 6), cjk);
+    EXPECT_EQ(trailing_columns("GAME.NES", 4), ".NES");
+    EXPECT_EQ(trailing_columns("GAME", 10), "GAME");
+    EXPECT_EQ(trailing_columns("GAME", 0), "");
+    EXPECT_EQ(trailing_columns("ABCDE\xcc\x81" "F", 2), "E\xcc\x81" "F") << "the mark goes with its letter";
+    EXPECT_EQ(trailing_columns("ABCDE\xcc\x81" "F", 1), "F") << "and never starts the end alone";
+}
+
 std::string format(const char* f, std::initializer_list<print_arg> args,
                    render_mode mode = render_mode::raw) {
-    string_sink out;
+    testing::captured_text out;
     format_text(f, args.begin(), args.size(), mode, out);
     return out.text;
 }

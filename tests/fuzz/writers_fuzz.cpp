@@ -18,6 +18,7 @@
 #include "ines/forms.hpp"
 #include "ines/header.hpp"
 #include "ines/pasofami.hpp"
+#include "support/memory_sink.hpp"
 
 namespace {
 
@@ -61,31 +62,6 @@ private:
     std::uint64_t claimed_;
 };
 
-// Keeps the whole output, copied from the source.
-class collecting_sink final : public output_sink {
-public:
-    explicit collecting_sink(std::span<const std::uint8_t> source) : source_(source) {}
-
-    write_status put(std::span<const std::uint8_t> bytes) override {
-        written.insert(written.end(), bytes.begin(), bytes.end());
-        return write_status::ok;
-    }
-    write_status fill(std::uint8_t value, std::uint32_t count) override {
-        written.insert(written.end(), count, value);
-        return write_status::ok;
-    }
-    write_status copy(std::uint32_t offset, std::uint32_t length) override {
-        const auto from = source_.begin() + offset;
-        written.insert(written.end(), from, from + length);
-        return write_status::ok;
-    }
-
-    std::vector<std::uint8_t> written;
-
-private:
-    std::span<const std::uint8_t> source_;
-};
-
 constexpr std::array<std::uint8_t, 256> ramp = [] {
     std::array<std::uint8_t, 256> bytes{};
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
@@ -110,7 +86,7 @@ std::uint64_t counted_length(const image_header& h) { return header_size + std::
 // The FAM file of a complete image, read back: its layout and its banks, PRG then CHR, where a
 // 16 KB image's bank (or a 32 KB image whose first bank is zero) comes back alone.
 void check_read_back(fam_layout layout, const image_header& h, std::span<const std::uint8_t> file) {
-    collecting_sink sink(file);
+    testing::memory_sink sink(file);
     check(write_fam(layout, h, sink) == write_status::ok);
     const fam_contents read = read_fam(sink.written);
     if (prg_bank_count(h) == 0) {

@@ -72,10 +72,13 @@ void batch_run::problem(const std::string& name, const std::string& message) {
 
 void batch_run::note(const std::string& name, const std::string& message) { tell(name, message); }
 
-void batch_run::tell(const std::string& name, const std::string& message) {
+void batch_run::say(const std::string& message, bool problem) {
     hide_counter();
-    print_error(for_standard_error(std::string(text::program_name) + ": " + name + ": " + message) + "\n");
+    print_error(for_standard_error(std::string(text::program_name) + ": " + message) + "\n");
+    if (problem) failed_ = true;
 }
+
+void batch_run::tell(const std::string& name, const std::string& message) { say(name + ": " + message); }
 
 int batch_run::finish() {
     hide_counter();

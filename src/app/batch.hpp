@@ -37,6 +37,9 @@ public:
     void problem(const std::string& name, const std::string& message);
     // The same for what the user should know of a file that was handled; the status stays.
     void note(const std::string& name, const std::string& message);
+    // "tolvane: message" on standard error, about the run rather than a file; with problem the
+    // run ends with status 1.
+    void say(const std::string& message, bool problem = false);
 
     // Clears the counter and gives the exit status (1 also when standard output failed).
     int finish();

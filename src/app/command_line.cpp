@@ -5,6 +5,9 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <limits>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -12,6 +15,8 @@
 #include "app/messages.hpp"
 #include "app/text_layout.hpp"
 #include "app/version.hpp"
+#include "files/names.hpp"
+#include "ines/edits.hpp"
 #include "ines/forms.hpp"
 
 // The options are read with getopt_long, the C library's own parser, rather than CLI11: linked
@@ -40,6 +45,18 @@ enum long_only : int {
     opt_bank,
     opt_prg,
     opt_palette,
+    opt_prg_ram,
+    opt_prg_nvram,
+    opt_chr_ram,
+    opt_chr_nvram,
+    opt_timing,
+    opt_console,
+    opt_vs_ppu,
+    opt_vs_hardware,
+    opt_expansion,
+    opt_journal,
+    opt_no_journal,
+    opt_force,
 };
 
 // A leading ':' makes a missing value ':' rather than '?', so that the two errors differ.
@@ -57,7 +74,7 @@ constexpr std::array<option, 4> info_options_table = {{
     {nullptr, 0, nullptr, 0},
 }};
 constexpr const char* set_letters = ":h";
-constexpr std::array<option, 9> set_options_table = {{
+constexpr std::array<option, 20> set_options_table = {{
     {"help", no_argument, nullptr, 'h'},
     {"mapper", required_argument, nullptr, opt_mapper},
     {"submapper", required_argument, nullptr, opt_submapper},
@@ -66,11 +83,38 @@ constexpr std::array<option, 9> set_options_table = {{
     {"battery", required_argument, nullptr, opt_battery},
     {"clear-tag", no_argument, nullptr, opt_clear_tag},
     {"dry-run", no_argument, nullptr, opt_dry_run},
+    {"prg-ram", required_argument, nullptr, opt_prg_ram},
+    {"prg-nvram", required_argument, nullptr, opt_prg_nvram},
+    {"chr-ram", required_argument, nullptr, opt_chr_ram},
+    {"chr-nvram", required_argument, nullptr, opt_chr_nvram},
+    {"timing", required_argument, nullptr, opt_timing},
+    {"console", required_argument, nullptr, opt_console},
+    {"vs-ppu", required_argument, nullptr, opt_vs_ppu},
+    {"vs-hardware", required_argument, nullptr, opt_vs_hardware},
+    {"expansion", required_argument, nullptr, opt_expansion},
+    {"journal", required_argument, nullptr, opt_journal},
+    {"no-journal", no_argument, nullptr, opt_no_journal},
     {nullptr, 0, nullptr, 0},
 }};
 constexpr const char* convert_letters = ":h";
 constexpr std::array<option, 2> convert_options_table = {{
     {"help", no_argument, nullptr, 'h'},
+    {nullptr, 0, nullptr, 0},
+}};
+constexpr const char* to_nes_letters = ":h";
+constexpr std::array<option, 7> to_nes_options_table = {{
+    {"help", no_argument, nullptr, 'h'},
+    {"mapper", required_argument, nullptr, opt_mapper},
+    {"submapper", required_argument, nullptr, opt_submapper},
+    {"mirroring", required_argument, nullptr, opt_mirroring},
+    {"battery", required_argument, nullptr, opt_battery},
+    {"force", no_argument, nullptr, opt_force},
+    {nullptr, 0, nullptr, 0},
+}};
+constexpr const char* undo_letters = ":h";
+constexpr std::array<option, 3> undo_options_table = {{
+    {"help", no_argument, nullptr, 'h'},
+    {"dry-run", no_argument, nullptr, opt_dry_run},
     {nullptr, 0, nullptr, 0},
 }};
 
@@ -93,12 +137,14 @@ struct subcommand {
     const char* letters;
     const option* options;
 };
-constexpr std::array<subcommand, 5> subcommands = {{
+constexpr std::array<subcommand, 7> subcommands = {{
     {"info", parsed_command::kind::info, text::help_info, info_letters, info_options_table.data()},
     {"set", parsed_command::kind::set, text::help_set, set_letters, set_options_table.data()},
     {"fam", parsed_command::kind::fam, text::help_fam, convert_letters, convert_options_table.data()},
     {"pasofami", parsed_command::kind::pasofami, text::help_pasofami, convert_letters, convert_options_table.data()},
     {"chr", parsed_command::kind::chr, text::help_chr, chr_letters, chr_options_table.data()},
+    {"to-nes", parsed_command::kind::to_nes, text::help_to_nes, to_nes_letters, to_nes_options_table.data()},
+    {"undo", parsed_command::kind::undo, text::help_undo, undo_letters, undo_options_table.data()},
 }};
 
 parsed_command answered(int status) {
@@ -146,23 +192,113 @@ bool read_choice(const char* value, const char* yes, const char* no, bool& chose
     return false;
 }
 
+// A value of an NES 2.0 table: its number (a reserved one is no value) or its name, in any
+// letter case; false for anything else.
+using table_name = const char* (*)(unsigned);
+bool read_table_value(const char* value, std::initializer_list<table_name> names, unsigned& number) {
+    constexpr unsigned table_size = 16;
+    unsigned given = 0;
+    if (parse_decimal(value, table_size - 1, given)) {
+        for (const table_name name_of : names) {
+            if (name_of(given) != nullptr) {
+                number = given;
+                return true;
+            }
+        }
+        return false;
+    }
+    for (unsigned i = 0; i < table_size; ++i) {
+        for (const table_name name_of : names) {
+            const char* name = name_of(i);
+            if (name != nullptr && equal_ignoring_case(name, value)) {
+                number = i;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The three console types of byte 7 by the names the header screen gives them.
+const char* basic_console_name(unsigned type) {
+    return type <= static_cast<unsigned>(console_type::playchoice) ? console_name(static_cast<console_type>(type))
+                                                                   : nullptr;
+}
+
+// --timing's words, in the order of timing_mode.
+constexpr std::array<const char*, 4> timing_words = {"ntsc", "pal", "multi", "dendy"};
+
+// The value of one of the NES 2.0 options into options; an empty string, or the usage error.
+std::string take_nes2_value(int which, const char* value, set_options& options) {
+    std::string option_name;
+    for (const option& o : set_options_table) {
+        if (o.val == which && o.name != nullptr) option_name = std::string("--") + o.name;
+    }
+    const char* option = option_name.c_str();
+    unsigned number = 0;
+    switch (which) {
+    case opt_prg_ram:
+    case opt_prg_nvram:
+    case opt_chr_ram:
+    case opt_chr_nvram: {
+        if (!parse_decimal(value, std::numeric_limits<unsigned>::max(), number) || !ram_shift_for(number)) {
+            return formatted(text::not_a_ram_size, option, value);
+        }
+        std::optional<std::uint32_t>* sizes[] = {&options.prg_ram, &options.prg_nvram, &options.chr_ram,
+                                                 &options.chr_nvram};
+        *sizes[which - opt_prg_ram] = number;
+        return "";
+    }
+    case opt_timing:
+        for (std::size_t i = 0; i < timing_words.size(); ++i) {
+            if (equal_ignoring_case(value, timing_words[i])) {
+                options.timing = static_cast<timing_mode>(i);
+                return "";
+            }
+        }
+        return formatted(text::not_a_table_value, option, value, text::timing_words);
+    case opt_console:
+        if (!read_table_value(value, {extended_console_name, basic_console_name}, number)) {
+            return formatted(text::not_a_table_value, option, value, text::console_words);
+        }
+        options.console = number;
+        return "";
+    case opt_vs_ppu:
+        if (!read_table_value(value, {vs_ppu_name}, number)) {
+            return formatted(text::not_a_table_value, option, value, text::vs_ppu_words);
+        }
+        options.vs_ppu = number;
+        return "";
+    case opt_vs_hardware:
+        if (!read_table_value(value, {vs_hardware_name}, number)) {
+            return formatted(text::not_a_table_value, option, value, text::vs_hardware_words);
+        }
+        options.vs_hardware = number;
+        return "";
+    case opt_expansion:
+        if (!parse_decimal(value, highest_expansion_device, number)) {
+            return formatted(text::not_a_table_value, option, value, text::expansion_words);
+        }
+        options.expansion = number;
+        return "";
+    }
+    return "";
+}
+
+// A decimal number from 0 to highest into number; an empty string, or the usage error.
+std::string read_number(const char* option, const char* value, unsigned highest, std::optional<unsigned>& number) {
+    unsigned read = 0;
+    if (!parse_decimal(value, highest, read)) return formatted(text::not_a_number, option, value, static_cast<long>(highest));
+    number = read;
+    return "";
+}
+
 // The value of one of set's options into options; an empty string, or the usage error.
 std::string take_set_value(int which, const char* value, set_options& options) {
-    unsigned number = 0;
     bool chosen = false;
     switch (which) {
-    case opt_mapper:
-        if (!parse_decimal(value, highest_any_mapper, number)) {
-            return formatted(text::not_a_number, "--mapper", value, static_cast<long>(highest_any_mapper));
-        }
-        options.mapper = number;
-        return "";
-    case opt_submapper:
-        if (!parse_decimal(value, highest_any_submapper, number)) {
-            return formatted(text::not_a_number, "--submapper", value, static_cast<long>(highest_any_submapper));
-        }
-        options.submapper = number;
-        return "";
+    case opt_mapper: return read_number("--mapper", value, highest_any_mapper, options.mapper);
+    case opt_submapper: return read_number("--submapper", value, highest_any_submapper, options.submapper);
     case opt_mirroring:
         if (!read_choice(value, "vertical", "horizontal", chosen)) {
             return formatted(text::not_a_choice, "--mirroring", value, "horizontal", "vertical");
@@ -177,8 +313,48 @@ std::string take_set_value(int which, const char* value, set_options& options) {
         }
         (which == opt_battery ? options.battery : options.four_screen) = chosen;
         return "";
+    case opt_journal:
+        if (*value == '\0') return formatted(text::needs_value, "--journal");
+        options.journal.file = value;
+        return "";
+    default: return take_nes2_value(which, value, options);
+    }
+}
+
+// The value of one of to-nes's options into options; an empty string, or the usage error.
+std::string take_to_nes_value(int which, const char* value, to_nes_options& options) {
+    unsigned number = 0;
+    bool chosen = false;
+    switch (which) {
+    case opt_mapper: return read_number("--mapper", value, highest_rebuilt_mapper, options.mapper);
+    case opt_submapper:
+        // What an iNES header implies: only submapper 0 can be given.
+        if (!parse_decimal(value, 0, number)) return formatted(text::to_nes_submapper, value);
+        return "";
+    case opt_mirroring: {
+        constexpr std::array<std::pair<const char*, mirroring_kind>, 3> words = {{
+            {"h", mirroring_kind::horizontal}, {"v", mirroring_kind::vertical}, {"4", mirroring_kind::four_screen},
+        }};
+        for (const auto& [word, kind] : words) {
+            if (equal_ignoring_case(value, word)) {
+                options.mirroring = kind;
+                return "";
+            }
+        }
+        return formatted(text::not_a_mirroring, value);
+    }
+    case opt_battery:
+        if (!read_choice(value, "on", "off", chosen)) return formatted(text::not_a_choice, "--battery", value, "on", "off");
+        options.battery = chosen;
+        return "";
     }
     return "";
+}
+
+// A value option of the subcommand being read.
+std::string take_value(parsed_command& c, int which, const char* value) {
+    if (c.which == parsed_command::kind::to_nes) return take_to_nes_value(which, value, c.to_nes);
+    return take_set_value(which, value, c.set);
 }
 
 // The first argument that is not the option just read (getopt_long's optind is past it).
@@ -202,13 +378,25 @@ parsed_command parse_subcommand(const subcommand& sub, int argc, char** argv) {
         case opt_json: c.info.json = true; break;
         case 'r': c.info.recursive = true; break;
         case opt_clear_tag: c.set.clear_tag = true; break;
-        case opt_dry_run: c.set.dry_run = true; break;
+        case opt_dry_run: (c.which == parsed_command::kind::undo ? c.undo.dry_run : c.set.dry_run) = true; break;
+        case opt_no_journal: c.set.journal.skip = true; break;
+        case opt_force: c.to_nes.force = true; break;
         case opt_mapper:
         case opt_submapper:
         case opt_mirroring:
         case opt_four_screen:
-        case opt_battery: {
-            const std::string refused = take_set_value(got, optarg, c.set);
+        case opt_battery:
+        case opt_prg_ram:
+        case opt_prg_nvram:
+        case opt_chr_ram:
+        case opt_chr_nvram:
+        case opt_timing:
+        case opt_console:
+        case opt_vs_ppu:
+        case opt_vs_hardware:
+        case opt_expansion:
+        case opt_journal: {
+            const std::string refused = take_value(c, got, optarg);
             if (!refused.empty()) return usage_error(&sub, refused);
             break;
         }
@@ -230,17 +418,24 @@ parsed_command parse_subcommand(const subcommand& sub, int argc, char** argv) {
     }
     std::vector<std::string> operands(argv + optind, argv + argc);
     if (operands.empty()) {
+        if (c.which == parsed_command::kind::undo) return usage_error(&sub, text::needs_one_journal);
         return usage_error(&sub, c.which == parsed_command::kind::info ? text::needs_paths : text::needs_files);
     }
     switch (c.which) {
     case parsed_command::kind::info: c.info.paths = std::move(operands); break;
     case parsed_command::kind::set:
         if (!c.set.edits_anything()) return usage_error(&sub, text::set_nothing_to_change);
+        if (c.set.journal.file && c.set.journal.skip) return usage_error(&sub, text::journal_both_choices);
         c.set.files = std::move(operands);
         break;
     case parsed_command::kind::chr:
         if (operands.size() > 1) return usage_error(&sub, formatted(text::unexpected_argument, operands[1].c_str()));
         c.chr.file = operands[0];
+        break;
+    case parsed_command::kind::to_nes: c.to_nes.files = std::move(operands); break;
+    case parsed_command::kind::undo:
+        if (operands.size() > 1) return usage_error(&sub, formatted(text::unexpected_argument, operands[1].c_str()));
+        c.undo.journal = operands.front();
         break;
     default: c.files = std::move(operands); break;
     }

@@ -10,11 +10,13 @@
 #include "app/chr_command.hpp"
 #include "app/info_command.hpp"
 #include "app/set_command.hpp"
+#include "app/to_nes_command.hpp"
+#include "app/undo_command.hpp"
 
 namespace tolvane {
 
 struct parsed_command {
-    enum class kind { answered, interactive, info, set, fam, pasofami, chr };
+    enum class kind { answered, interactive, info, set, fam, pasofami, chr, to_nes, undo };
     kind which = kind::answered;
     int status = 0;                    // answered: the exit status
     std::optional<std::string> file;   // interactive: the image to open first
@@ -22,6 +24,8 @@ struct parsed_command {
     set_options set;
     std::vector<std::string> files;    // fam, pasofami
     chr_options chr;
+    to_nes_options to_nes;
+    undo_options undo;
 };
 
 // Prints the help, the version or a usage error itself (status 0, 0 or 2).

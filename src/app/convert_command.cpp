@@ -42,13 +42,11 @@ public:
         problem(formatted(text::convert_refused, refusal_reason(d).c_str()));
     }
     void write_failed(std::span<const file_name> outputs, const write_result& r) override {
-        const write_failure_text& failure = write_failure_of(r.outcome);
         // Putting the set in place is about every output; anything else, about the one written.
         const std::string named = r.outcome == write_outcome::cannot_replace_destination
                                       ? paths_of(outputs)
                                       : std::string(outputs.front().path.data());
-        const std::string message = formatted(failure.batch, named.c_str());
-        problem(failure.has_error ? with_reason(message.c_str(), error_text(r.error)) : message);
+        problem(write_failure_message(r, named));
     }
     void converted(std::span<const file_name> written, const opened_image& source,
                    const std::vector<loss>& lost) override {
@@ -64,15 +62,14 @@ private:
     batch_run& run_;
 };
 
-// The image a name means, found as the prompt finds a typed name; false when it is too long.
+}  // namespace
+
 bool image_named(const std::string& name, file_name& image) {
     name_field typed{};
     if (!copy_name(typed, name.c_str())) return false;
     image = image_name_for(typed);
     return true;
 }
-
-}  // namespace
 
 int run_convert(conversion_kind kind, const std::vector<std::string>& files) {
     batch_run run(files.size());

@@ -6,6 +6,8 @@
 #include "app/editor.hpp"
 #include "app/info_command.hpp"
 #include "app/set_command.hpp"
+#include "app/to_nes_command.hpp"
+#include "app/undo_command.hpp"
 #include "files/temporary_files.hpp"
 #include "terminal/console.hpp"
 
@@ -21,6 +23,8 @@ int run(const tolvane::parsed_command& command) {
     case parsed_command::kind::pasofami:
         return tolvane::run_convert(tolvane::conversion_kind::pasofami, command.files);
     case parsed_command::kind::chr: return tolvane::run_chr(command.chr);
+    case parsed_command::kind::to_nes: return tolvane::run_to_nes(command.to_nes);
+    case parsed_command::kind::undo: return tolvane::run_undo(command.undo);
     case parsed_command::kind::interactive: break;
     }
     tolvane::editor session;

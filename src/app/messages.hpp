@@ -223,7 +223,8 @@ inline constexpr const char* set_line = "%s: %s -> %s%s";
 inline constexpr const char* set_unchanged = " (unchanged)";
 inline constexpr const char* set_dry_run = " (dry run: not written)";
 inline constexpr const char* set_nothing_to_change =
-    "nothing to change: give at least one of --mapper, --submapper, --mirroring, --four-screen, --battery and --clear-tag";
+    "nothing to change: give at least one of --mapper, --submapper, --mirroring, --four-screen, --battery, "
+    "--clear-tag and the NES 2.0 fields";
 inline constexpr const char* set_left_as_it_is = "%s; left as it is";
 inline constexpr const char* set_tag_holds_fields =
     "--clear-tag refused: bytes 8 to 15 of an NES 2.0 header hold its fields, not a tag; left as it is";
@@ -241,6 +242,81 @@ inline constexpr const char* set_nvram_claims_battery =
     "note: battery off, but the NES 2.0 PRG-NVRAM size still says battery-backed RAM";
 inline constexpr const char* set_cannot_open = "cannot open for writing";
 inline constexpr const char* set_cannot_write = "cannot write";
+
+// tolvane set: the NES 2.0 fields. The values' words: a RAM size, and a type or device by the
+// NES 2.0 tables.
+inline constexpr const char* not_a_ram_size =
+    "%s: '%s' is not a size NES 2.0 can hold: 0, or 64 << n bytes (128, 256, ... 2097152)";
+inline constexpr const char* not_a_table_value = "%s: '%s' is no %s";
+inline constexpr const char* timing_words = "timing: ntsc, pal, multi or dendy";
+inline constexpr const char* console_words = "console type NES 2.0 defines: 0 to 12, or its name";
+inline constexpr const char* vs_ppu_words = "Vs. PPU type NES 2.0 defines: 0, 2 to 5, 8 to 11, or its name";
+inline constexpr const char* vs_hardware_words = "Vs. hardware type NES 2.0 defines: 0 to 6, or its name";
+inline constexpr const char* expansion_words = "expansion device number from 0 to 127";
+inline constexpr const char* set_needs_nes2 =
+    "%s refused: the header is %s, and only NES 2.0 has this field; left as it is";
+inline constexpr const char* set_short_nes2 =
+    "%s refused: the file is shorter than its NES 2.0 sizes, so the header reads as iNES; left as it is";
+inline constexpr const char* set_not_a_ram_size = "%s refused: not a size NES 2.0 can hold; left as it is";
+inline constexpr const char* set_value_out_of_range = "%s refused: NES 2.0 defines no such value; left as it is";
+inline constexpr const char* set_needs_vs_system =
+    "%s refused: the console type is not Vs. System (--console 1 sets it); left as it is";
+inline constexpr const char* set_nvram_without_battery =
+    "note: the NES 2.0 NVRAM size says battery-backed RAM, but byte 6's battery bit is off (--battery on sets it)";
+
+// The journal of a run that writes images, and where it is when the run ends.
+inline constexpr const char* journal_undo_with = "undo with: tolvane undo %s";
+inline constexpr const char* journal_not_written = "left as it is: %s; the run stops here";
+inline constexpr const char* journal_no_folder =
+    "no place for the journal: neither XDG_STATE_HOME nor HOME is an absolute folder (give --journal FILE or "
+    "--no-journal)";
+inline constexpr const char* journal_cannot_create = "cannot create the journal %s";
+inline constexpr const char* journal_cannot_write = "cannot write the journal %s";
+inline constexpr const char* journal_not_regular = "the journal %s is not a regular file";
+inline constexpr const char* journal_not_a_journal = "%s is not a journal (it does not begin \"tolvane journal 1\")";
+inline constexpr const char* journal_cut_short =
+    "the journal %s ends in a line cut short, by a run that was interrupted; give another file";
+inline constexpr const char* journal_both_choices = "--journal and --no-journal exclude each other";
+
+// tolvane undo.
+inline constexpr const char* left_as_it_is = "left as it is";
+inline constexpr const char* undo_already = " (already as before the run)";
+inline constexpr const char* undo_cannot_open = "cannot open";
+inline constexpr const char* undo_other_file = "it is another file than the one the run wrote; left as it is";
+inline constexpr const char* undo_changed = "changed since the run wrote it (its first 16 bytes are %s, the run wrote %s); left as it is";
+inline constexpr const char* undo_kept_missing = "its old content, %s, cannot be opened";
+inline constexpr const char* undo_kept_changed = "%s is not the file the run kept its old content in; left as it is";
+inline constexpr const char* undo_cannot_write = "cannot write";
+inline constexpr const char* undo_cut_short =
+    "note: its last line was cut short by an interrupted run; the file of that entry was never written";
+inline constexpr const char* undo_not_ended = "note: the run that wrote it did not finish; its entries are undone all the same";
+inline constexpr const char* undo_cannot_read_journal = "cannot read the journal";
+inline constexpr const char* undo_journal_not_regular = "the journal is not a regular file";
+inline constexpr const char* undo_journal_too_large = "the journal is larger than 1 GiB";
+inline constexpr const char* undo_not_a_journal = "not a journal: it does not begin \"tolvane journal 1\"";
+inline constexpr const char* undo_other_version = "a journal of another version than 1, which this program cannot read";
+inline constexpr const char* undo_malformed = "line %s is no journal entry; nothing was put back";
+inline constexpr const char* needs_one_journal = "give one journal FILE";
+
+// tolvane to-nes: why a set or a FAM file gives no image, and what its header guessed.
+inline constexpr const char* to_nes_not_a_source =
+    "not a .PRM or .FAM file: to-nes makes an image of a Pasofami set or a FAM file";
+inline constexpr const char* to_nes_output_exists = "%s exists; --force replaces it";
+inline constexpr const char* to_nes_cannot_open = "cannot open %s";
+inline constexpr const char* to_nes_not_regular = "%s is not a regular file";
+inline constexpr const char* to_nes_prm_size = "%s holds %s bytes; a Pasofami .PRM holds 71";
+inline constexpr const char* to_nes_bank_size = "%s holds %s bytes, not a whole number of %s KB banks";
+inline constexpr const char* to_nes_too_many_banks = "%s holds more than 255 banks of %s KB";
+inline constexpr const char* to_nes_no_prg = "%s is empty: the image would have no PRG ROM";
+inline constexpr const char* to_nes_no_fam_layout = "the file fits none of the five FAM layouts";
+inline constexpr const char* to_nes_guessed = "guessed: %s";
+inline constexpr const char* guessed_mapper = "mapper %d";
+inline constexpr const char* guessed_mirroring = "mirroring horizontal";
+inline constexpr const char* guessed_battery = "battery off";
+inline constexpr const char* guessed_single_prg = "PRG 16 KB (the FAM's first 16 KB are zero, as for a 16 KB image)";
+inline constexpr const char* to_nes_submapper =
+    "--submapper: '%s': an iNES 1.0 header, which to-nes writes, holds no submapper (only 0)";
+inline constexpr const char* not_a_mirroring = "--mirroring: '%s' is neither h, v nor 4";
 
 // tolvane fam and tolvane pasofami.
 inline constexpr const char* convert_name_too_long = "the name has more than 79 characters; nothing was written";
@@ -294,6 +370,8 @@ inline constexpr const char* help_usage =
     "       tolvane fam FILE...\n"
     "       tolvane pasofami FILE...\n"
     "       tolvane chr FILE [-o OUT.png] [--bank N] [--prg] [--palette P]\n"
+    "       tolvane to-nes [OPTIONS] FILE...\n"
+    "       tolvane undo [--dry-run] FILE\n"
     "       tolvane --help | --version\n";
 inline constexpr const char* help_interactive =
     "\n"
@@ -349,7 +427,22 @@ inline constexpr const char* help_set =
     "  --four-screen on|off              four-page VRAM\n"
     "  --battery on|off                  battery-backed RAM\n"
     "  --clear-tag                       F1: clear the utility tag (refused on NES 2.0)\n"
-    "  --dry-run                         show the bytes, write nothing\n";
+    "  NES 2.0 only (refused on any other header):\n"
+    "  --prg-ram N, --prg-nvram N        PRG-RAM and battery-backed PRG-NVRAM, in bytes:\n"
+    "  --chr-ram N, --chr-nvram N        0, or 64 << n (128, 256, ... 2097152)\n"
+    "  --timing ntsc|pal|multi|dendy     CPU/PPU timing\n"
+    "  --console N|NAME                  console type: 0 NES, 1 Vs. System, 2 PlayChoice-10,\n"
+    "                                    3 to 12 the extended types (see the manual)\n"
+    "  --vs-ppu N|NAME                   Vs. System PPU: 0 any 2C03, 2 to 5 RP2C04-0001 to\n"
+    "                                    -0004, 8 to 11 RC2C05-01 to -04\n"
+    "  --vs-hardware N|NAME              Vs. System hardware: 0 to 6 (0 Unisystem, 5 Dual System)\n"
+    "  --expansion N                     default expansion device, 0 to 127\n"
+    "  --journal FILE                    the journal to record the run in (else a new one\n"
+    "                                    under $XDG_STATE_HOME/tolvane)\n"
+    "  --no-journal                      keep no journal\n"
+    "  --dry-run                         show the bytes, write nothing\n"
+    "  Before each write the old and new bytes go into the journal; the end of the run names\n"
+    "  it: 'tolvane undo FILE' puts the headers back.\n";
 inline constexpr const char* help_fam =
     "\n"
     "tolvane fam FILE...\n"
@@ -371,5 +464,24 @@ inline constexpr const char* help_chr =
     "  --prg                 the PRG ROM as tiles (CHR-RAM games keep their tiles there)\n"
     "  --palette P           grey (the default), green, blue, red, or four colours\n"
     "                        RRGGBB,RRGGBB,RRGGBB,RRGGBB for the indices 0 to 3\n";
+inline constexpr const char* help_to_nes =
+    "\n"
+    "tolvane to-nes [OPTIONS] FILE...\n"
+    "  Makes NAME.NES beside each Pasofami set (FILE its .PRM, with the .PRG and .CHR of\n"
+    "  the same name in any letter case) or FAM file (any of the five layouts). The PRG and\n"
+    "  CHR come back byte for byte; the iNES header from what the set or file records (the\n"
+    "  .PRM's mirroring letter; mapper 0 for FAM layouts 1 to 3, 2 for 4 and 5) and the\n"
+    "  options; a note says which fields were guessed.\n"
+    "  --mapper N                        the mapper, 0 to 255\n"
+    "  --submapper N                     0 only: an iNES header holds no submapper\n"
+    "  --mirroring h|v|4                 horizontal, vertical or four-screen\n"
+    "  --battery on|off                  battery-backed RAM\n"
+    "  --force                           replace an existing NAME.NES\n";
+inline constexpr const char* help_undo =
+    "\n"
+    "tolvane undo [--dry-run] FILE\n"
+    "  Puts back each header the journal FILE recorded, last first, where the file still\n"
+    "  holds exactly what the run wrote; a file changed since is refused and named.\n"
+    "  --dry-run                         show what would be put back, write nothing\n";
 
 }  // namespace tolvane::text

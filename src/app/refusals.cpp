@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/dialogue.hpp"
 #include "app/messages.hpp"
 #include "app/text_layout.hpp"
 
@@ -69,6 +70,12 @@ std::string losses_text(const std::vector<loss>& lost, const header_facts& f, bo
     }
     if (unsaved_edits) add(text::lost_unsaved_edits);
     return all;
+}
+
+std::string write_failure_message(const write_result& r, const std::string& named) {
+    const write_failure_text& failure = write_failure_of(r.outcome);
+    const std::string message = formatted(failure.batch, named.c_str());
+    return failure.has_error ? with_reason(message.c_str(), error_text(r.error)) : message;
 }
 
 std::string sentence(std::string text) {

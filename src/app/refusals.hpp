@@ -27,6 +27,9 @@ struct write_failure_text {
     bool has_error;  // the system's words follow
 };
 const write_failure_text& write_failure_of(write_outcome outcome);
+// A subcommand's message for a failed write, naming the outputs (all of them when putting them
+// in place failed, else the one being written).
+std::string write_failure_message(const write_result& r, const std::string& named);
 
 // text with its first letter in upper case: a reason as a sentence of its own.
 std::string sentence(std::string text);

@@ -1,6 +1,7 @@
 #include "app/set_command.hpp"
 
 #include <cerrno>
+#include <functional>
 #include <utility>
 
 #include "app/batch.hpp"
@@ -17,7 +18,8 @@ namespace {
 
 std::string bytes_text(const image_header& h) { return hex_text(h.bytes, hex_case::upper, " "); }
 
-const char* refusal_text(edit_refusal refused) {
+// Why an edit was refused, naming the option.
+std::string refusal_text(edit_refusal refused, const char* option, const header_facts& f) {
     switch (refused) {
     case edit_refusal::none: break;
     case edit_refusal::nes2_fields: return text::set_tag_holds_fields;
@@ -25,6 +27,11 @@ const char* refusal_text(edit_refusal refused) {
     case edit_refusal::submapper_needs_nes2: return text::set_submapper_needs_nes2;
     case edit_refusal::mapper_out_of_range:
     case edit_refusal::submapper_out_of_range: return text::set_mapper_out_of_range;
+    case edit_refusal::needs_nes2: return formatted(text::set_needs_nes2, option, form_name(f.form));
+    case edit_refusal::short_nes2: return formatted(text::set_short_nes2, option);
+    case edit_refusal::not_a_ram_size: return formatted(text::set_not_a_ram_size, option);
+    case edit_refusal::value_out_of_range: return formatted(text::set_value_out_of_range, option);
+    case edit_refusal::needs_vs_system: return formatted(text::set_needs_vs_system, option);
     }
     return "";
 }
@@ -34,24 +41,78 @@ struct edit_notes {
     bool cleaned_leftovers = false;
 };
 
+// An edit refused, the option that asked for it, and the header it was refused on.
+struct refused_edit {
+    edit_refusal refused = edit_refusal::none;
+    const char* option = "";
+    header_facts facts;
+};
+
+// One NES 2.0 field's edit, applied to the header as it stands when its option was given.
+struct field_edit {
+    const char* option;
+    bool given;
+    std::function<edit_result(image_header&, const header_facts&)> apply;
+};
+
+// The NES 2.0 fields in the order they are applied.
+std::vector<field_edit> field_edits(const set_options& o) {
+    const auto ram = [](const std::optional<std::uint32_t>& bytes, ram_area area) {
+        return [&bytes, area](image_header& h, const header_facts& f) { return set_ram_size(h, f, area, *bytes); };
+    };
+    return {
+        {"--prg-ram", o.prg_ram.has_value(), ram(o.prg_ram, ram_area::prg_ram)},
+        {"--prg-nvram", o.prg_nvram.has_value(), ram(o.prg_nvram, ram_area::prg_nvram)},
+        {"--chr-ram", o.chr_ram.has_value(), ram(o.chr_ram, ram_area::chr_ram)},
+        {"--chr-nvram", o.chr_nvram.has_value(), ram(o.chr_nvram, ram_area::chr_nvram)},
+        {"--timing", o.timing.has_value(),
+         [&o](image_header& h, const header_facts& f) { return set_timing(h, f, *o.timing); }},
+        {"--console", o.console.has_value(),
+         [&o](image_header& h, const header_facts& f) { return set_console(h, f, *o.console); }},
+        {"--vs-ppu", o.vs_ppu.has_value(),
+         [&o](image_header& h, const header_facts& f) { return set_vs_ppu(h, f, *o.vs_ppu); }},
+        {"--vs-hardware", o.vs_hardware.has_value(),
+         [&o](image_header& h, const header_facts& f) { return set_vs_hardware(h, f, *o.vs_hardware); }},
+        {"--expansion", o.expansion.has_value(),
+         [&o](image_header& h, const header_facts& f) { return set_expansion_device(h, f, *o.expansion); }},
+    };
+}
+
 // The edits in a fixed order, each by the rules of the header's form as it stands after the
 // ones before: the tag first, since on a dirty header clearing it also cleans byte 7, which
-// --mapper then sets.
-edit_refusal apply_edits(const set_options& o, image_header& h, std::uint64_t size, edit_notes& notes) {
+// --mapper then sets; the flags of byte 6; then the NES 2.0 fields, the console type before the
+// Vs. System's fields that need it.
+refused_edit apply_edits(const set_options& o, image_header& h, std::uint64_t size, edit_notes& notes) {
     if (o.clear_tag) {
-        const edit_result cleared = clear_utility_tag(h, decode_header(h, size));
-        if (cleared.refused != edit_refusal::none) return cleared.refused;
+        const header_facts f = decode_header(h, size);
+        const edit_result cleared = clear_utility_tag(h, f);
+        if (cleared.refused != edit_refusal::none) return {cleared.refused, "--clear-tag", f};
     }
     if (o.mapper || o.submapper) {
         const header_facts f = decode_header(h, size);
         const edit_result mapped = set_mapper(h, f, o.mapper.value_or(f.mapper), o.submapper);
-        if (mapped.refused != edit_refusal::none) return mapped.refused;
+        if (mapped.refused != edit_refusal::none) return {mapped.refused, "--mapper", f};
         notes.cleaned_leftovers = mapped.cleaned_leftovers;
     }
     if (o.vertical_mirroring) set_flag(h, flag_vertical_mirroring, *o.vertical_mirroring);
     if (o.four_screen) set_flag(h, flag_four_page_vram, *o.four_screen);
     if (o.battery) set_flag(h, flag_battery_ram, *o.battery);
-    return edit_refusal::none;
+    for (const field_edit& edit : field_edits(o)) {
+        if (!edit.given) continue;
+        const header_facts f = decode_header(h, size);
+        const edit_result r = edit.apply(h, f);
+        if (r.refused != edit_refusal::none) return {r.refused, edit.option, f};
+    }
+    return {};
+}
+
+// The notes a written header deserves.
+void note_after(const set_options& o, const std::string& path, const header_facts& now, const edit_notes& notes,
+                batch_run& run) {
+    if (notes.cleaned_leftovers) run.note(path, text::set_leftovers_cleaned);
+    if (o.battery && !now.battery && now.nes2.prg_nvram != 0) run.note(path, text::set_nvram_claims_battery);
+    const bool nvram_given = (o.prg_nvram && *o.prg_nvram != 0) || (o.chr_nvram && *o.chr_nvram != 0);
+    if (nvram_given && !now.battery) run.note(path, text::set_nvram_without_battery);
 }
 
 // Denied writing, a file may still be read, to show that it needs no change.
@@ -59,7 +120,8 @@ bool writing_denied(int error) { return error == EACCES || error == EPERM || err
 
 // One open, read-write and locked, from the read to the write: two runs at once take turns,
 // and the header is written only while it is still the one read (another program may not lock).
-void set_one(const set_options& o, const std::string& path, batch_run& run) {
+// False when the run must stop: its journal could not record the write.
+bool set_one(const set_options& o, const std::string& path, run_journal& journal, batch_run& run) {
     int write_error = 0;
     opened_image image = open_image(path.c_str(), o.dry_run ? image_access::read : image_access::edit);
     if (!o.dry_run && image.outcome == image_outcome::cannot_open && writing_denied(image.error)) {
@@ -68,49 +130,51 @@ void set_one(const set_options& o, const std::string& path, batch_run& run) {
     }
     if (image.outcome != image_outcome::ok) {
         run.problem(path, formatted(text::set_left_as_it_is, image_problem_text(image).c_str()));
-        return;
+        return true;
     }
     const image_header before = image.header;
     image_header after = before;
     edit_notes notes;
-    const edit_refusal refused = apply_edits(o, after, image.size, notes);
-    if (refused != edit_refusal::none) {
-        run.problem(path, refusal_text(refused));
-        return;
+    const refused_edit refused = apply_edits(o, after, image.size, notes);
+    if (refused.refused != edit_refusal::none) {
+        run.problem(path, refusal_text(refused.refused, refused.option, refused.facts));
+        return true;
     }
     const bool changed = after.bytes != before.bytes;
     if (changed && !o.dry_run) {
         if (write_error != 0) {
             run.problem(path, with_reason(text::set_cannot_open, error_text(write_error)));
-            return;
+            return true;
         }
+        if (!journal.record(header_written(path, image.identity, before, after), path, run)) return false;
         const save_result saved = write_header_if_unchanged(std::move(image.file), path.c_str(), before, after);
         switch (saved.outcome) {
         case save_outcome::ok: break;
         case save_outcome::cannot_open:
             run.problem(path, with_reason(text::set_cannot_open, error_text(saved.error)));
-            return;
-        case save_outcome::changed: run.problem(path, text::changed_since_opened); return;
+            return true;
+        case save_outcome::changed: run.problem(path, text::changed_since_opened); return true;
         case save_outcome::cannot_write:
             run.problem(path, with_reason(text::set_cannot_write, error_text(saved.error)));
-            return;
+            return true;
         }
     }
     const char* note = !changed ? text::set_unchanged : o.dry_run ? text::set_dry_run : "";
     run.line(formatted(text::set_line, path.c_str(), bytes_text(before).c_str(), bytes_text(after).c_str(), note));
-    if (notes.cleaned_leftovers) run.note(path, text::set_leftovers_cleaned);
-    const header_facts now = decode_header(after, image.size);
-    if (o.battery && !now.battery && now.nes2.prg_nvram != 0) run.note(path, text::set_nvram_claims_battery);
+    note_after(o, path, decode_header(after, image.size), notes, run);
+    return true;
 }
 
 }  // namespace
 
 int run_set(const set_options& options) {
     batch_run run(options.files.size());
+    run_journal journal(options.journal, "set");
     for (const std::string& path : options.files) {
         run.next_file();
-        set_one(options, path, run);
+        if (!set_one(options, path, journal, run)) break;
     }
+    journal.finish(run);
     return run.finish();
 }
 

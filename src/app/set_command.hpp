@@ -2,9 +2,13 @@
 
 // tolvane set: the editing keys' rules applied to many images, bytes 0 to 15 of each in place.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "app/run_journal.hpp"
+#include "ines/forms.hpp"
 
 namespace tolvane {
 
@@ -18,8 +22,22 @@ struct set_options {
     bool dry_run = false;
     std::vector<std::string> files;
 
+    // NES 2.0 only: RAM sizes in bytes, the timing, the console type (numbered as the extended
+    // console type table numbers it), the Vs. System's PPU and hardware, the expansion device.
+    std::optional<std::uint32_t> prg_ram;
+    std::optional<std::uint32_t> prg_nvram;
+    std::optional<std::uint32_t> chr_ram;
+    std::optional<std::uint32_t> chr_nvram;
+    std::optional<timing_mode> timing;
+    std::optional<unsigned> console;
+    std::optional<unsigned> vs_ppu;
+    std::optional<unsigned> vs_hardware;
+    std::optional<unsigned> expansion;
+    journal_choice journal;
+
     bool edits_anything() const {
-        return mapper || submapper || vertical_mirroring || four_screen || battery || clear_tag;
+        return mapper || submapper || vertical_mirroring || four_screen || battery || clear_tag || prg_ram ||
+               prg_nvram || chr_ram || chr_nvram || timing || console || vs_ppu || vs_hardware || expansion;
     }
 };
 

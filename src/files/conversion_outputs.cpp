@@ -18,14 +18,14 @@ write_outcome outcome_of(write_status status) {
     return write_outcome::destination_failed;
 }
 
-// Begins a new file of outputs, lets write describe it into the file and finishes it.
+// Begins a new file of outputs, lets write describe it into the file (its runs copied from
+// source_fd) and finishes it.
 template <typename Write>
-write_result write_output(const opened_image& source, const file_name& output, output_set& outputs,
-                          Write write) {
+write_result write_output(int source_fd, const file_name& output, output_set& outputs, Write write) {
     int destination = -1;
     const write_result begun = outputs.begin_file(output, destination);
     if (begun.outcome != write_outcome::ok) return begun;
-    file_sink sink(source.file.get(), destination);
+    file_sink sink(source_fd, destination);
     write_status status = write(sink);
     if (status == write_status::ok) status = sink.finish();
     if (status != write_status::ok) return {outcome_of(status), sink.error()};
@@ -55,14 +55,26 @@ bool output_is_source(const file_name& image, const file_name& output) {
 
 write_result write_fam_file(const opened_image& source, fam_layout layout, const file_name& output,
                             output_set& outputs) {
-    return write_output(source, output, outputs,
+    return write_output(source.file.get(), output, outputs,
                         [&](output_sink& sink) { return write_fam(layout, source.header, sink); });
 }
 
 write_result write_pasofami_file(const opened_image& source, pasofami_part part, const file_name& output,
                                  output_set& outputs) {
-    return write_output(source, output, outputs,
+    return write_output(source.file.get(), output, outputs,
                         [&](output_sink& sink) { return write_pasofami_part(part, source.header, sink); });
+}
+
+write_result write_bytes_file(std::span<const std::span<const std::uint8_t>> parts, const file_name& output,
+                              output_set& outputs) {
+    constexpr int no_source = -1;  // every byte is in parts
+    return write_output(no_source, output, outputs, [&](output_sink& sink) {
+        for (const std::span<const std::uint8_t> part : parts) {
+            const write_status r = sink.put(part);
+            if (r != write_status::ok) return r;
+        }
+        return write_status::ok;
+    });
 }
 
 }  // namespace tolvane

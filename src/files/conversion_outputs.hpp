@@ -3,6 +3,9 @@
 // The outputs of a conversion: their names beside the image, whether one would be the image
 // itself, and each written from the open image into a new file of an output set.
 
+#include <cstdint>
+#include <span>
+
 #include "files/names.hpp"
 #include "files/open_image.hpp"
 #include "files/output_set.hpp"
@@ -29,5 +32,10 @@ write_result write_fam_file(const opened_image& source, fam_layout layout, const
 // Writes one file of the Pasofami set into a new file of outputs, as write_fam_file does.
 write_result write_pasofami_file(const opened_image& source, pasofami_part part, const file_name& output,
                                  output_set& outputs);
+
+// Writes parts, one after the other, into a new file of outputs, as write_fam_file does: an
+// image made again from bytes held in memory.
+write_result write_bytes_file(std::span<const std::span<const std::uint8_t>> parts, const file_name& output,
+                              output_set& outputs);
 
 }  // namespace tolvane

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace tolvane {
 
@@ -109,6 +111,16 @@ bool write_all(int fd, std::span<const std::uint8_t> data) {
         data = data.subspan(static_cast<std::size_t>(written));
     }
     return true;
+}
+
+bool sync_folder_of(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    // "/GAME.NES" lies in "/", "ROMS/GAME.NES" in "ROMS/", "GAME.NES" in ".".
+    const std::string folder = slash == nullptr ? std::string(".") : std::string(path, slash - path + 1);
+    file_descriptor dir = open_file(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (!dir.is_open()) return false;
+    if (fsync(dir.get()) != 0 && errno != EINVAL) return false;
+    return dir.close();
 }
 
 }  // namespace tolvane

@@ -66,4 +66,8 @@ ssize_t read_at(int fd, std::uint64_t offset, std::span<std::uint8_t> data);
 // Writes all of data at the file's offset; false (errno set) when any of it failed.
 bool write_all(int fd, std::span<const std::uint8_t> data);
 
+// Forces the entries of the folder that holds path (a name created, renamed or removed) to the
+// disk; a file system that cannot sync a folder at all is no failure. False (errno set) else.
+bool sync_folder_of(const char* path);
+
 }  // namespace tolvane

@@ -119,6 +119,8 @@ bool same_file(const char* a, const char* b) {
     return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+bool name_is_taken(const char* path) { return exists(path); }
+
 void resolve_entry_case(name_field& path) {
     if (exists(path.data())) return;
     const std::size_t start = entry_start(path.data());

@@ -56,6 +56,9 @@ void resolve_name_case(const char* name, name_field& resolved);
 // True when both names exist and are the same file (device and inode), links and case included.
 bool same_file(const char* a, const char* b);
 
+// True when anything holds the name: a file, a folder, a FIFO or a link (a dangling one too).
+bool name_is_taken(const char* path);
+
 // Resolves the last component of path alone, as resolve_name_case does each one: as spelled when
 // it exists, else the entry of its folder that matches ignoring case, else unchanged.
 void resolve_entry_case(name_field& path);

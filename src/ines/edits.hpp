@@ -19,6 +19,11 @@ enum class edit_refusal {
     mapper_out_of_range,    // above what the form can hold
     submapper_out_of_range,
     submapper_needs_nes2,   // only NES 2.0 has a place for a submapper
+    needs_nes2,             // a field of bytes 10 to 15, which only NES 2.0 has
+    short_nes2,             // the same with the NES 2.0 identifier, in a file too short for its sizes
+    not_a_ram_size,         // no size NES 2.0 can hold: 0 or 64 << n bytes
+    value_out_of_range,     // a type or device the NES 2.0 tables do not define
+    needs_vs_system,        // a Vs. System field while the console type is another
 };
 
 struct edit_result {
@@ -39,5 +44,31 @@ edit_result clear_utility_tag(image_header& h, const header_facts& f);
 // it has changes nothing. Refused (nothing changed) out of range.
 edit_result set_mapper(image_header& h, const header_facts& f, unsigned mapper,
                        std::optional<unsigned> submapper = std::nullopt);
+
+// The NES 2.0 fields of bytes 10 to 15 (and the console type of byte 7), each refused, nothing
+// changed, on a header that is not NES 2.0 as the file stands. Each writes only its own bits.
+
+// Bytes 10 and 11: a RAM size in bytes, 0 or 64 << n as the format stores it.
+enum class ram_area { prg_ram, prg_nvram, chr_ram, chr_nvram };
+edit_result set_ram_size(image_header& h, const header_facts& f, ram_area area, std::uint64_t bytes);
+
+// Byte 12's bits 0-1.
+edit_result set_timing(image_header& h, const header_facts& f, timing_mode mode);
+
+// The console type by the numbers of NES 2.0's extended console type table (0 NES/Famicom, 1 Vs.
+// System, 2 PlayChoice-10, 3 and up the extended types; reserved ones refused). Byte 7's bits
+// 0-1 take 0 to 2, or 3 with the type in byte 13. Byte 13 is written for the new type: the
+// extended type, or 0 (which a Vs. System reads as any RP2C03 PPU on a Unisystem). The type the
+// header already has changes nothing, so a Vs. System keeps its PPU and hardware.
+edit_result set_console(image_header& h, const header_facts& f, unsigned type);
+
+// Byte 13's low nibble (the PPU) and high nibble (the hardware) of a Vs. System; reserved values
+// refused.
+edit_result set_vs_ppu(image_header& h, const header_facts& f, unsigned type);
+edit_result set_vs_hardware(image_header& h, const header_facts& f, unsigned type);
+
+// Byte 15's bits 0-6: the number of the default expansion device, 0 to 127.
+constexpr unsigned highest_expansion_device = 0x7F;
+edit_result set_expansion_device(image_header& h, const header_facts& f, unsigned device);
 
 }  // namespace tolvane

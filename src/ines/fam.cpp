@@ -1,5 +1,6 @@
 #include "ines/fam.hpp"
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -137,6 +138,7 @@ constexpr std::array<switched_layout, 2> switched_layouts = {{
     {8, fam_layout::layout_4}, {16, fam_layout::layout_5},
 }};
 constexpr unsigned switched_layout_mapper = 2;
+constexpr unsigned small_layout_mapper = 0;
 
 write_status write_step(const fam_step& step, const image_header& h, output_sink& out) {
     switch (step.kind) {
@@ -158,6 +160,76 @@ write_status write_step(const fam_step& step, const image_header& h, output_sink
     }
     }
     return write_status::ok;
+}
+
+// Reading a file back, step by step: the constant blocks and fills must be there byte for byte.
+// The file is as long as the layout with these bank counts: every part lies inside it.
+class fam_reader {
+public:
+    fam_reader(std::span<const std::uint8_t> file, unsigned prg, unsigned chr) : file_(file), prg_(prg), chr_(chr) {}
+
+    bool read(std::span<const fam_step> steps, fam_contents& out) {
+        for (const fam_step& step : steps) {
+            if (!read_step(step, out)) return false;
+            at_ += step_size(step, prg_, chr_);
+        }
+        return true;
+    }
+
+private:
+    std::span<const std::uint8_t> part(std::uint32_t offset, std::uint32_t size) const {
+        return file_.subspan(at_ + offset, size);
+    }
+    bool all_are(std::uint32_t size, std::uint8_t value) const {
+        const std::span<const std::uint8_t> run = part(0, size);
+        return std::all_of(run.begin(), run.end(), [value](std::uint8_t b) { return b == value; });
+    }
+
+    bool read_step(const fam_step& step, fam_contents& out) {
+        switch (step.kind) {
+        case step_kind::constant: return std::ranges::equal(part(0, static_cast<std::uint32_t>(step.bytes.size())), step.bytes);
+        case step_kind::zeros: return all_are(step.count, 0x00);
+        case step_kind::fill: return all_are(step.count, fam_fill_byte);
+        case step_kind::single_prg_padding:
+            out.padded_single_prg = prg_ == 1;
+            return prg_ != 1 || all_are(step.count, 0x00);
+        case step_kind::prg_banks:
+            for (unsigned i = 0; i < prg_; ++i) out.prg_banks.push_back(part(i * prg_bank_size, prg_bank_size));
+            return true;
+        case step_kind::chr_banks:
+            out.chr = part(0, chr_ * chr_bank_size);
+            out.chr_banks = chr_;
+            return true;
+        case step_kind::paired_prg_banks: {
+            // Each bank, then the last: every second slot holds the last bank.
+            const std::span<const std::uint8_t> last = part(2 * (prg_ - 1) * prg_bank_size, prg_bank_size);
+            for (unsigned i = 0; i < prg_; ++i) {
+                out.prg_banks.push_back(part(2 * i * prg_bank_size, prg_bank_size));
+                if (!std::ranges::equal(part((2 * i + 1) * prg_bank_size, prg_bank_size), last)) return false;
+            }
+            return true;
+        }
+        }
+        return false;
+    }
+
+    std::span<const std::uint8_t> file_;
+    unsigned prg_;
+    unsigned chr_;
+    std::size_t at_ = 0;
+};
+
+// The file as layout with these bank counts, if it is one.
+bool read_as(fam_layout layout, unsigned prg, unsigned chr, unsigned mapper, std::span<const std::uint8_t> file,
+             fam_contents& out) {
+    if (layout_size(layout, prg, chr) != file.size()) return false;
+    fam_contents contents;
+    contents.layout = layout;
+    contents.mapper = mapper;
+    fam_reader reader(file, prg, chr);
+    if (!reader.read(steps_of(layout), contents)) return false;
+    out = std::move(contents);
+    return true;
 }
 
 }  // namespace
@@ -186,6 +258,25 @@ write_status write_fam(fam_layout layout, const image_header& h, output_sink& ou
         if (r != write_status::ok) return r;
     }
     return write_status::ok;
+}
+
+fam_contents read_fam(std::span<const std::uint8_t> file) {
+    fam_contents contents;
+    // The images each layout takes, as classify_source sorts them; with one PRG bank first, so
+    // that layout 1's padding reads as the padding it is.
+    for (const small_layout& s : small_layouts) {
+        for (unsigned prg = 1; prg <= largest_small_prg_count; ++prg) {
+            if (read_as(s.layout, prg, s.chr_count, small_layout_mapper, file, contents)) return contents;
+        }
+    }
+    for (const switched_layout& s : switched_layouts) {
+        if (read_as(s.layout, s.prg_count, 0, switched_layout_mapper, file, contents)) return contents;
+    }
+    return {};
+}
+
+std::uint32_t largest_fam_size() {
+    return layout_size(switched_layouts.back().layout, switched_layouts.back().prg_count, 0);
 }
 
 }  // namespace tolvane

@@ -278,4 +278,12 @@ nes2_fields nes2_fields_of(const image_header& h) {
 
 const char* timing_name(timing_mode mode) { return timing_names[static_cast<std::size_t>(mode)]; }
 
+std::optional<unsigned> ram_shift_for(std::uint64_t bytes) {
+    if (bytes == 0) return 0u;
+    for (unsigned shift = 1; shift <= low_nibble; ++shift) {
+        if (bytes == ram_size(shift)) return shift;
+    }
+    return std::nullopt;
+}
+
 }  // namespace tolvane

@@ -11,6 +11,7 @@
 // The header stays 16 raw bytes; every value here is computed from them when asked for.
 
 #include <cstdint>
+#include <optional>
 
 #include "ines/header.hpp"
 
@@ -133,5 +134,9 @@ struct nes2_fields {
 nes2_fields nes2_fields_of(const image_header& h);
 // "NTSC", "PAL", "multi-region", "Dendy".
 const char* timing_name(timing_mode mode);
+
+// The shift NES 2.0 stores for a RAM size: 0 for none, n for 64 << n bytes (n from 1 to 15);
+// nullopt for a size it cannot hold, such as 64 or 3000.
+std::optional<unsigned> ram_shift_for(std::uint64_t bytes);
 
 }  // namespace tolvane

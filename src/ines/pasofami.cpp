@@ -62,4 +62,10 @@ write_status write_pasofami_part(pasofami_part part, const image_header& h, outp
     return write_status::ok;
 }
 
+std::optional<bool> prm_vertical_mirroring(const prm_descriptor& d) {
+    if (d[0] == prm_set_mirroring) return true;
+    if (d[0] == prm_clear_mirroring) return false;
+    return std::nullopt;
+}
+
 }  // namespace tolvane

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 #include "ines/header.hpp"
 #include "ines/output.hpp"
@@ -23,5 +24,9 @@ bool pasofami_has_part(const image_header& h, pasofami_part part);
 
 // Describes one file of the set into out.
 write_status write_pasofami_part(pasofami_part part, const image_header& h, output_sink& out);
+
+// What a descriptor's first letter records: byte 6's vertical mirroring bit set ('H') or clear
+// ('V'), as build_prm_descriptor writes it; nullopt for any other letter.
+std::optional<bool> prm_vertical_mirroring(const prm_descriptor& d);
 
 }  // namespace tolvane

@@ -46,7 +46,7 @@ TEST_F(Background, ASubcommandRunsToItsEndWithoutTouchingTheTerminal) {
     const std::vector<std::string> commands[] = {
         {"info", "GAME.NES"},
         {"info", "--json", "GAME.NES", "MORE.NES"},
-        {"set", "--battery", "on", "GAME.NES", "MORE.NES"},
+        {"set", "--no-journal", "--battery", "on", "GAME.NES", "MORE.NES"},
         {"fam", "GAME.NES"},
         {"pasofami", "MORE.NES"},
     };

@@ -335,10 +335,14 @@ TEST(CommandLine, HelpVersionAndBadArguments) {
     for (const char* word : {"tolvane info [--json] [-r] PATH...", "tolvane set [OPTIONS] FILE...",
                              "tolvane fam FILE...", "tolvane pasofami FILE...", "--json", "-r, --recursive",
                              "--mapper N", "--submapper N", "--mirroring horizontal|vertical", "--four-screen on|off",
-                             "--battery on|off", "--clear-tag", "--dry-run", "exit", "status is 0"}) {
+                             "--battery on|off", "--clear-tag", "--dry-run", "exit", "status is 0",
+                             "tolvane to-nes [OPTIONS] FILE...", "tolvane undo [--dry-run] FILE", "--prg-ram N",
+                             "--prg-nvram N", "--chr-ram N", "--chr-nvram N", "--timing ntsc|pal|multi|dendy",
+                             "--console N|NAME", "--vs-ppu N|NAME", "--vs-hardware N|NAME", "--expansion N",
+                             "--journal FILE", "--no-journal", "--mirroring h|v|4", "--force"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
-    for (const std::string sub : {"info", "set", "fam", "pasofami"}) {
+    for (const std::string sub : {"info", "set", "fam", "pasofami", "to-nes", "undo"}) {
         const run_result part = run_with({sub, "--help"});
         EXPECT_EQ(part.exit_code, 0);
         EXPECT_TRUE(part.out.starts_with("Usage: tolvane " + sub + " ")) << part.out;

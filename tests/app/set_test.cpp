@@ -28,7 +28,41 @@ std::string spaced_hex(const bytes& data) {
     return text;
 }
 
-class Set : public Collection {};
+// A header an edit leaves as it was.
+std::string c_unchanged(const std::string& header) { return header + " unchanged"; }
+
+class Set : public Collection {
+protected:
+    // set with options on an image of the header before and a bank of PRG and CHR: after is the
+    // header it gives (c_unchanged(before) for the same), empty when the file is refused; message
+    // what follows the name on standard error, the refusal or a note.
+    void expect_set(const std::string& before, const std::vector<std::string>& options, const std::string& after,
+                    const std::string& message) {
+        bytes data = hex(before);
+        append(data, prg_bank(0));
+        append(data, chr_bank(0));
+        file("GAME.NES", data);
+        // The journal has tests of its own.
+        std::vector<std::string> args = {"set", "--no-journal"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back("GAME.NES");
+        const run_result r = run(args);
+        EXPECT_EQ(r.err, message.empty() ? "" : "tolvane: GAME.NES: " + message + "\n");
+        if (after.empty()) {
+            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(read("GAME.NES"), data);
+            return;
+        }
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        const bool unchanged = after == c_unchanged(before);
+        EXPECT_EQ(r.out, "GAME.NES: " + before + " -> " + (unchanged ? before + " (unchanged)" : after) + "\n");
+        bytes expected = data;
+        const bytes header = hex(unchanged ? before : after);
+        std::copy(header.begin(), header.end(), expected.begin());
+        EXPECT_EQ(read("GAME.NES"), expected);
+    }
+};
 
 TEST_F(Set, EachEditChangesItsBitsAndNothingElse) {
     const struct {
@@ -58,7 +92,8 @@ TEST_F(Set, EachEditChangesItsBitsAndNothingElse) {
         bytes data = make_image(c.shape);
         append(data, repeat(0xEE, 33));  // bytes after the banks stay too
         file("GAME.NES", data);
-        std::vector<std::string> args = {"set"};
+        // The journal has tests of its own.
+        std::vector<std::string> args = {"set", "--no-journal"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         args.push_back("GAME.NES");
         const run_result r = run(args);
@@ -85,8 +120,8 @@ TEST_F(Set, RefusedFilesAreLeftAsTheyWereWhileTheOthersGoOn) {
     ASSERT_LT(fd, 0);
     const std::string denied = std::strerror(errno);
 
-    const run_result r = run({"set", "--battery", "on", "first.nes", "text.nes", "missing.nes", "fifo.nes",
-                              "locked.nes", "last.nes"});
+    const run_result r = run({"set", "--no-journal", "--battery", "on", "first.nes", "text.nes", "missing.nes",
+                              "fifo.nes", "locked.nes", "last.nes"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err,
               "tolvane: text.nes: not an iNES image; left as it is\n"
@@ -103,9 +138,6 @@ TEST_F(Set, RefusedFilesAreLeftAsTheyWereWhileTheOthersGoOn) {
     EXPECT_EQ(read("locked.nes"), locked);
     EXPECT_FALSE(exists("missing.nes")) << "a save never creates a file";
 }
-
-// A header an edit leaves as it was.
-std::string c_unchanged(const std::string& header) { return header + " unchanged"; }
 
 TEST_F(Set, EditsFollowTheRulesOfEachHeaderForm) {
     // Each header with enough banks behind it for its form (NES 2.0 needs its sizes in the file).
@@ -158,34 +190,7 @@ TEST_F(Set, EditsFollowTheRulesOfEachHeaderForm) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        bytes data = hex(c.before);
-        append(data, prg_bank(0));
-        append(data, chr_bank(0));
-        file("GAME.NES", data);
-        std::vector<std::string> args = {"set"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        args.push_back("GAME.NES");
-        const run_result r = run(args);
-        const std::string message = c.message.empty() ? "" : "tolvane: GAME.NES: " + c.message + "\n";
-        if (c.after.empty()) {
-            EXPECT_EQ(r.exit_code, 1);
-            EXPECT_EQ(r.err, message);
-            EXPECT_EQ(r.out, "");
-            EXPECT_EQ(read("GAME.NES"), data);
-            continue;
-        }
-        EXPECT_EQ(r.exit_code, 0) << r.err;
-        EXPECT_EQ(r.err, message);
-        const bool unchanged = c.after == c_unchanged(c.before);
-        EXPECT_EQ(r.out, "GAME.NES: " + c.before + " -> " + (unchanged ? c.before + " (unchanged)" : c.after) + "\n");
-        if (unchanged) {
-            EXPECT_EQ(read("GAME.NES"), data);
-            continue;
-        }
-        bytes expected = data;
-        const bytes header = hex(c.after);
-        std::copy(header.begin(), header.end(), expected.begin());
-        EXPECT_EQ(read("GAME.NES"), expected);
+        expect_set(c.before, c.options, c.after, c.message);
     }
 }
 
@@ -224,7 +229,7 @@ TEST_F(Set, UsageErrorsTouchNoFile) {
     } cases[] = {
         {{"set", "GAME.NES"},
          "tolvane: nothing to change: give at least one of --mapper, --submapper, --mirroring, --four-screen, "
-         "--battery and --clear-tag (try 'tolvane set --help')\n"},
+         "--battery, --clear-tag and the NES 2.0 fields (try 'tolvane set --help')\n"},
         {{"set", "--mapper", "4096", "GAME.NES"},
          "tolvane: --mapper: '4096' is not a number from 0 to 4095 (try 'tolvane set --help')\n"},
         {{"set", "--mapper", "0x10", "GAME.NES"},
@@ -253,6 +258,104 @@ TEST_F(Set, UsageErrorsTouchNoFile) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_EQ(read("GAME.NES"), game);
+}
+
+// The NES 2.0 fields: each value in each of its forms, each refusal, and the notes, through the
+// real binary; each image holds one PRG and one CHR bank, as its header says.
+TEST_F(Set, TheNes2FieldsTakeEachValueAndRefuseEveryOtherForm) {
+    const std::string nes2 = "4E 45 53 1A 01 01 00 08 00 00 00 00 00 00 00 00";
+    const std::string nes2_vs = "4E 45 53 1A 01 01 00 09 00 00 77 00 00 00 00 00";
+    const std::string ines = "4E 45 53 1A 01 01 00 00 00 00 00 00 00 00 00 00";
+    const std::string dirty = "4E 45 53 1A 01 01 10 40 00 00 00 00 72 69 70 00";
+    const std::string short_nes2 = "4E 45 53 1A 01 01 20 18 00 01 00 00 00 00 00 00";  // claims 257 PRG banks
+    const std::string no_battery =
+        "note: the NES 2.0 NVRAM size says battery-backed RAM, but byte 6's battery bit is off (--battery on sets it)";
+    const struct {
+        std::string before;
+        std::vector<std::string> options;
+        std::string after;    // empty: refused
+        std::string message;  // after the name on standard error: the refusal, or a note
+    } cases[] = {
+        {nes2, {"--prg-ram", "8192"}, "4E 45 53 1A 01 01 00 08 00 00 07 00 00 00 00 00", ""},
+        {nes2_vs, {"--prg-nvram", "0"}, "4E 45 53 1A 01 01 00 09 00 00 07 00 00 00 00 00", ""},
+        {nes2, {"--prg-nvram", "32768"}, "4E 45 53 1A 01 01 00 08 00 00 90 00 00 00 00 00", no_battery},
+        {nes2, {"--prg-nvram", "8192", "--battery", "on"}, "4E 45 53 1A 01 01 02 08 00 00 70 00 00 00 00 00", ""},
+        {nes2, {"--chr-ram", "128"}, "4E 45 53 1A 01 01 00 08 00 00 00 01 00 00 00 00", ""},
+        {nes2, {"--chr-nvram", "2097152", "--battery", "on"}, "4E 45 53 1A 01 01 02 08 00 00 00 F0 00 00 00 00", ""},
+        {nes2, {"--timing", "pal"}, "4E 45 53 1A 01 01 00 08 00 00 00 00 01 00 00 00", ""},
+        {nes2, {"--timing", "MULTI"}, "4E 45 53 1A 01 01 00 08 00 00 00 00 02 00 00 00", ""},
+        {nes2, {"--timing", "dendy"}, "4E 45 53 1A 01 01 00 08 00 00 00 00 03 00 00 00", ""},
+        {nes2, {"--timing", "ntsc"}, c_unchanged(nes2), ""},
+        {nes2, {"--console", "1"}, "4E 45 53 1A 01 01 00 09 00 00 00 00 00 00 00 00", ""},
+        {nes2, {"--console", "vs. system"}, "4E 45 53 1A 01 01 00 09 00 00 00 00 00 00 00 00", ""},
+        {nes2, {"--console", "PlayChoice-10"}, "4E 45 53 1A 01 01 00 0A 00 00 00 00 00 00 00 00", ""},
+        {nes2, {"--console", "Famicom Network System"}, "4E 45 53 1A 01 01 00 0B 00 00 00 00 00 0C 00 00", ""},
+        {nes2, {"--console", "5"}, "4E 45 53 1A 01 01 00 0B 00 00 00 00 00 05 00 00", ""},
+        {nes2_vs, {"--console", "NES/Famicom"}, "4E 45 53 1A 01 01 00 08 00 00 77 00 00 00 00 00", ""},
+        {nes2_vs, {"--console", "0"}, "4E 45 53 1A 01 01 00 08 00 00 77 00 00 00 00 00", ""},
+        {nes2_vs, {"--vs-ppu", "rc2c05-01", "--vs-hardware", "5"},
+         "4E 45 53 1A 01 01 00 09 00 00 77 00 00 58 00 00", ""},
+        {nes2, {"--vs-hardware", "Dual System (Bungeling Bay)", "--console", "1", "--vs-ppu", "3"},
+         "4E 45 53 1A 01 01 00 09 00 00 00 00 00 63 00 00", ""},
+        {nes2, {"--expansion", "42"}, "4E 45 53 1A 01 01 00 08 00 00 00 00 00 00 00 2A", ""},
+        {nes2, {"--mapper", "4", "--submapper", "1", "--prg-ram", "8192", "--chr-ram", "8192", "--timing", "pal"},
+         "4E 45 53 1A 01 01 40 08 10 00 07 07 01 00 00 00", ""},
+        {ines, {"--prg-ram", "8192"}, "",
+         "--prg-ram refused: the header is iNES, and only NES 2.0 has this field; left as it is"},
+        {ines, {"--battery", "on", "--timing", "pal"}, "",
+         "--timing refused: the header is iNES, and only NES 2.0 has this field; left as it is"},
+        {dirty, {"--console", "1"}, "",
+         "--console refused: the header is dirty, and only NES 2.0 has this field; left as it is"},
+        {short_nes2, {"--expansion", "1"}, "",
+         "--expansion refused: the file is shorter than its NES 2.0 sizes, so the header reads as iNES; left as it "
+         "is"},
+        {nes2, {"--vs-ppu", "0"}, "",
+         "--vs-ppu refused: the console type is not Vs. System (--console 1 sets it); left as it is"},
+        {nes2_vs, {"--console", "0", "--vs-hardware", "1"}, "",
+         "--vs-hardware refused: the console type is not Vs. System (--console 1 sets it); left as it is"},
+    };
+    for (const auto& c : cases) {
+        std::string options;
+        for (const std::string& o : c.options) options += o + " ";
+        SCOPED_TRACE(c.before + ": " + options);
+        expect_set(c.before, c.options, c.after, c.message);
+    }
+}
+
+TEST_F(Set, Nes2ValuesThatNoHeaderHoldsAreUsageErrors) {
+    const bytes game = image("GAME.NES", {2, 1, 0, 0, ""});
+    const std::string ram = " is not a size NES 2.0 can hold: 0, or 64 << n bytes (128, 256, ... 2097152)";
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"--prg-ram", "64"}, "--prg-ram: '64'" + ram},
+        {{"--prg-nvram", "100"}, "--prg-nvram: '100'" + ram},
+        {{"--chr-ram", "4194304"}, "--chr-ram: '4194304'" + ram},
+        {{"--chr-nvram", "8K"}, "--chr-nvram: '8K'" + ram},
+        {{"--prg-ram", "-128"}, "--prg-ram: '-128'" + ram},
+        {{"--timing", "fast"}, "--timing: 'fast' is no timing: ntsc, pal, multi or dendy"},
+        {{"--console", "13"}, "--console: '13' is no console type NES 2.0 defines: 0 to 12, or its name"},
+        {{"--console", "Vs System"}, "--console: 'Vs System' is no console type NES 2.0 defines: 0 to 12, or its name"},
+        {{"--vs-ppu", "1"}, "--vs-ppu: '1' is no Vs. PPU type NES 2.0 defines: 0, 2 to 5, 8 to 11, or its name"},
+        {{"--vs-hardware", "7"}, "--vs-hardware: '7' is no Vs. hardware type NES 2.0 defines: 0 to 6, or its name"},
+        {{"--expansion", "128"}, "--expansion: '128' is no expansion device number from 0 to 127"},
+        {{"--expansion", "0x2A"}, "--expansion: '0x2A' is no expansion device number from 0 to 127"},
+        {{"--battery", "on", "--journal", "j", "--no-journal"}, "--journal and --no-journal exclude each other"},
+        {{"--battery", "on", "--journal="}, "--journal needs a value"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        std::vector<std::string> args = {"set"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("GAME.NES");
+        const run_result r = run(args);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.err, "tolvane: " + c.err + " (try 'tolvane set --help')\n");
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(read("GAME.NES"), game);
+    EXPECT_FALSE(exists("j"));
 }
 
 }  // namespace

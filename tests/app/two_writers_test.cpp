@@ -70,7 +70,8 @@ TEST_F(TwoWriters, TwoSetsAtOnceBothLand) {
         SCOPED_TRACE(round);
         image("G.NES", {1, 1, 0x00, 0, ""});
         const std::vector<run_result> r = run_together(
-            {in_folder({"set", "--mapper", "4", "G.NES"}), in_folder({"set", "--battery", "on", "G.NES"})});
+            {in_folder({"set", "--no-journal", "--mapper", "4", "G.NES"}),
+             in_folder({"set", "--no-journal", "--battery", "on", "G.NES"})});
         ASSERT_EQ(r[0].exit_code, 0) << r[0].err;
         ASSERT_EQ(r[1].exit_code, 0) << r[1].err;
         if (read("G.NES")[6] != 0x42) ++lost;
@@ -91,7 +92,7 @@ TEST_F(TwoWriters, AnEditorSaveIsRefusedWhenTheHeaderChangedSinceLoading) {
     } changes[] = {
         {"tolvane set",
          [](const temp_dir& folder) {
-             EXPECT_EQ(run_args({"set", "--battery", "on", "L.NES"}, folder.path()).exit_code, 0);
+             EXPECT_EQ(run_args({"set", "--no-journal", "--battery", "on", "L.NES"}, folder.path()).exit_code, 0);
          }},
         {"another program, in place",
          [](const temp_dir& folder) {
@@ -133,7 +134,7 @@ TEST_F(TwoWriters, AnEditorSaveAndASetAtTheSameTimeNeverLoseAnEdit) {
         SCOPED_TRACE(round);
         image("L.NES", {2, 1, 0x00, 0, ""});
         auto t = editor_with_an_edit("L.NES");
-        started_program set(in_folder({"set", "--battery", "on", "L.NES"}));
+        started_program set(in_folder({"set", "--no-journal", "--battery", "on", "L.NES"}));
         // From "set first" to "save first", spread over the rounds.
         std::this_thread::sleep_for(std::chrono::microseconds(250 * (round % 20)));
         t->send(fkey(11));

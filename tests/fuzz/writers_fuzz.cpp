@@ -1,6 +1,7 @@
 // Arbitrary images through both writers, in memory: no crash, no copy outside the banks the
 // header claims, and every output the size its format defines; a source that ends early stops
-// the writer with source_short and nothing else.
+// the writer with source_short and nothing else. A FAM file read back by the same layouts gives
+// the image's banks back, and any file read as a FAM file is read without a crash.
 //
 // Input: 16 header bytes, 3 bytes that choose the image's length around what the header claims,
 // then bytes that fill the banks (repeated), so that large images stay cheap to describe.
@@ -17,6 +18,7 @@
 #include "ines/forms.hpp"
 #include "ines/header.hpp"
 #include "ines/pasofami.hpp"
+#include "support/memory_sink.hpp"
 
 namespace {
 
@@ -81,6 +83,26 @@ void repeat_into(std::span<std::uint8_t> out, std::span<const std::uint8_t> patt
 // Header, PRG and CHR as bytes 4 and 5 count them: what the writers copy from.
 std::uint64_t counted_length(const image_header& h) { return header_size + std::uint64_t{prg_size(h)} + chr_size(h); }
 
+// The FAM file of a complete image, read back: its layout and its banks, PRG then CHR, where a
+// 16 KB image's bank (or a 32 KB image whose first bank is zero) comes back alone.
+void check_read_back(fam_layout layout, const image_header& h, std::span<const std::uint8_t> file) {
+    testing::memory_sink sink(file);
+    check(write_fam(layout, h, sink) == write_status::ok);
+    const fam_contents read = read_fam(sink.written);
+    if (prg_bank_count(h) == 0) {
+        check(read.layout == fam_layout::none);  // no layout holds an image without PRG
+        return;
+    }
+    check(read.layout == layout);
+    std::vector<std::uint8_t> banks;
+    for (const auto bank : read.prg_banks) banks.insert(banks.end(), bank.begin(), bank.end());
+    banks.insert(banks.end(), read.chr.begin(), read.chr.end());
+    const auto prg_start = file.begin() + header_size;
+    const auto skipped = read.padded_single_prg && prg_bank_count(h) == 2 ? prg_bank_size : 0;
+    check(std::equal(banks.begin(), banks.end(), prg_start + skipped, file.begin() + counted_length(h)));
+    check(banks.size() == counted_length(h) - header_size - skipped);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -120,7 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const write_status r = write_fam(layout, stored, sink);
         check(r == (complete ? write_status::ok : write_status::source_short));
         if (complete) check(sink.size == fam_layout_size(layout, prg_bank_count(stored), chr_bank_count(stored)));
+        if (complete) check_read_back(layout, stored, file);
     }
+    // Any bytes at all, read as a FAM file.
+    const fam_contents any = read_fam(file);
+    if (any.layout != fam_layout::none) check(!any.prg_banks.empty());
     for (const pasofami_part part : {pasofami_part::prm, pasofami_part::prg, pasofami_part::chr}) {
         checking_sink sink(file, counted_length(stored));
         const write_status r = write_pasofami_part(part, stored, sink);

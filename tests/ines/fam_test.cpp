@@ -126,5 +126,96 @@ TEST(FamLayout, ASourceThatEndsEarlyStopsTheWriter) {
     EXPECT_EQ(write_fam(fam_layout::layout_5, header_from_bytes(source), sink), write_status::source_short);
 }
 
+// The banks a FAM file gives back, joined.
+bytes prg_of(const fam_contents& c) {
+    bytes all;
+    for (const auto bank : c.prg_banks) all.insert(all.end(), bank.begin(), bank.end());
+    return all;
+}
+
+// Each layout read back by the same tables from a file built independently of them: the banks
+// come back in order, byte for byte, with the layout's mapper.
+TEST(FamReading, GivesBackTheBanksOfEveryLayout) {
+    const struct {
+        int layout;
+        image_shape shape;
+        unsigned mapper;
+    } cases[] = {
+        {1, {1, 1, 0, 0, ""}, 0}, {1, {2, 1, 0, 0, ""}, 0}, {2, {1, 2, 0, 0, ""}, 0}, {2, {2, 2, 0, 0, ""}, 0},
+        {3, {1, 4, 0, 0, ""}, 0}, {3, {2, 4, 0, 0, ""}, 0}, {4, {8, 0, 0x20, 0, ""}, 2},
+        {5, {16, 0, 0x20, 0, ""}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "layout " << c.layout << " with " << c.shape.prg << " PRG");
+        const bytes fam = testing::expected_fam(c.layout, c.shape);
+        const fam_contents read = read_fam(fam);
+        EXPECT_EQ(read.layout, static_cast<fam_layout>(c.layout));
+        EXPECT_EQ(read.mapper, c.mapper);
+        EXPECT_EQ(read.prg_banks.size(), c.shape.prg);
+        EXPECT_TRUE(prg_of(read) == testing::prg_banks(c.shape)) << "PRG differs";
+        EXPECT_EQ(read.chr_banks, c.shape.chr);
+        EXPECT_TRUE(bytes(read.chr.begin(), read.chr.end()) == testing::chr_banks(c.shape)) << "CHR differs";
+        EXPECT_EQ(read.padded_single_prg, c.layout == 1 && c.shape.prg == 1);
+    }
+    EXPECT_EQ(largest_fam_size(), testing::expected_fam(5, {16, 0, 0x20, 0, ""}).size());
+}
+
+// Layout 1 holds 32 KB of PRG whatever the image had: the padding of a 16 KB image is 16 KB of
+// zeros, so a 32 KB image whose first bank is all zero comes back as 16 KB, the one case the
+// format cannot tell apart.
+TEST(FamReading, LayoutOnesZeroFirstBankIsThePaddingOfOneBank) {
+    bytes fam = testing::expected_fam(1, {2, 1, 0, 0, ""});
+    std::fill_n(fam.begin() + 269, 16384, std::uint8_t{0});
+    const fam_contents read = read_fam(fam);
+    EXPECT_EQ(read.layout, fam_layout::layout_1);
+    EXPECT_TRUE(read.padded_single_prg);
+    ASSERT_EQ(read.prg_banks.size(), 1u);
+    EXPECT_TRUE(bytes(read.prg_banks[0].begin(), read.prg_banks[0].end()) == testing::prg_bank(1));
+
+    // One byte that is not zero, and the first 16 KB are a bank of their own.
+    fam[269 + 100] = 0x01;
+    EXPECT_EQ(read_fam(fam).prg_banks.size(), 2u);
+    EXPECT_FALSE(read_fam(fam).padded_single_prg);
+}
+
+// Layout 2 with two PRG banks and layout 3 with one are both 49,951 bytes: their heads decide.
+TEST(FamReading, FilesOfTheSameSizeAreToldApartByTheirBlocks) {
+    const bytes two = testing::expected_fam(2, {2, 2, 0, 0, ""});
+    const bytes three = testing::expected_fam(3, {1, 4, 0, 0, ""});
+    ASSERT_EQ(two.size(), three.size());
+    EXPECT_EQ(read_fam(two).layout, fam_layout::layout_2);
+    EXPECT_EQ(read_fam(three).layout, fam_layout::layout_3);
+}
+
+TEST(FamReading, AFileThatDiffersFromEveryLayoutByOneByteIsNone) {
+    const bytes small = testing::expected_fam(2, {2, 2, 0, 0, ""});
+    const bytes switched = testing::expected_fam(4, {8, 0, 0x20, 0, ""});
+    const struct {
+        const char* what;
+        const bytes& fam;
+        std::size_t at;  // the byte changed
+    } cases[] = {
+        {"in the head", small, 3},
+        {"in the zeros after the head", small, 100},
+        {"in the CHR head", small, 269 + 32768 + 5},
+        {"in a run of 01 bytes", small, 269 + 32768 + 54 + 220 + 2 + 3},
+        {"in a copy of the last bank", switched, 269 + 16384 + 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bytes fam = c.fam;
+        ASSERT_NE(read_fam(fam).layout, fam_layout::none);
+        fam[c.at] ^= 0x5A;
+        const fam_contents read = read_fam(fam);
+        EXPECT_EQ(read.layout, fam_layout::none);
+        EXPECT_TRUE(read.prg_banks.empty());
+    }
+    for (const std::size_t size : {std::size_t{0}, std::size_t{269}, small.size() - 1, small.size() + 1}) {
+        bytes fam = small;
+        fam.resize(size);
+        EXPECT_EQ(read_fam(fam).layout, fam_layout::none) << size << " bytes";
+    }
+}
+
 }  // namespace
 }  // namespace tolvane

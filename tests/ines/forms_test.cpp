@@ -515,3 +515,183 @@ TEST(DecodedHeader, PlacesEveryPartOfTheFile) {
 
 }  // namespace
 }  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+TEST(Nes2Fields, RamSizesAreZeroOrSixtyFourShiftedByOneToFifteen) {
+    const struct {
+        std::uint64_t bytes;
+        std::optional<unsigned> shift;
+    } cases[] = {
+        {0, 0u},         {128, 1u},       {256, 2u},         {8192, 7u},        {2097152, 15u},
+        {64, std::nullopt}, {100, std::nullopt}, {192, std::nullopt}, {4194304, std::nullopt},
+        {std::uint64_t{1} << 40, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ram_shift_for(c.bytes), c.shift) << c.bytes;
+        if (c.shift && *c.shift != 0) {
+            EXPECT_EQ(std::uint64_t{64} << *c.shift, c.bytes);
+        }
+    }
+}
+
+// An NES 2.0 header whose bytes 12 and 15 also hold bits no field reads, which every edit keeps:
+// mapper 0xC43.5, Vs. System, PRG-RAM and CHR-RAM 8 KB, PAL.
+constexpr const char* nes2_fields_header = "4E 45 53 1A 02 01 31 49 5C 00 07 07 FD 00 00 81";
+// The same as an extended console type (5, V.R. Technology VT01), and as NES/Famicom.
+constexpr const char* nes2_extended_header = "4E 45 53 1A 02 01 31 4B 5C 00 07 07 01 05 00 00";
+constexpr const char* nes2_plain_header = "4E 45 53 1A 02 01 31 48 5C 00 07 07 01 00 00 00";
+
+struct field_case {
+    const char* what;
+    const char* before;
+    edit_result (*edit)(image_header&, const header_facts&);
+    edit_refusal refused;
+    const char* after;  // the whole header afterwards
+};
+
+TEST(Nes2Fields, EachEditWritesOnlyItsBits) {
+    const auto none = edit_refusal::none;
+    const field_case cases[] = {
+        {"PRG-RAM none", nes2_fields_header,
+         [](image_header& h, const header_facts& f) { return set_ram_size(h, f, ram_area::prg_ram, 0); }, none,
+         "4E 45 53 1A 02 01 31 49 5C 00 00 07 FD 00 00 81"},
+        {"PRG-NVRAM 8 KB", nes2_fields_header,
+         [](image_header& h, const header_facts& f) { return set_ram_size(h, f, ram_area::prg_nvram, 8192); }, none,
+         "4E 45 53 1A 02 01 31 49 5C 00 77 07 FD 00 00 81"},
+        {"CHR-RAM 128 bytes", nes2_fields_header,
+         [](image_header& h, const header_facts& f) { return set_ram_size(h, f, ram_area::chr_ram, 128); }, none,
+         "4E 45 53 1A 02 01 31 49 5C 00 07 01 FD 00 00 81"},
+        {"CHR-NVRAM 2 MB", nes2_fields_header,
+         [](image_header& h, const header_facts& f) { return set_ram_size(h, f, ram_area::chr_nvram, 2097152); },
+         none, "4E 45 53 1A 02 01 31 49 5C 00 07 F7 FD 00 00 81"},
+        {"PRG-RAM 64 bytes is no size", nes2_fields_header,
+         [](image_header& h, const header_facts& f) { return set_ram_size(h, f, ram_area::prg_ram, 64); },
+         edit_refusal::not_a_ram_size, nes2_fields_header},
+        {"PRG-RAM 3000 bytes is no size", nes2_fields_header,
+         [](image_header& h, const header_facts& f) { return set_ram_size(h, f, ram_area::prg_ram, 3000); },
+         edit_refusal::not_a_ram_size, nes2_fields_header},
+        {"timing Dendy", nes2_fields_header,
+         [](image_header& h, const header_facts& f) { return set_timing(h, f, timing_mode::dendy); }, none,
+         "4E 45 53 1A 02 01 31 49 5C 00 07 07 FF 00 00 81"},
+        {"timing NTSC", nes2_fields_header,
+         [](image_header& h, const header_facts& f) { return set_timing(h, f, timing_mode::ntsc); }, none,
+         "4E 45 53 1A 02 01 31 49 5C 00 07 07 FC 00 00 81"},
+        {"expansion device 0x2A keeps bit 7", nes2_fields_header,
+         [](image_header& h, const header_facts& f) { return set_expansion_device(h, f, 0x2A); }, none,
+         "4E 45 53 1A 02 01 31 49 5C 00 07 07 FD 00 00 AA"},
+        {"expansion device 128 is none", nes2_fields_header,
+         [](image_header& h, const header_facts& f) { return set_expansion_device(h, f, 128); },
+         edit_refusal::value_out_of_range, nes2_fields_header},
+        {"Vs. PPU RC2C05-01", nes2_fields_header,
+         [](image_header& h, const header_facts& f) { return set_vs_ppu(h, f, 8); }, none,
+         "4E 45 53 1A 02 01 31 49 5C 00 07 07 FD 08 00 81"},
+        {"Vs. PPU 1 is reserved", nes2_fields_header,
+         [](image_header& h, const header_facts& f) { return set_vs_ppu(h, f, 1); }, edit_refusal::value_out_of_range,
+         nes2_fields_header},
+        {"Vs. hardware Dual System", nes2_fields_header,
+         [](image_header& h, const header_facts& f) { return set_vs_hardware(h, f, 5); }, none,
+         "4E 45 53 1A 02 01 31 49 5C 00 07 07 FD 50 00 81"},
+        {"Vs. hardware 7 is reserved", nes2_fields_header,
+         [](image_header& h, const header_facts& f) { return set_vs_hardware(h, f, 7); },
+         edit_refusal::value_out_of_range, nes2_fields_header},
+        {"Vs. fields of a console that is no Vs. System", nes2_plain_header,
+         [](image_header& h, const header_facts& f) { return set_vs_ppu(h, f, 2); }, edit_refusal::needs_vs_system,
+         nes2_plain_header},
+        {"Vs. hardware of an extended console type", nes2_extended_header,
+         [](image_header& h, const header_facts& f) { return set_vs_hardware(h, f, 2); },
+         edit_refusal::needs_vs_system, nes2_extended_header},
+        {"console NES: byte 13 cleared", nes2_extended_header,
+         [](image_header& h, const header_facts& f) { return set_console(h, f, 0); }, none, nes2_plain_header},
+        {"console PlayChoice-10", nes2_fields_header,
+         [](image_header& h, const header_facts& f) { return set_console(h, f, 2); }, none,
+         "4E 45 53 1A 02 01 31 4A 5C 00 07 07 FD 00 00 81"},
+        {"console extended type 5 into byte 13", nes2_plain_header,
+         [](image_header& h, const header_facts& f) { return set_console(h, f, 5); }, none, nes2_extended_header},
+        {"console Vs. System from an extended type", nes2_extended_header,
+         [](image_header& h, const header_facts& f) { return set_console(h, f, 1); }, none,
+         "4E 45 53 1A 02 01 31 49 5C 00 07 07 01 00 00 00"},
+        {"console the header has: its Vs. fields stay", "4E 45 53 1A 02 01 31 49 5C 00 07 07 01 52 00 00",
+         [](image_header& h, const header_facts& f) { return set_console(h, f, 1); }, none,
+         "4E 45 53 1A 02 01 31 49 5C 00 07 07 01 52 00 00"},
+        {"console 13 is reserved", nes2_plain_header,
+         [](image_header& h, const header_facts& f) { return set_console(h, f, 13); },
+         edit_refusal::value_out_of_range, nes2_plain_header},
+    };
+    for (const field_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        image_header h = header_hex(c.before);
+        const header_facts before = decode_header(h, small_image);
+        ASSERT_EQ(before.form, header_form::nes2);
+        const edit_result r = c.edit(h, before);
+        EXPECT_EQ(r.refused, c.refused);
+        EXPECT_FALSE(r.cleaned_leftovers);
+        EXPECT_EQ(hex_of(h), c.after);
+        const header_facts after = decode_header(h, small_image);
+        EXPECT_EQ(after.form, header_form::nes2);
+        EXPECT_EQ(mapper_text(after), mapper_text(before));
+        EXPECT_EQ(after.prg.bytes, before.prg.bytes);
+        EXPECT_EQ(after.chr.bytes, before.chr.bytes);
+    }
+}
+
+TEST(Nes2Fields, AnEditReadsBackAsTheValueItWrote) {
+    const header_facts none_read = decode_header(header_hex(nes2_plain_header), small_image);
+    for (unsigned shift = 0; shift <= 15; ++shift) {
+        const std::uint32_t size = shift == 0 ? 0 : std::uint32_t{64} << shift;
+        for (const ram_area area : {ram_area::prg_ram, ram_area::prg_nvram, ram_area::chr_ram, ram_area::chr_nvram}) {
+            image_header h = header_hex(nes2_plain_header);
+            ASSERT_EQ(set_ram_size(h, none_read, area, size).refused, edit_refusal::none);
+            const nes2_fields f = decode_header(h, small_image).nes2;
+            const std::uint32_t read[] = {f.prg_ram, f.prg_nvram, f.chr_ram, f.chr_nvram};
+            EXPECT_EQ(read[static_cast<int>(area)], size) << "area " << static_cast<int>(area);
+        }
+    }
+    for (unsigned type = 0; type < 16; ++type) {
+        image_header h = header_hex(nes2_fields_header);
+        const header_facts before = decode_header(h, small_image);
+        const edit_refusal refused = set_console(h, before, type).refused;
+        EXPECT_EQ(refused == edit_refusal::none, extended_console_name(type) != nullptr) << type;
+        if (refused != edit_refusal::none) continue;
+        // The extended table numbers the three basic types as byte 7 does.
+        const header_facts after = decode_header(h, small_image);
+        EXPECT_STREQ(after.console_text, type < 3 ? console_name(static_cast<console_type>(type))
+                                                  : extended_console_name(type))
+            << type;
+    }
+    for (const timing_mode mode : {timing_mode::ntsc, timing_mode::pal, timing_mode::multi_region, timing_mode::dendy}) {
+        image_header h = header_hex(nes2_fields_header);
+        ASSERT_EQ(set_timing(h, decode_header(h, small_image), mode).refused, edit_refusal::none);
+        EXPECT_EQ(decode_header(h, small_image).nes2.timing, mode);
+    }
+}
+
+// Every other form: the field is no field there, and nothing changes.
+TEST(Nes2Fields, EveryOtherFormRefusesThemAll) {
+    edit_result (*const edits[])(image_header&, const header_facts&) = {
+        [](image_header& h, const header_facts& f) { return set_ram_size(h, f, ram_area::prg_nvram, 8192); },
+        [](image_header& h, const header_facts& f) { return set_timing(h, f, timing_mode::pal); },
+        [](image_header& h, const header_facts& f) { return set_console(h, f, 1); },
+        [](image_header& h, const header_facts& f) { return set_vs_ppu(h, f, 0); },
+        [](image_header& h, const header_facts& f) { return set_vs_hardware(h, f, 0); },
+        [](image_header& h, const header_facts& f) { return set_expansion_device(h, f, 1); },
+    };
+    for (const form_sample& s : samples) {
+        const header_facts f = facts_of(header_hex(s.header), s);
+        if (f.form == header_form::nes2) continue;
+        SCOPED_TRACE(s.what);
+        // Only the short NES 2.0 sample has the identifier.
+        const bool short_nes2 = std::string(s.what) == short_nes2_sample.what;
+        ASSERT_EQ(f.nes2_identifier, short_nes2);
+        for (const auto edit : edits) {
+            image_header h = header_hex(s.header);
+            const edit_result r = edit(h, f);
+            EXPECT_EQ(r.refused, short_nes2 ? edit_refusal::short_nes2 : edit_refusal::needs_nes2);
+            EXPECT_EQ(hex_of(h), s.header);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -62,5 +62,21 @@ TEST(PasofamiSet, AnImageWithoutVideoBanksHasNoChrFile) {
     EXPECT_FALSE(pasofami_has_part(h, pasofami_part::chr));
 }
 
+// The letter a descriptor records is read back as the bit it was written from.
+TEST(PrmDescriptor, ItsMirroringLetterReadsBack) {
+    for (const std::uint8_t flags : {std::uint8_t{0x00}, std::uint8_t{0x01}, std::uint8_t{0xFE}, std::uint8_t{0xFF}}) {
+        for (const std::uint8_t prg : {std::uint8_t{1}, std::uint8_t{8}}) {
+            image_header h;
+            h.bytes = {'N', 'E', 'S', 0x1A, prg, 1, flags, 0};
+            EXPECT_EQ(prm_vertical_mirroring(build_prm_descriptor(h)), (flags & 0x01) != 0) << int(flags);
+        }
+    }
+    prm_descriptor other{};
+    for (const char letter : {'h', 'v', ' ', 'X', '\0'}) {
+        other[0] = static_cast<std::uint8_t>(letter);
+        EXPECT_EQ(prm_vertical_mirroring(other), std::nullopt) << int(letter);
+    }
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -1,0 +1,197 @@
+#include "app/to_nes_command.hpp"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <span>
+
+#include "app/batch.hpp"
+#include "app/convert_command.hpp"
+#include "app/dialogue.hpp"
+#include "app/messages.hpp"
+#include "app/refusals.hpp"
+#include "app/text_layout.hpp"
+#include "files/conversion_outputs.hpp"
+#include "files/whole_file.hpp"
+#include "ines/fam.hpp"
+#include "ines/pasofami.hpp"
+
+namespace tolvane {
+
+namespace {
+
+enum class source_kind { none, pasofami, fam };
+
+using byte_span = std::span<const std::uint8_t>;
+
+// The kind of source the name's extension gives, in any letter case.
+source_kind kind_of(const file_name& source) {
+    const char* entry = source.shown.data() + entry_start(source.shown.data());
+    const char* dot = std::strrchr(entry, '.');
+    if (dot == nullptr) return source_kind::none;
+    if (std::strcmp(dot, ".PRM") == 0) return source_kind::pasofami;
+    if (std::strcmp(dot, ".FAM") == 0) return source_kind::fam;
+    return source_kind::none;
+}
+
+// An image made again: the files it comes from, held in memory until it is written, and its
+// banks as parts of them.
+struct rebuilt_image {
+    whole_file prm;
+    whole_file prg;
+    whole_file chr;
+    whole_file fam;
+    known_fields recorded;
+    unsigned prg_banks = 0;
+    unsigned chr_banks = 0;
+    bool padded_single_prg = false;
+    std::vector<byte_span> banks;  // PRG, then CHR
+};
+
+// Why a file could not be read whole, naming it; empty when it was.
+std::string read_problem(const whole_file& file, const char* path) {
+    switch (file.outcome) {
+    case whole_file_outcome::ok: break;
+    case whole_file_outcome::cannot_open:
+    case whole_file_outcome::cannot_read:
+        return with_reason(formatted(text::to_nes_cannot_open, path).c_str(), error_text(file.error));
+    case whole_file_outcome::not_regular: return formatted(text::to_nes_not_regular, path);
+    case whole_file_outcome::too_large: break;  // each reader says what is too large
+    }
+    return "";
+}
+
+// The .PRG or .CHR of a set: whole banks of bank_size, at most 255 of them; an empty .PRG is no
+// image. A missing .CHR is an image without CHR ROM.
+std::string read_banks(const file_name& name, std::uint32_t bank_size, bool optional, whole_file& file,
+                       unsigned& banks) {
+    const char* path = name.path.data();
+    file = read_whole_file(path, std::uint64_t{largest_bank_count} * bank_size);
+    if (optional && file.outcome == whole_file_outcome::cannot_open && file.error == ENOENT) return "";
+    const std::string kilobytes = std::to_string(bank_size / 1024);
+    if (file.outcome == whole_file_outcome::too_large) {
+        return formatted(text::to_nes_too_many_banks, path, kilobytes.c_str());
+    }
+    if (std::string problem = read_problem(file, path); !problem.empty()) return problem;
+    if (file.bytes.size() % bank_size != 0) {
+        return formatted(text::to_nes_bank_size, path, std::to_string(file.bytes.size()).c_str(), kilobytes.c_str());
+    }
+    if (!optional && file.bytes.empty()) return formatted(text::to_nes_no_prg, path);
+    banks = static_cast<unsigned>(file.bytes.size() / bank_size);
+    return "";
+}
+
+// The sibling of the set's .PRM with another extension; false when its name would be too long.
+std::string sibling(const file_name& source, const char* extension, file_name& name) {
+    return derive_output_name(source, extension, name) ? "" : text::reason_output_name_too_long;
+}
+
+std::string read_pasofami_set(const file_name& source, rebuilt_image& image) {
+    const char* path = source.path.data();
+    image.prm = read_whole_file(path, prm_size);
+    if (std::string problem = read_problem(image.prm, path); !problem.empty()) return problem;
+    if (image.prm.size != prm_size || image.prm.bytes.size() != prm_size) {
+        return formatted(text::to_nes_prm_size, path, std::to_string(image.prm.size).c_str());
+    }
+    prm_descriptor descriptor{};
+    std::copy(image.prm.bytes.begin(), image.prm.bytes.end(), descriptor.begin());
+    if (const std::optional<bool> vertical = prm_vertical_mirroring(descriptor)) {
+        image.recorded.mirroring = *vertical ? mirroring_kind::vertical : mirroring_kind::horizontal;
+    }
+    file_name prg_name;
+    file_name chr_name;
+    for (const std::string& problem : {sibling(source, ".PRG", prg_name), sibling(source, ".CHR", chr_name)}) {
+        if (!problem.empty()) return problem;
+    }
+    if (std::string problem = read_banks(prg_name, prg_bank_size, false, image.prg, image.prg_banks);
+        !problem.empty()) {
+        return problem;
+    }
+    if (std::string problem = read_banks(chr_name, chr_bank_size, true, image.chr, image.chr_banks);
+        !problem.empty()) {
+        return problem;
+    }
+    image.banks = {byte_span(image.prg.bytes), byte_span(image.chr.bytes)};
+    return "";
+}
+
+std::string read_fam_file(const file_name& source, rebuilt_image& image) {
+    const char* path = source.path.data();
+    image.fam = read_whole_file(path, largest_fam_size());
+    if (image.fam.outcome == whole_file_outcome::too_large) return text::to_nes_no_fam_layout;
+    if (std::string problem = read_problem(image.fam, path); !problem.empty()) return problem;
+    const fam_contents contents = read_fam(image.fam.bytes);
+    if (contents.layout == fam_layout::none) return text::to_nes_no_fam_layout;
+    image.recorded.mapper = contents.mapper;
+    image.prg_banks = static_cast<unsigned>(contents.prg_banks.size());
+    image.chr_banks = contents.chr_banks;
+    image.padded_single_prg = contents.padded_single_prg;
+    image.banks = contents.prg_banks;
+    image.banks.push_back(contents.chr);
+    return "";
+}
+
+// "mapper 0, battery off": what the header took without a word from the source or the user.
+std::string guessed_text(const chosen_fields& chosen, bool padded_single_prg) {
+    std::string all;
+    const auto add = [&all](const std::string& part) {
+        if (!all.empty()) all += ", ";
+        all += part;
+    };
+    if (padded_single_prg) add(text::guessed_single_prg);
+    for (const guessed_field field : chosen.guessed) {
+        switch (field) {
+        case guessed_field::mapper: add(formatted(text::guessed_mapper, chosen.fields.mapper)); break;
+        case guessed_field::mirroring: add(text::guessed_mirroring); break;
+        case guessed_field::battery: add(text::guessed_battery); break;
+        }
+    }
+    return all;
+}
+
+void to_nes_one(const to_nes_options& o, const std::string& name, batch_run& run) {
+    const auto refused = [&](const std::string& reason) {
+        run.problem(name, formatted(text::convert_refused, reason.c_str()));
+    };
+    file_name source;
+    if (!image_named(name, source)) return run.problem(name, text::convert_name_too_long);
+    const source_kind kind = kind_of(source);
+    if (kind == source_kind::none) return refused(text::to_nes_not_a_source);
+    file_name output;
+    if (!derive_output_name(source, ".NES", output)) return refused(text::reason_output_name_too_long);
+    if (!o.force && name_is_taken(output.path.data())) {
+        return refused(formatted(text::to_nes_output_exists, output.path.data()));
+    }
+
+    rebuilt_image image;
+    const std::string problem = kind == source_kind::pasofami ? read_pasofami_set(source, image)
+                                                              : read_fam_file(source, image);
+    if (!problem.empty()) return refused(problem);
+    const chosen_fields chosen = choose_fields(image.prg_banks, image.chr_banks, image.recorded,
+                                               {o.mapper, o.mirroring, o.battery});
+    const image_header header = rebuilt_ines_header(chosen.fields);
+    std::vector<byte_span> parts = {byte_span(header.bytes)};
+    parts.insert(parts.end(), image.banks.begin(), image.banks.end());
+
+    // Whole or not at all, as every output.
+    output_set outputs;
+    write_result written = write_bytes_file(parts, output, outputs);
+    if (written.outcome == write_outcome::ok) written = outputs.commit();
+    if (written.outcome != write_outcome::ok) return run.problem(name, write_failure_message(written, output.path.data()));
+    run.line(name + " -> " + output.path.data());
+    const std::string guessed = guessed_text(chosen, image.padded_single_prg);
+    if (!guessed.empty()) run.note(name, formatted(text::to_nes_guessed, guessed.c_str()));
+}
+
+}  // namespace
+
+int run_to_nes(const to_nes_options& options) {
+    batch_run run(options.files.size());
+    for (const std::string& name : options.files) {
+        run.next_file();
+        to_nes_one(options, name, run);
+    }
+    return run.finish();
+}
+
+}  // namespace tolvane

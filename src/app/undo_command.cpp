@@ -1,0 +1,82 @@
+#include "app/undo_command.hpp"
+
+#include "app/batch.hpp"
+#include "app/dialogue.hpp"
+#include "app/messages.hpp"
+#include "app/text_layout.hpp"
+#include "files/undo.hpp"
+
+namespace tolvane {
+
+namespace {
+
+std::string bytes_text(const image_header& h) { return hex_text(h.bytes, hex_case::upper, " "); }
+
+// Why the journal gives nothing to put back; empty when it was read.
+std::string journal_problem(const journal_contents& journal) {
+    switch (journal.outcome) {
+    case journal_read_outcome::ok: break;
+    case journal_read_outcome::cannot_open: return with_reason(text::undo_cannot_read_journal, error_text(journal.error));
+    case journal_read_outcome::not_regular: return text::undo_journal_not_regular;
+    case journal_read_outcome::too_large: return text::undo_journal_too_large;
+    case journal_read_outcome::cannot_read: return with_reason(text::undo_cannot_read_journal, error_text(journal.error));
+    case journal_read_outcome::not_a_journal: return text::undo_not_a_journal;
+    case journal_read_outcome::other_version: return text::undo_other_version;
+    case journal_read_outcome::malformed:
+        return formatted(text::undo_malformed, std::to_string(journal.bad_line).c_str());
+    }
+    return "";
+}
+
+void undo_one(const journal_entry& entry, bool dry_run, batch_run& run) {
+    const undo_result r = undo_entry(entry, dry_run);
+    const std::string& path = entry.path;
+    const std::string left_as_it_is = std::string("; ") + text::left_as_it_is;
+    switch (r.outcome) {
+    case undo_outcome::put_back:
+        run.line(formatted(text::set_line, path.c_str(), bytes_text(r.found).c_str(),
+                           bytes_text(entry.old_header).c_str(), dry_run ? text::set_dry_run : ""));
+        return;
+    case undo_outcome::already_as_before:
+        run.line(formatted(text::set_line, path.c_str(), bytes_text(r.found).c_str(),
+                           bytes_text(entry.old_header).c_str(), text::undo_already));
+        return;
+    case undo_outcome::cannot_open:
+        run.problem(path, with_reason(text::undo_cannot_open, error_text(r.error)) + left_as_it_is);
+        return;
+    case undo_outcome::other_file: run.problem(path, text::undo_other_file); return;
+    case undo_outcome::changed:
+        run.problem(path, formatted(text::undo_changed, bytes_text(r.found).c_str(),
+                                    bytes_text(entry.new_header).c_str()));
+        return;
+    case undo_outcome::kept_missing:
+        run.problem(path, with_reason(formatted(text::undo_kept_missing, entry.kept.c_str()).c_str(),
+                                      error_text(r.error)) + left_as_it_is);
+        return;
+    case undo_outcome::kept_changed: run.problem(path, formatted(text::undo_kept_changed, entry.kept.c_str())); return;
+    case undo_outcome::cannot_write: run.problem(path, with_reason(text::undo_cannot_write, error_text(r.error))); return;
+    }
+}
+
+}  // namespace
+
+int run_undo(const undo_options& options) {
+    const journal_contents journal = read_journal(options.journal.c_str());
+    batch_run run(journal.entries.size());
+    const std::string problem = journal_problem(journal);
+    if (!problem.empty()) {
+        run.say(options.journal + ": " + problem, true);
+        run.finish();
+        return status_usage_error;
+    }
+    if (journal.cut_short) run.note(options.journal, text::undo_cut_short);
+    if (!journal.ended && !journal.cut_short) run.note(options.journal, text::undo_not_ended);
+    // The last write first: a file written twice in a run goes back step by step.
+    for (auto entry = journal.entries.rbegin(); entry != journal.entries.rend(); ++entry) {
+        run.next_file();
+        undo_one(*entry, options.dry_run, run);
+    }
+    return run.finish();
+}
+
+}  // namespace tolvane

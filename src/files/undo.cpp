@@ -1,0 +1,106 @@
+#include "files/undo.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "files/image_file.hpp"
+
+namespace tolvane {
+
+namespace {
+
+struct looked_at {
+    undo_outcome outcome = undo_outcome::put_back;  // put_back: found
+    int error = 0;
+    file_identity identity;
+    image_header header;
+};
+
+// The file at path, its identity and first 16 bytes, read without ever blocking.
+looked_at look_at(const std::string& path, undo_outcome cannot_open) {
+    looked_at file;
+    const opened_file opened = open_regular_file(path.c_str(), O_RDONLY);
+    if (opened.outcome != open_outcome::ok) {
+        // A FIFO or such in the place of a file the run wrote is another file.
+        file.outcome = opened.outcome == open_outcome::not_regular ? undo_outcome::other_file : cannot_open;
+        file.error = opened.error;
+        return file;
+    }
+    file.identity = identity_of(opened.info);
+    if (!read_header(opened.file.get(), file.header)) {
+        file.outcome = undo_outcome::cannot_write;
+        file.error = errno;
+    }
+    return file;
+}
+
+bool identity_at(const std::string& path, file_identity& identity) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) return false;
+    identity = identity_of(info);
+    return true;
+}
+
+undo_result undo_header(const journal_entry& entry, bool dry_run) {
+    const looked_at file = look_at(entry.path, undo_outcome::cannot_open);
+    if (file.outcome != undo_outcome::put_back) return {file.outcome, file.error, file.header};
+    if (file.identity != entry.identity) return {undo_outcome::other_file, 0, file.header};
+    if (file.header.bytes == entry.old_header.bytes) return {undo_outcome::already_as_before, 0, file.header};
+    if (file.header.bytes != entry.new_header.bytes) return {undo_outcome::changed, 0, file.header};
+    if (dry_run) return {undo_outcome::put_back, 0, file.header};
+    const save_result saved = save_image_header(entry.path.c_str(), entry.identity, entry.new_header, entry.old_header);
+    switch (saved.outcome) {
+    case save_outcome::ok: return {undo_outcome::put_back, 0, file.header};
+    case save_outcome::cannot_open: return {undo_outcome::cannot_open, saved.error, file.header};
+    case save_outcome::changed: return {undo_outcome::changed, 0, file.header};
+    case save_outcome::cannot_write: return {undo_outcome::cannot_write, saved.error, file.header};
+    }
+    return {undo_outcome::cannot_write, 0, file.header};
+}
+
+undo_result undo_whole(const journal_entry& entry, bool dry_run) {
+    const looked_at file = look_at(entry.path, undo_outcome::cannot_open);
+    if (file.outcome != undo_outcome::put_back) return {file.outcome, file.error, file.header};
+    if (file.identity == entry.kept_identity) return {undo_outcome::already_as_before, 0, file.header};
+    if (file.identity != entry.identity) return {undo_outcome::other_file, 0, file.header};
+    if (file.header.bytes != entry.new_header.bytes) return {undo_outcome::changed, 0, file.header};
+    const looked_at kept = look_at(entry.kept, undo_outcome::kept_missing);
+    if (kept.outcome == undo_outcome::other_file) return {undo_outcome::kept_changed, 0, file.header};
+    if (kept.outcome != undo_outcome::put_back) return {kept.outcome, kept.error, file.header};
+    if (kept.identity != entry.kept_identity || kept.header.bytes != entry.old_header.bytes) {
+        return {undo_outcome::kept_changed, 0, file.header};
+    }
+    if (dry_run) return {undo_outcome::put_back, 0, file.header};
+
+    // One exchange, then a look at what left the name: should another file have taken it
+    // meanwhile, the two go back and nothing has changed.
+    if (renameat2(AT_FDCWD, entry.kept.c_str(), AT_FDCWD, entry.path.c_str(), RENAME_EXCHANGE) != 0) {
+        // A file system that cannot exchange two names gets the plain rename, as outputs do.
+        if ((errno != EINVAL && errno != ENOSYS) || std::rename(entry.kept.c_str(), entry.path.c_str()) != 0) {
+            return {undo_outcome::cannot_write, errno, file.header};
+        }
+        if (!sync_folder_of(entry.path.c_str())) return {undo_outcome::cannot_write, errno, file.header};
+        return {undo_outcome::put_back, 0, file.header};
+    }
+    file_identity left{};
+    if (!identity_at(entry.kept, left) || left != entry.identity) {
+        renameat2(AT_FDCWD, entry.kept.c_str(), AT_FDCWD, entry.path.c_str(), RENAME_EXCHANGE);
+        return {undo_outcome::other_file, 0, file.header};
+    }
+    if (unlink(entry.kept.c_str()) != 0 || !sync_folder_of(entry.path.c_str()) || !sync_folder_of(entry.kept.c_str())) {
+        return {undo_outcome::cannot_write, errno, file.header};
+    }
+    return {undo_outcome::put_back, 0, file.header};
+}
+
+}  // namespace
+
+undo_result undo_entry(const journal_entry& entry, bool dry_run) {
+    return entry.change == journal_change::header ? undo_header(entry, dry_run) : undo_whole(entry, dry_run);
+}
+
+}  // namespace tolvane

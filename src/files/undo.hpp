@@ -1,0 +1,32 @@
+#pragma once
+
+// Putting back what a journal entry recorded, only where the file still holds exactly what the
+// run wrote.
+
+#include "files/journal.hpp"
+
+namespace tolvane {
+
+enum class undo_outcome {
+    put_back,           // the old bytes are back (with dry_run: would be)
+    already_as_before,  // the file holds them already (a write that failed, or an earlier undo)
+    cannot_open,        // the system's error says why
+    other_file,         // the name leads to another file than the one the run wrote
+    changed,            // the file's first 16 bytes are not what the run wrote
+    kept_missing,       // whole: the old content cannot be opened; the system's error says why
+    kept_changed,       // whole: the file at the kept name is not the one the run kept
+    cannot_write,       // the system's error says why
+};
+
+struct undo_result {
+    undo_outcome outcome = undo_outcome::put_back;
+    int error = 0;
+    image_header found;  // the first 16 bytes the file holds, once it could be read
+};
+
+// A header entry is put back as the editor's save writes: under its lock, into the same file
+// while its 16 bytes are still the new ones, then fsync. A whole entry's kept file takes the name back in one exchange of the
+// two names, and the run's file, which then holds the kept name, is removed.
+undo_result undo_entry(const journal_entry& entry, bool dry_run);
+
+}  // namespace tolvane

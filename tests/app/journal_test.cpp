@@ -1,0 +1,374 @@
+// The journal of tolvane set and tolvane undo through the real binary: where the journal goes
+// and how the run names it, an entry on the disk before each write, a journal that cannot be
+// had stopping the run before any write, and undo putting back exactly what the run wrote while
+// refusing what changed since.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/collection.hpp"
+
+namespace tolvane::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> file_lines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The first 16 bytes in hexadecimal: as a line of the program shows them, or as the journal.
+std::string hex_of_16(const bytes& data, const std::string& between) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = 0; i < 16; ++i) {
+        if (i > 0) text += between;
+        text += digits[data[i] >> 4];
+        text += digits[data[i] & 0x0F];
+    }
+    return text;
+}
+std::string spaced_hex(const bytes& data) { return hex_of_16(data, " "); }
+
+std::string identity_text(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return std::to_string(info.st_dev) + " " + std::to_string(info.st_ino);
+}
+
+class Journal : public Collection {
+protected:
+    // The program in the folder, with XDG_STATE_HOME in a folder of its own.
+    run_result run_in_state(const std::vector<std::string>& args, long file_size_limit = -1) const {
+        run_options options;
+        options.cwd = dir.path();
+        options.args = args;
+        options.env["XDG_STATE_HOME"] = state.path();
+        options.file_size_limit = file_size_limit;
+        return run_program("", options);
+    }
+    // The journal a run named on its last line of standard error.
+    static std::string named_journal(const run_result& r) {
+        std::smatch found;
+        const std::regex last("tolvane: undo with: tolvane undo (\\S+)\n$");
+        if (!std::regex_search(r.err, found, last)) return "";
+        return found[1];
+    }
+    std::vector<std::string> journals() const {
+        std::vector<std::string> all;
+        if (!fs::exists(state.file("tolvane"))) return all;
+        for (const fs::directory_entry& e : fs::directory_iterator(state.file("tolvane"))) {
+            all.push_back(e.path().string());
+        }
+        return all;
+    }
+
+    temp_dir state;
+};
+
+TEST_F(Journal, EachRunThatWritesGetsOneAndUndoPutsEveryHeaderBack) {
+    const bytes plain = image("GAME.NES", {2, 1, 0x01, 0, ""});
+    const bytes odd_name = image("odd \xFF name.nes", {1, 1, 0x00, 0, ""});
+    const bytes same = image("SAME.NES", {1, 0, 0x02, 0, ""});  // battery on already: not written
+    const run_result set = run_in_state({"set", "--battery", "on", "GAME.NES", "odd \xFF name.nes", "SAME.NES"});
+    ASSERT_EQ(set.exit_code, 0) << set.err;
+    const std::string journal = named_journal(set);
+    ASSERT_EQ(journals(), std::vector<std::string>{journal});
+    EXPECT_TRUE(std::regex_match(journal, std::regex(state.path() + "/tolvane/set-\\d{8}T\\d{6}Z-\\d+\\.journal")))
+        << journal;
+    EXPECT_EQ(set.err, "tolvane: undo with: tolvane undo " + journal + "\n");
+    const bytes battery_on = read("GAME.NES");
+    const bytes odd_on = read("odd \xFF name.nes");
+
+    const std::vector<std::string> lines = file_lines(journal);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "tolvane journal 1");
+    EXPECT_EQ(lines[1], "header " + identity_text(dir.file("GAME.NES")) +
+                            " 4E45531A020101000000000000000000 4E45531A020103000000000000000000 " + dir.file("GAME.NES"));
+    EXPECT_EQ(lines[2], "header " + identity_text(dir.file("odd \xFF name.nes")) +
+                            " 4E45531A010100000000000000000000 4E45531A010102000000000000000000 " + dir.path() +
+                            "/odd%20%FF%20name.nes");
+    EXPECT_EQ(lines[3], "end");
+
+    // Last written, first put back.
+    const std::string odd_line = dir.path() + "/odd \xFF name.nes: " + spaced_hex(odd_on) + " -> " + spaced_hex(odd_name);
+    const std::string plain_line = dir.file("GAME.NES") + ": " + spaced_hex(battery_on) + " -> " + spaced_hex(plain);
+    const run_result dry = run({"undo", "--dry-run", journal});
+    EXPECT_EQ(dry.exit_code, 0) << dry.err;
+    EXPECT_EQ(dry.out, odd_line + " (dry run: not written)\n" + plain_line + " (dry run: not written)\n");
+    EXPECT_EQ(dry.err, "");
+    EXPECT_EQ(read("GAME.NES"), battery_on);
+
+    const run_result undo = run({"undo", journal});
+    EXPECT_EQ(undo.exit_code, 0) << undo.err;
+    EXPECT_EQ(undo.out, odd_line + "\n" + plain_line + "\n");
+    EXPECT_EQ(read("GAME.NES"), plain);
+    EXPECT_EQ(read("odd \xFF name.nes"), odd_name);
+    EXPECT_EQ(read("SAME.NES"), same);
+
+    const run_result again = run({"undo", journal});
+    EXPECT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_EQ(again.out, dir.path() + "/odd \xFF name.nes: " + spaced_hex(odd_name) + " -> " + spaced_hex(odd_name) +
+                             " (already as before the run)\n" + dir.file("GAME.NES") + ": " + spaced_hex(plain) +
+                             " -> " + spaced_hex(plain) + " (already as before the run)\n");
+}
+
+TEST_F(Journal, ARunThatWritesNothingKeepsNoneAndNoJournalMeansNone) {
+    image("GAME.NES", {2, 1, 0x02, 0, ""});
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"set", "--battery", "on", "GAME.NES"},
+          std::vector<std::string>{"set", "--dry-run", "--battery", "off", "GAME.NES"},
+          std::vector<std::string>{"set", "--mapper", "300", "GAME.NES"},
+          std::vector<std::string>{"set", "--no-journal", "--battery", "off", "GAME.NES"}}) {
+        SCOPED_TRACE(args[1]);
+        const run_result r = run_in_state(args);
+        EXPECT_EQ(r.err.find("undo with"), std::string::npos) << r.err;
+        EXPECT_TRUE(journals().empty());
+    }
+    EXPECT_EQ(read("GAME.NES")[6], 0x00) << "--no-journal still writes";
+}
+
+// Without XDG_STATE_HOME (or with a relative one) the journal goes under HOME, as XDG says.
+TEST_F(Journal, WithoutXdgStateHomeItGoesUnderHome) {
+    image("GAME.NES", {2, 1, 0, 0, ""});
+    for (const char* xdg : {"", "relative/state"}) {
+        SCOPED_TRACE(xdg);
+        run_options options;
+        options.cwd = dir.path();
+        options.args = {"set", "--mapper", xdg[0] == '\0' ? "1" : "2", "GAME.NES"};
+        options.env["XDG_STATE_HOME"] = xdg;
+        options.env["HOME"] = state.path();
+        const run_result r = run_program("", options);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_TRUE(named_journal(r).starts_with(state.path() + "/.local/state/tolvane/set-")) << r.err;
+    }
+    EXPECT_FALSE(exists("relative"));
+}
+
+// Two runs given one journal add to it; undo goes back through both, last write first.
+TEST_F(Journal, AGivenJournalGathersRunsAndUndoGoesBackStepByStep) {
+    const bytes game = image("GAME.NES", {2, 1, 0, 0, ""});
+    const std::string journal = dir.file("runs.journal");
+    for (const char* mapper : {"1", "2"}) {
+        const run_result r = run({"set", "--journal", journal, "--mapper", mapper, "GAME.NES"});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err, "tolvane: undo with: tolvane undo " + journal + "\n");
+    }
+    EXPECT_EQ(file_lines(journal).size(), 5u);
+    EXPECT_TRUE(journals().empty());
+    const run_result undo = run({"undo", journal});
+    EXPECT_EQ(undo.exit_code, 0) << undo.err;
+    EXPECT_EQ(lines_of(undo.out).size(), 2u) << undo.out;
+    EXPECT_EQ(read("GAME.NES"), game);
+
+    // A name a shell would split is quoted where the run names it.
+    const run_result quoted = run({"set", "--journal", "it's here.journal", "--mapper", "3", "GAME.NES"});
+    EXPECT_EQ(quoted.err, "tolvane: undo with: tolvane undo 'it'\\''s here.journal'\n");
+}
+
+TEST_F(Journal, UndoRefusesEachFileThatChangedSinceAndPutsBackTheRest) {
+    const bytes first = image("FIRST.NES", {2, 1, 0, 0, ""});
+    image("EDITED.NES", {2, 1, 0, 0, ""});
+    image("SWAPPED.NES", {2, 1, 0, 0, ""});
+    image("GONE.NES", {2, 1, 0, 0, ""});
+    const std::string journal = dir.file("j");
+    ASSERT_EQ(run({"set", "--journal", journal, "--mapper", "4", "FIRST.NES", "EDITED.NES", "SWAPPED.NES", "GONE.NES"})
+                  .exit_code,
+              0);
+    ASSERT_EQ(run({"set", "--no-journal", "--battery", "on", "EDITED.NES"}).exit_code, 0);
+    const bytes edited = read("EDITED.NES");
+    const bytes swapped = read("SWAPPED.NES");
+    fs::rename(dir.file("SWAPPED.NES"), dir.file("KEPT.NES"));  // held, so that its inode stays taken
+    file("SWAPPED.NES", swapped);
+    fs::remove(dir.file("GONE.NES"));
+
+    const run_result undo = run({"undo", journal});
+    EXPECT_EQ(undo.exit_code, 1);
+    EXPECT_EQ(undo.err,
+              "tolvane: " + dir.file("GONE.NES") + ": cannot open: No such file or directory; left as it is\n"
+              "tolvane: " + dir.file("SWAPPED.NES") + ": it is another file than the one the run wrote; left as it is\n"
+              "tolvane: " + dir.file("EDITED.NES") + ": changed since the run wrote it (its first 16 bytes are " +
+                  spaced_hex(edited) + ", the run wrote 4E 45 53 1A 02 01 40 00 00 00 00 00 00 00 00 00); left as it is\n");
+    EXPECT_EQ(lines_of(undo.out).size(), 1u) << undo.out;
+    EXPECT_EQ(read("FIRST.NES"), first);
+    EXPECT_EQ(read("EDITED.NES"), edited);
+    EXPECT_EQ(read("SWAPPED.NES"), swapped);
+    EXPECT_FALSE(exists("GONE.NES"));
+}
+
+// Seen by strace: each entry is written and forced to the disk before its image is written.
+TEST_F(Journal, EachEntryIsOnTheDiskBeforeItsImageIsWritten) {
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
+    image("A.NES", {2, 1, 0, 0, ""});
+    image("B.NES", {2, 1, 0, 0, ""});
+    temp_dir logs;
+    run_options options;
+    options.cwd = dir.path();
+    options.args = {"set", "--journal", "j", "--battery", "on", "A.NES", "B.NES"};
+    options.wrapper = {"/usr/bin/strace", "-f", "-qq", "-s", "300", "-e", "trace=openat,write,fsync,pwrite64",
+                       "-o", logs.file("trace")};
+    options.env["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak checker cannot work under ptrace
+    ASSERT_EQ(run_program("", options).exit_code, 0);
+    const std::vector<std::string> trace = file_lines(logs.file("trace"));
+    const auto find = [&trace](const std::regex& pattern, std::size_t from) {
+        for (std::size_t i = from; i < trace.size(); ++i) {
+            if (std::regex_search(trace[i], pattern)) return i;
+        }
+        return trace.size();
+    };
+    std::smatch opened;
+    const std::size_t journal_open = find(std::regex("\"j\", O_WRONLY.*O_CREAT.* = \\d+$"), 0);
+    ASSERT_LT(journal_open, trace.size());
+    ASSERT_TRUE(std::regex_search(trace[journal_open], opened, std::regex("= (\\d+)$")));
+    const std::string journal_fd = opened[1];
+    std::size_t from = 0;
+    for (const char* name : {"A.NES", "B.NES"}) {
+        SCOPED_TRACE(name);
+        const std::size_t entry = find(std::regex("write\\(" + journal_fd + ", \"header .*" + name), journal_open);
+        const std::size_t synced = find(std::regex("fsync\\(" + journal_fd + "\\) += 0"), entry);
+        // Each image is open (and locked) from its read to its write.
+        const std::size_t image_open = find(std::regex(std::string("\"") + name + "\", O_RDWR.* = \\d+$"), from);
+        ASSERT_LT(image_open, trace.size());
+        ASSERT_TRUE(std::regex_search(trace[image_open], opened, std::regex("= (\\d+)$")));
+        const std::size_t written = find(std::regex("write\\(" + std::string(opened[1]) + ", \"NES"), image_open);
+        ASSERT_LT(written, trace.size());
+        EXPECT_LT(entry, synced);
+        EXPECT_LT(synced, written) << "the entry is on the disk before the image is written";
+        from = written;
+    }
+}
+
+// A journal that cannot be created or written stops the run before its first write.
+TEST_F(Journal, AJournalThatCannotBeWrittenStopsTheRunBeforeAnyWrite) {
+    const bytes a = image("A.NES", {2, 1, 0, 0, ""});
+    const bytes b = image("B.NES", {2, 1, 0, 0, ""});
+    file("state-file", {'x'});
+    const std::string stop = "; the run stops here\n";
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        long file_size_limit;
+        std::string err;
+    } cases[] = {
+        {"a state folder that cannot be made", {"set", "--battery", "on", "A.NES", "B.NES"},
+         {{"XDG_STATE_HOME", dir.file("state-file")}}, -1,
+         "tolvane: A.NES: left as it is: cannot create the journal " + dir.file("state-file") +
+             "/tolvane: Not a directory" + stop},
+        {"no place for it at all", {"set", "--battery", "on", "A.NES", "B.NES"}, {}, -1,
+         "tolvane: A.NES: left as it is: no place for the journal: neither XDG_STATE_HOME nor HOME is an absolute "
+         "folder (give --journal FILE or --no-journal)" + stop},
+        {"a given journal that is an image", {"set", "--journal", "B.NES", "--battery", "on", "A.NES", "B.NES"}, {}, -1,
+         "tolvane: A.NES: left as it is: B.NES is not a journal (it does not begin \"tolvane journal 1\")" + stop},
+        {"a given journal in no folder", {"set", "--journal", "none/j", "--battery", "on", "A.NES", "B.NES"}, {}, -1,
+         "tolvane: A.NES: left as it is: cannot create the journal none/j: No such file or directory" + stop},
+        {"a full disk", {"set", "--journal", "j", "--battery", "on", "A.NES", "B.NES"}, {}, 40,
+         "tolvane: A.NES: left as it is: cannot write the journal j: File too large" + stop},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_options options;
+        options.cwd = dir.path();
+        options.args = c.args;
+        options.env = c.env;
+        options.file_size_limit = c.file_size_limit;
+        const run_result r = run_program("", options);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(read("A.NES"), a);
+        EXPECT_EQ(read("B.NES"), b);
+        fs::remove(dir.file("j"));
+    }
+}
+
+// The disk fills up after the first entry: the first image is written, the second is not, and
+// the journal, its last line cut short, still undoes the first.
+TEST_F(Journal, AJournalThatFillsUpStopsTheRunAtThatFileAndStillUndoesTheOthers) {
+    const bytes a = image("A.NES", {2, 1, 0, 0, ""});
+    const bytes b = image("B.NES", {2, 1, 0, 0, ""});
+    const std::string first_entry = "header " + identity_text(dir.file("A.NES")) + " " + hex_of_16(a, "") + " " +
+                                    hex_of_16(a, "") + " " + dir.file("A.NES") + "\n";
+    run_options options;
+    options.cwd = dir.path();
+    options.args = {"set", "--journal", "j", "--battery", "on", "A.NES", "B.NES"};
+    options.file_size_limit = static_cast<long>(std::string("tolvane journal 1\n").size() + first_entry.size() + 20);
+    const run_result r = run_program("", options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err,
+              "tolvane: B.NES: left as it is: cannot write the journal j: File too large; the run stops here\n"
+              "tolvane: undo with: tolvane undo j\n");
+    EXPECT_EQ(lines_of(r.out).size(), 1u) << r.out;
+    EXPECT_NE(read("A.NES"), a);
+    EXPECT_EQ(read("B.NES"), b);
+
+    const run_result undo = run({"undo", "j"});
+    EXPECT_EQ(undo.exit_code, 0) << undo.err;
+    EXPECT_EQ(undo.err,
+              "tolvane: j: note: its last line was cut short by an interrupted run; the file of that entry was never "
+              "written\n");
+    EXPECT_EQ(read("A.NES"), a);
+}
+
+// The format as the manual gives it, written by hand: a file rewritten whole goes back to the
+// file its old content was kept in.
+TEST_F(Journal, UndoPutsBackAFileRewrittenWholeFromTheFileThatKeptIt) {
+    const bytes headerless = prg_bank(0);
+    file(".GAME.NES.kept", headerless);
+    const bytes rewritten = make_image({1, 0, 0, 0, ""});
+    file("GAME.NES", rewritten);
+    const std::string line = "whole " + identity_text(dir.file("GAME.NES")) + " " +
+                             identity_text(dir.file(".GAME.NES.kept")) + " " + hex_of_16(headerless, "") + " " +
+                             hex_of_16(rewritten, "") + " " + dir.file("GAME.NES") + " " + dir.file(".GAME.NES.kept");
+    const std::string text = "tolvane journal 1\n" + line + "\nend\n";
+    file("j", bytes(text.begin(), text.end()));
+    const run_result undo = run({"undo", "j"});
+    EXPECT_EQ(undo.exit_code, 0) << undo.err;
+    EXPECT_EQ(undo.out, dir.file("GAME.NES") + ": " + spaced_hex(rewritten) + " -> " + spaced_hex(headerless) + "\n");
+    EXPECT_EQ(read("GAME.NES"), headerless);
+    EXPECT_FALSE(exists(".GAME.NES.kept"));
+}
+
+TEST_F(Journal, UndoOfAJournalItCannotReadIsAUsageError) {
+    file("GAME.NES", make_image({1, 1, 0, 0, ""}));
+    file("bad", {'t', 'o', 'l', 'v', 'a', 'n', 'e', ' ', 'j', 'o', 'u', 'r', 'n', 'a', 'l', ' ', '1', '\n', 'x', '\n'});
+    file("newer", {'t', 'o', 'l', 'v', 'a', 'n', 'e', ' ', 'j', 'o', 'u', 'r', 'n', 'a', 'l', ' ', '9', '\n'});
+    file("torn", {'t', 'o', 'l', 'v', 'a', 'n', 'e', ' ', 'j', 'o', 'u', 'r', 'n', 'a', 'l', ' ', '1', '\n', 'h'});
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"undo"}, 2, "tolvane: give one journal FILE (try 'tolvane undo --help')\n"},
+        {{"undo", "a", "b"}, 2, "tolvane: unexpected argument 'b' (try 'tolvane undo --help')\n"},
+        {{"undo", "--force", "a"}, 2, "tolvane: unexpected argument '--force' (try 'tolvane undo --help')\n"},
+        {{"undo", "missing"}, 2, "tolvane: missing: cannot read the journal: No such file or directory\n"},
+        {{"undo", "GAME.NES"}, 2, "tolvane: GAME.NES: not a journal: it does not begin \"tolvane journal 1\"\n"},
+        {{"undo", "newer"}, 2, "tolvane: newer: a journal of another version than 1, which this program cannot read\n"},
+        {{"undo", "bad"}, 2, "tolvane: bad: line 2 is no journal entry; nothing was put back\n"},
+        {{"undo", "torn"}, 0,
+         "tolvane: torn: note: its last line was cut short by an interrupted run; the file of that entry was never "
+         "written\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const run_result r = run(c.args);
+        EXPECT_EQ(r.exit_code, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+}  // namespace
+}  // namespace tolvane::testing

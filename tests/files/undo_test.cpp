@@ -1,0 +1,169 @@
+#include "files/undo.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "files/open_image.hpp"
+#include "support/fixtures.hpp"
+
+namespace tolvane {
+namespace {
+
+using testing::bytes;
+namespace fs = std::filesystem;
+
+file_identity identity_of_path(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return identity_of(info);
+}
+
+image_header first_16(const bytes& data) { return header_from_bytes(data); }
+
+// An image as a run left it: its header written over, the entry recording it.
+class UndoHeader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        before = testing::make_image({2, 1, 0x00, 0, ""});
+        after = before;
+        after[6] = 0x13;
+        after[7] = 0x08;
+        testing::write_file(path(), after);
+        entry = header_written(path(), identity_of_path(path()), first_16(before), first_16(after));
+    }
+    std::string path() const { return dir.file("GAME.NES"); }
+
+    testing::temp_dir dir;
+    bytes before, after;
+    journal_entry entry;
+};
+
+TEST_F(UndoHeader, PutsBackTheOldBytesWhereTheFileHoldsWhatTheRunWrote) {
+    const undo_result dry = undo_entry(entry, true);
+    EXPECT_EQ(dry.outcome, undo_outcome::put_back);
+    EXPECT_EQ(dry.found.bytes, first_16(after).bytes);
+    EXPECT_EQ(testing::read_file(path()), after) << "a dry run writes nothing";
+
+    EXPECT_EQ(undo_entry(entry, false).outcome, undo_outcome::put_back);
+    EXPECT_EQ(testing::read_file(path()), before) << "the 16 bytes back, nothing else touched";
+    EXPECT_EQ(undo_entry(entry, false).outcome, undo_outcome::already_as_before);
+    EXPECT_EQ(testing::read_file(path()), before);
+}
+
+TEST_F(UndoHeader, RefusesAFileThatChangedSince) {
+    bytes edited = after;
+    edited[4] = 0x01;
+    const struct {
+        const char* what;
+        void (*change)(const std::string& path, const bytes& edited, const bytes& after);
+        undo_outcome outcome;
+    } cases[] = {
+        {"its header edited", [](const std::string& p, const bytes& e, const bytes&) { testing::write_file(p, e); },
+         undo_outcome::changed},
+        // The old file kept elsewhere, so that the new one cannot get its inode number again.
+        {"another file with the same bytes",
+         [](const std::string& p, const bytes&, const bytes& a) {
+             fs::rename(p, p + ".moved");
+             testing::write_file(p, a);
+         },
+         undo_outcome::other_file},
+        {"a FIFO in its place",
+         [](const std::string& p, const bytes&, const bytes&) {
+             fs::rename(p, p + ".moved");
+             ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+         },
+         undo_outcome::other_file},
+        {"gone", [](const std::string& p, const bytes&, const bytes&) { fs::remove(p); }, undo_outcome::cannot_open},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const fs::directory_entry& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
+        testing::write_file(path(), after);
+        entry.identity = identity_of_path(path());
+        c.change(path(), edited, after);
+        EXPECT_EQ(undo_entry(entry, false).outcome, c.outcome);
+        EXPECT_EQ(undo_entry(entry, true).outcome, c.outcome);
+        if (fs::is_regular_file(path())) {
+            EXPECT_NE(testing::read_file(path()), before) << "nothing put back";
+        }
+    }
+}
+
+// A file rewritten whole, as a run that gives a headerless image its header does: the old file
+// kept under another name, a new one in its place.
+class UndoWhole : public ::testing::Test {
+public:
+    void SetUp() override {
+        old_content = testing::prg_bank(0);
+        testing::write_file(kept(), old_content);
+        new_content = testing::make_image({1, 0, 0, 0, ""});
+        testing::write_file(path(), new_content);
+        entry = file_rewritten(path(), identity_of_path(path()), first_16(old_content), first_16(new_content), kept(),
+                               identity_of_path(kept()));
+    }
+    std::string path() const { return dir.file("GAME.NES"); }
+    std::string kept() const { return dir.file(".GAME.NES.old"); }
+
+    testing::temp_dir dir;
+    bytes old_content, new_content;
+    journal_entry entry;
+};
+
+TEST_F(UndoWhole, ThePlaceOfTheKeptFileIsTakenBackAndTheRunsFileRemoved) {
+    const file_identity old_identity = entry.kept_identity;
+    EXPECT_EQ(undo_entry(entry, true).outcome, undo_outcome::put_back);
+    EXPECT_EQ(testing::read_file(path()), new_content) << "a dry run changes nothing";
+    EXPECT_TRUE(testing::file_exists(kept()));
+
+    EXPECT_EQ(undo_entry(entry, false).outcome, undo_outcome::put_back);
+    EXPECT_EQ(testing::read_file(path()), old_content);
+    EXPECT_EQ(identity_of_path(path()), old_identity) << "the very file that was kept";
+    EXPECT_FALSE(testing::file_exists(kept()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), {}), 1);
+    EXPECT_EQ(undo_entry(entry, false).outcome, undo_outcome::already_as_before);
+}
+
+TEST_F(UndoWhole, RefusesWhenEitherFileChangedSince) {
+    const struct {
+        const char* what;
+        void (*change)(const UndoWhole& t);
+        undo_outcome outcome;
+    } cases[] = {
+        {"the file edited",
+         [](const UndoWhole& t) {
+             bytes edited = t.new_content;
+             edited[6] = 0x01;
+             testing::write_file(t.path(), edited);
+         },
+         undo_outcome::changed},
+        {"the kept file gone", [](const UndoWhole& t) { fs::remove(t.kept()); }, undo_outcome::kept_missing},
+        {"another file under the kept name",
+         [](const UndoWhole& t) {
+             fs::rename(t.kept(), t.kept() + ".moved");
+             testing::write_file(t.kept(), t.old_content);
+         },
+         undo_outcome::kept_changed},
+        {"the kept file's start edited",
+         [](const UndoWhole& t) { testing::write_file(t.kept(), testing::prg_bank(1)); }, undo_outcome::kept_changed},
+        {"another file in the place of the run's",
+         [](const UndoWhole& t) {
+             fs::rename(t.path(), t.path() + ".moved");
+             testing::write_file(t.path(), t.new_content);
+         },
+         undo_outcome::other_file},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        c.change(*this);
+        const bytes at_path = testing::read_file(path());
+        EXPECT_EQ(undo_entry(entry, false).outcome, c.outcome);
+        EXPECT_EQ(testing::read_file(path()), at_path) << "nothing put back";
+        for (const fs::directory_entry& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
+    }
+}
+
+}  // namespace
+}  // namespace tolvane

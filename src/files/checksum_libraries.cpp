@@ -24,7 +24,8 @@ bool load(checksum_api& api) {
     return find(crypto, "EVP_MD_CTX_new", api.md_ctx_new) && find(crypto, "EVP_MD_CTX_free", api.md_ctx_free) &&
            find(crypto, "EVP_sha1", api.sha1) && find(crypto, "EVP_DigestInit_ex", api.digest_init) &&
            find(crypto, "EVP_DigestUpdate", api.digest_update) &&
-           find(crypto, "EVP_DigestFinal_ex", api.digest_final) && find(deflate, "libdeflate_crc32", api.crc32);
+           find(crypto, "EVP_DigestFinal_ex", api.digest_final) &&
+           find(crypto, "EVP_MD_CTX_copy_ex", api.md_ctx_copy) && find(deflate, "libdeflate_crc32", api.crc32);
 }
 
 }  // namespace

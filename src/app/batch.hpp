@@ -34,6 +34,8 @@ public:
     void problem(const std::string& name, const std::string& message);
     // The same for what the user should know of a file that was handled; the status stays.
     void note(const std::string& name, const std::string& message);
+    // The run ends with status 1, for a file whose line on standard output says why.
+    void mark_failed() { failed_ = true; }
 
     // Clears the counter and gives the exit status (1 also when standard output failed).
     int finish();

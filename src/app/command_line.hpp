@@ -7,19 +7,24 @@
 #include <string>
 #include <vector>
 
+#include "app/check_command.hpp"
+#include "app/fix_command.hpp"
 #include "app/info_command.hpp"
 #include "app/set_command.hpp"
 
 namespace tolvane {
 
 struct parsed_command {
-    enum class kind { answered, interactive, info, set, fam, pasofami };
+    enum class kind { answered, interactive, info, set, fam, pasofami, check, fix };
     kind which = kind::answered;
     int status = 0;                    // answered: the exit status
     std::optional<std::string> file;   // interactive: the image to open first
     info_options info;
     set_options set;
     std::vector<std::string> files;    // fam, pasofami
+    check_options check;
+    fix_options fix;
+    std::optional<std::string> database;  // interactive: --db
 };
 
 // Prints the help, the version or a usage error itself (status 0, 0 or 2).

@@ -10,6 +10,7 @@
 #include "app/dialogue.hpp"
 #include "app/listing.hpp"
 #include "app/messages.hpp"
+#include "app/named_files.hpp"
 #include "app/text_layout.hpp"
 #include "files/checksums.hpp"
 #include "files/collection.hpp"
@@ -216,34 +217,10 @@ void print_table(const std::vector<image_record>& records, batch_run& run) {
     for (const std::vector<std::string>& row : cells) print_row(row);
 }
 
-// The files the paths name, in the order given; a folder gives its image files (folders and
-// links to them named like images are no files). A path that is neither stands for itself, so
-// that it gets its record.
-struct named_files {
-    std::vector<std::string> files;
-    std::vector<folder_problem> problems;
-};
-
-named_files files_named(const info_options& options) {
-    named_files named;
-    const folder_visitor visit{[&named](const folder_entry& e) {
-                                   if (e.kind != entry_kind::directory) named.files.push_back(e.path);
-                               },
-                               [&named](const folder_problem& p) { named.problems.push_back(p); }};
-    for (const std::string& path : options.paths) {
-        if (is_folder(path)) {
-            walk_image_entries(path, options.recursive, visit);
-        } else {
-            named.files.push_back(path);
-        }
-    }
-    return named;
-}
-
 }  // namespace
 
 int run_info(const info_options& options) {
-    const named_files collected = files_named(options);
+    const named_files collected = files_named(options.paths, options.recursive);
     batch_run run(collected.files.size());
     for (const folder_problem& p : collected.problems) {
         run.problem(p.path, with_reason(text::batch_cannot_read_folder, error_text(p.error)));

@@ -1,8 +1,10 @@
 #include <csignal>
 
+#include "app/check_command.hpp"
 #include "app/command_line.hpp"
 #include "app/convert_command.hpp"
 #include "app/editor.hpp"
+#include "app/fix_command.hpp"
 #include "app/info_command.hpp"
 #include "app/set_command.hpp"
 #include "files/temporary_files.hpp"
@@ -19,9 +21,12 @@ int run(const tolvane::parsed_command& command) {
     case parsed_command::kind::fam: return tolvane::run_convert(tolvane::conversion_kind::fam, command.files);
     case parsed_command::kind::pasofami:
         return tolvane::run_convert(tolvane::conversion_kind::pasofami, command.files);
+    case parsed_command::kind::check: return tolvane::run_check(command.check);
+    case parsed_command::kind::fix: return tolvane::run_fix(command.fix);
     case parsed_command::kind::interactive: break;
     }
     tolvane::editor session;
+    session.database = command.database;
     return tolvane::run_editor(session, command.file);
 }
 

@@ -16,6 +16,7 @@ struct header_view {
     const header_facts& facts;    // working, decoded
     const image_header& loaded;   // as read from the file: bytes that differ are marked
     const char* name;             // the name field, shown as it stands
+    const char* database = nullptr;  // the header database's line, with a database configured
 };
 
 void show_title();

@@ -94,6 +94,14 @@ write_result output_set::begin_file(const file_name& output, int& fd) {
 }
 
 write_result output_set::begin_replacement(const file_name& output, const file_identity& replaced, int& fd) {
+    // A file the user may not write is not replaced either, though its folder would allow it.
+    if (!folder_.is_open()) {
+        const write_result opened = open_folder(output);
+        if (opened.outcome != write_outcome::ok) return opened;
+    }
+    if (faccessat(folder_.get(), output.path.data() + entry_start(output.path.data()), W_OK, AT_EACCESS) != 0) {
+        return {write_outcome::cannot_open_destination, errno};
+    }
     const write_result begun = begin_file(output, fd);
     if (begun.outcome != write_outcome::ok) return begun;
     files_.back().replaces = true;

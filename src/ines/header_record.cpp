@@ -33,15 +33,22 @@ bool ines_holds(cartridge_field field, const cartridge& record) {
 
 }  // namespace
 
+std::vector<field_difference> cartridge_differences(const cartridge& a, const cartridge& b) {
+    std::vector<field_difference> differences;
+    for (const cartridge_field field : all_fields) {
+        const std::uint64_t first = field_value(a, field);
+        const std::uint64_t second = field_value(b, field);
+        if (first != second) differences.push_back({field, first, second});
+    }
+    return differences;
+}
+
 header_comparison compare_with_record(const image_header& h, const header_facts& f, const cartridge& record) {
     header_comparison result;
     const cartridge header = describe_cartridge(h, f);
     const bool nes2 = f.form == header_form::nes2;
-    for (const cartridge_field field : all_fields) {
-        if (!nes2 && !ines_holds(field, record)) continue;
-        const std::uint64_t said = field_value(header, field);
-        const std::uint64_t known = field_value(record, field);
-        if (said != known) result.differences.push_back({field, said, known});
+    for (const field_difference& d : cartridge_differences(header, record)) {
+        if (nes2 || ines_holds(d.field, record)) result.differences.push_back(d);
     }
     if (!nes2) result.nes2_would_add = beyond_ines(record);
     return result;

@@ -50,6 +50,9 @@ struct header_comparison {
     std::vector<encoding_refusal> nes2_would_add;
 };
 
+// Every field where a and b disagree, at full precision, in cartridge order.
+std::vector<field_difference> cartridge_differences(const cartridge& a, const cartridge& b);
+
 // Compares the header h (decoded as f) with the record's cartridge. NES 2.0 is compared in every
 // field. The iNES forms are compared in the fields they hold, the mapper, sizes, mirroring,
 // battery, trainer and the console types iNES has bits for; a submapper, RAM sizes and the other

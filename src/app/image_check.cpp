@@ -1,0 +1,53 @@
+#include "app/image_check.hpp"
+
+#include "app/dialogue.hpp"
+#include "app/messages.hpp"
+
+namespace tolvane {
+
+check_verdict verdict_of(const header_record* record, const database_match& match, const header_comparison& c,
+                         bool headerless) {
+    switch (match.outcome) {
+    case match_outcome::not_found: return check_verdict::not_found;
+    case match_outcome::ambiguous: return check_verdict::ambiguous;
+    case match_outcome::found: break;
+    }
+    if (record == nullptr) return check_verdict::not_found;
+    if (headerless) return check_verdict::headerless;
+    return c.differences.empty() ? check_verdict::ok : check_verdict::differs;
+}
+
+checked_image check_image(const std::string& path, const header_database& db, checksummer& sums) {
+    checked_image c;
+    c.image = open_image(path.c_str());
+    const bool headerless = c.image.outcome == image_outcome::not_an_image;
+    if (c.image.outcome != image_outcome::ok && !headerless) {
+        c.problem = image_problem_text(c.image);
+        return c;
+    }
+    c.digests = digest_image(sums, c.image.file.get(), headerless ? nullptr : &c.image.facts);
+    switch (c.digests.outcome) {
+    case checksum_outcome::ok: break;
+    case checksum_outcome::cannot_read:
+        c.problem = with_reason(text::batch_cannot_read, error_text(c.digests.error));
+        return c;
+    case checksum_outcome::sha1_failed: c.problem = text::sha1_failed; return c;
+    case checksum_outcome::unavailable: c.problem = text::checksums_unavailable; return c;
+    }
+    c.match = match_image(db, c.digests.keys);
+    if (!c.match.records.empty()) c.record = &db.record(c.match.records.front());
+    if (c.record != nullptr && !headerless) {
+        c.comparison = compare_with_record(c.image.header, c.image.facts, c.record->cart);
+    }
+    c.verdict = verdict_of(c.record, c.match, c.comparison, headerless);
+    return c;
+}
+
+bool record_layout_fits(const header_facts& old_facts, const image_header& new_header, std::uint64_t file_size,
+                        const database_match& match) {
+    if (match.key != match_key::prg_and_chr) return true;
+    const header_facts now = decode_header(new_header, file_size);
+    return now.prg_area == old_facts.prg_area && now.chr_area == old_facts.chr_area;
+}
+
+}  // namespace tolvane

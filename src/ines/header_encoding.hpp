@@ -80,6 +80,7 @@ std::uint64_t field_value(const cartridge& c, cartridge_field field);
 struct encoding_refusal {
     cartridge_field field;
     std::uint64_t value;
+    friend bool operator==(const encoding_refusal&, const encoding_refusal&) = default;
 };
 
 struct encoded_header {

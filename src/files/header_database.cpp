@@ -498,7 +498,12 @@ database_match match_image(const header_database& db, const image_keys& keys) {
     const bool same_headers = std::all_of(match.records.begin(), match.records.end(),
                                           [&](std::size_t i) { return db.record(i).cart == first.cart; });
     match.outcome = same_headers ? match_outcome::found : match_outcome::ambiguous;
-    if (keys.after_header_size > first.rom.size) match.trailing_bytes = keys.after_header_size - first.rom.size;
+    // Matched by PRG and CHR, the file's own layout says where the ROM ends: after CHR, and the
+    // miscellaneous ROM the record has.
+    const std::uint64_t rom_end = match.key == match_key::prg_and_chr
+                                      ? keys.chr_end - header_size + (first.misc.present ? first.misc.size : 0)
+                                      : first.rom.size;
+    if (keys.after_header_size > rom_end) match.trailing_bytes = keys.after_header_size - rom_end;
     return match;
 }
 

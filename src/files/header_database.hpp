@@ -94,6 +94,7 @@ struct image_keys {
     std::uint64_t claimed_size = 0;            // its size
     std::optional<sha1_value> prg;             // when the file holds them
     std::optional<sha1_value> chr;
+    std::uint64_t chr_end = 0;                 // the file offset where CHR ends, by the header
 };
 
 enum class match_outcome { found, not_found, ambiguous };

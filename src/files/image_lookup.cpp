@@ -62,6 +62,7 @@ image_digests digest_image(checksummer& sums, int fd, const header_facts* facts)
     }
     if (d.prg.complete) k.prg = d.prg.sha1;
     if (d.chr.complete) k.chr = d.chr.sha1;
+    k.chr_end = facts->chr_area.end();
     return d;
 }
 

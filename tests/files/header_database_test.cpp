@@ -299,6 +299,7 @@ TEST(HeaderDatabase, AnImageIsFoundByEachKeyInTurn) {
         if (cut) k.cut_to_claimed = sha1_of(*cut);
         k.prg = sha1_of(prg);
         k.chr = chr ? sha1_of(*chr) : sha1_of_nothing;
+        k.chr_end = 16 + 40960;
         return k;
     };
     const struct {

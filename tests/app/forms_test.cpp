@@ -17,8 +17,8 @@ namespace tolvane::testing {
 namespace {
 
 const std::string prompt_end = "or 'q' to quit.\r\n: ";
-const std::string menu_end = "F12: Save and Open New\r\n";
-const std::string menu_last_line = "    F5: Toggle Battery RAM on/off\tF12: Save and Open New\n";
+const std::string menu_end = "Ctrl-R: Header from Database\r\n";
+const std::string menu_last_line = "    Ctrl-R: Header from Database\n";
 const std::string aborted = "\nProgram aborted!\n";
 
 // An image: the header given in hex, then size bytes of data, a pattern of its own.

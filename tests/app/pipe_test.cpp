@@ -32,7 +32,8 @@ const std::string menu =
     "    F2: Increment Mapper Type\t\t F9: Discard and Quit\n"
     "    F3: Toggle V/H Mirroring\t\tF10: Discard and Open New\n"
     "    F4: Toggle 4-page VRAM on/off\tF11: Save and Quit\n"
-    "    F5: Toggle Battery RAM on/off\tF12: Save and Open New\n";
+    "    F5: Toggle Battery RAM on/off\tF12: Save and Open New\n"
+    "    Ctrl-R: Header from Database\n";
 const std::string pause = "\nPress <Enter> to continue...";
 const std::string aborted = "\nProgram aborted!\n";
 

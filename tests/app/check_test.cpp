@@ -19,50 +19,12 @@ namespace {
 
 using json = nlohmann::json;
 
-// A folder with three ROMs, a database that knows them, and images of them with all sorts of
-// headers.
-class Check : public Collection {
+class Check : public database_collection {
 protected:
-    void SetUp() override {
-        // A: 2 PRG banks and 1 CHR bank, an MMC3 game with battery-backed PRG-RAM.
-        body_a = rom_bytes({2, 1, 0, 0, ""});
-        file("a.bin", body_a);
-        // B: 1 and 1, an MMC1 game with a submapper and 32 KB of PRG-RAM, more than iNES says.
-        body_b = rom_bytes({1, 1, 0, 0, ""});
-        file("b.bin", body_b);
-        // C: 4 PRG banks, no CHR, in two records with different headers.
-        body_c = rom_bytes({4, 0, 0, 0, ""});
-        file("c.bin", body_c);
-        std::string games = game_record({dir.file("a.bin"), 0, 2 * 16384, 8192}, "Licensed\\A (USA).nes",
-                                        R"(mapper="4" submapper="0" mirroring="V" battery="1")",
-                                        "    <prgnvram size=\"8192\"/>\n");
-        games += game_record({dir.file("b.bin"), 0, 16384, 8192}, "Licensed\\B (Europe).nes",
-                             R"(mapper="1" submapper="1" mirroring="H" battery="0")", "    <prgram size=\"32768\"/>\n");
-        games += game_record({dir.file("c.bin"), 0, 4 * 16384, 0}, "Unlicensed\\C.nes", R"(mapper="2" mirroring="V")");
-        games += game_record({dir.file("c.bin"), 0, 4 * 16384, 0}, "Unlicensed\\C (alt).nes",
-                             R"(mapper="71" mirroring="H")");
-        database = database_xml(games);
-        write_text("db.xml", database);
-    }
-
-    static bytes rom_bytes(const image_shape& shape) {
-        const bytes image = make_image(shape);
-        return bytes(image.begin() + 16, image.end());
-    }
-    void write_text(const std::string& name, const std::string& text) { file(name, bytes(text.begin(), text.end())); }
-    // An image: the header given in hex, then body.
-    void with_header(const std::string& name, const std::string& header, const bytes& body) {
-        bytes data = hex(header);
-        append(data, body);
-        file(name, data);
-    }
     run_result check(std::vector<std::string> args) const {
         args.insert(args.begin(), {"check", "--db", "db.xml"});
         return run(args);
     }
-
-    bytes body_a, body_b, body_c;
-    std::string database;
 };
 
 TEST_F(Check, AVerdictForEachFieldAndEachForm) {

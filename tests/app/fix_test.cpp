@@ -21,38 +21,8 @@
 namespace tolvane::testing {
 namespace {
 
-// The same ROMs and records as the check tests: A (MMC3, battery, 8 KB PRG-NVRAM), B (MMC1.1,
-// 32 KB PRG-RAM, beyond iNES) and C (in two records with different headers).
-class Fix : public Collection {
+class Fix : public database_collection {
 protected:
-    void SetUp() override {
-        body_a = rom_bytes({2, 1, 0, 0, ""});
-        file("a.bin", body_a);
-        body_b = rom_bytes({1, 1, 0, 0, ""});
-        file("b.bin", body_b);
-        body_c = rom_bytes({4, 0, 0, 0, ""});
-        file("c.bin", body_c);
-        std::string games = game_record({dir.file("a.bin"), 0, 2 * 16384, 8192}, "Licensed\\A (USA).nes",
-                                        R"(mapper="4" submapper="0" mirroring="V" battery="1")",
-                                        "    <prgnvram size=\"8192\"/>\n");
-        games += game_record({dir.file("b.bin"), 0, 16384, 8192}, "Licensed\\B (Europe).nes",
-                             R"(mapper="1" submapper="1" mirroring="H" battery="0")", "    <prgram size=\"32768\"/>\n");
-        games += game_record({dir.file("c.bin"), 0, 4 * 16384, 0}, "Unlicensed\\C.nes", R"(mapper="2" mirroring="V")");
-        games += game_record({dir.file("c.bin"), 0, 4 * 16384, 0}, "Unlicensed\\C (alt).nes",
-                             R"(mapper="71" mirroring="H")");
-        const std::string text = database_xml(games);
-        file("db.xml", bytes(text.begin(), text.end()));
-    }
-
-    static bytes rom_bytes(const image_shape& shape) {
-        const bytes image = make_image(shape);
-        return bytes(image.begin() + 16, image.end());
-    }
-    bytes with_header(const std::string& name, const std::string& header, const bytes& body) {
-        bytes data = hex(header);
-        append(data, body);
-        return file(name, data);
-    }
     run_options fix_options(std::vector<std::string> args) const {
         args.insert(args.begin(), {"fix", "--db", "db.xml"});
         run_options o;
@@ -67,19 +37,11 @@ protected:
         for (const auto& [name, data] : contents()) all.insert(name);
         return all;
     }
-
-    bytes body_a, body_b, body_c;
 };
 
 const std::string a_nes2 = "4E 45 53 1A 02 01 43 08 00 00 70 00 00 00 00 00";
 const std::string a_ines = "4E 45 53 1A 02 01 43 00 00 00 00 00 00 00 00 00";
 const std::string wrong = "4E 45 53 1A 02 01 10 00 00 00 00 00 00 00 00 00";  // mapper 1, horizontal
-
-bytes header_then(const std::string& header, const bytes& body) {
-    bytes data = hex(header);
-    append(data, body);
-    return data;
-}
 
 TEST_F(Fix, WritesTheRecordsHeaderInTheFormAsked) {
     const std::string b_ines = "4E 45 53 1A 01 01 10 00 00 00 00 00 00 00 00 00";

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "support/collection.hpp"
 #include "support/fixtures.hpp"
 
 namespace tolvane::testing {
@@ -24,5 +25,25 @@ std::string game_record(const rom_place& rom, const std::string& name, const std
 
 // The whole file around the games.
 std::string database_xml(const std::string& games);
+
+// A folder with three ROMs and db.xml, a database that knows them: A (2 PRG banks and 1 CHR, an
+// MMC3 game with 8 KB of battery-backed PRG-RAM), B (1 and 1, MMC1 submapper 1 with 32 KB of
+// PRG-RAM, more than iNES says) and C (4 PRG banks, in two records with different headers).
+class database_collection : public Collection {
+protected:
+    void SetUp() override;
+
+    // The ROM bytes of an image of this shape: all but its header.
+    static bytes rom_bytes(const image_shape& shape);
+    void write_text(const std::string& name, const std::string& text) { file(name, bytes(text.begin(), text.end())); }
+    // An image: the header given in hex, then body.
+    bytes with_header(const std::string& name, const std::string& header, const bytes& body);
+
+    bytes body_a, body_b, body_c;
+    std::string database;  // the text of db.xml
+};
+
+// Header bytes, then body.
+bytes header_then(const std::string& header, const bytes& body);
 
 }  // namespace tolvane::testing

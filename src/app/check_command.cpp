@@ -71,7 +71,6 @@ json json_of(const std::string& path, const checked_image& c, const header_datab
         for (const std::size_t i : c.match.records) candidates.push_back(db.record(i).name);
     }
     const bool found = c.record != nullptr && c.verdict != check_verdict::ambiguous;
-    const bool digested = c.verdict != check_verdict::error;
     return json{
         {"path", path},
         {"verdict", verdict_names[static_cast<std::size_t>(c.verdict)]},
@@ -80,8 +79,7 @@ json json_of(const std::string& path, const checked_image& c, const header_datab
         {"nes2_would_add", would_add},
         {"matched_by", c.record != nullptr ? json(key_names[static_cast<std::size_t>(c.match.key)]) : json(nullptr)},
         {"trailing_bytes", c.record != nullptr ? json(c.match.trailing_bytes) : json(nullptr)},
-        {"rom_crc32", digested ? json(crc_hex(c.digests.keys.after_header_crc32)) : json(nullptr)},
-        {"database_crc32", found ? json(crc_hex(c.record->rom.crc32)) : json(nullptr)},
+        {"crc32", found ? json(crc_hex(c.record->rom.crc32)) : json(nullptr)},
         {"candidates", candidates},
         {"error", c.verdict == check_verdict::error ? json(c.problem) : json(nullptr)},
     };

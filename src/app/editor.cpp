@@ -71,14 +71,14 @@ void look_up_in_database(editor& e, const opened_image& image) {
         return;
     }
     checksummer sums;
-    const image_digests d = digest_image(sums, image.file.get(), &image.facts);
-    if (d.outcome != checksum_outcome::ok) {
-        l.problem = d.outcome == checksum_outcome::cannot_read ? error_text(d.error)
-                    : d.outcome == checksum_outcome::sha1_failed ? text::sha1_failed
-                                                                 : text::checksums_unavailable;
+    const image_lookup found = look_up_image(*session.database, sums, image.file.get(), &image.facts);
+    if (found.outcome != checksum_outcome::ok) {
+        l.problem = found.outcome == checksum_outcome::cannot_read ? error_text(found.error)
+                    : found.outcome == checksum_outcome::sha1_failed ? text::sha1_failed
+                                                                     : text::checksums_unavailable;
         return;
     }
-    l.match = match_image(*session.database, d.keys);
+    l.match = found.match;
     if (!l.match.records.empty()) l.record = &session.database->record(l.match.records.front());
 }
 

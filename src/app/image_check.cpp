@@ -25,16 +25,17 @@ checked_image check_image(const std::string& path, const header_database& db, ch
         c.problem = image_problem_text(c.image);
         return c;
     }
-    c.digests = digest_image(sums, c.image.file.get(), headerless ? nullptr : &c.image.facts);
-    switch (c.digests.outcome) {
+    const image_lookup found = look_up_image(db, sums, c.image.file.get(), headerless ? nullptr : &c.image.facts);
+    switch (found.outcome) {
     case checksum_outcome::ok: break;
     case checksum_outcome::cannot_read:
-        c.problem = with_reason(text::batch_cannot_read, error_text(c.digests.error));
+        c.problem = with_reason(text::batch_cannot_read, error_text(found.error));
         return c;
     case checksum_outcome::sha1_failed: c.problem = text::sha1_failed; return c;
     case checksum_outcome::unavailable: c.problem = text::checksums_unavailable; return c;
     }
-    c.match = match_image(db, c.digests.keys);
+    c.keys = found.keys;
+    c.match = found.match;
     if (!c.match.records.empty()) c.record = &db.record(c.match.records.front());
     if (c.record != nullptr && !headerless) {
         c.comparison = compare_with_record(c.image.header, c.image.facts, c.record->cart);

@@ -19,7 +19,7 @@ enum class check_verdict { ok, differs, not_found, headerless, ambiguous, error 
 struct checked_image {
     check_verdict verdict = check_verdict::error;
     opened_image image;      // still open: fix rewrites from it
-    image_digests digests;
+    image_keys keys;
     database_match match;
     const header_record* record = nullptr;  // found, or the first of an ambiguous match
     header_comparison comparison;           // of the header with the record, for an image with one

@@ -14,8 +14,9 @@ namespace tolvane {
 
 namespace {
 
-// Most images fit in one read; a larger one takes a few.
-constexpr std::size_t read_size = 1 << 20;
+// Most images fit in one read, and stay in the buffer for a second look; a larger one takes a
+// few reads.
+constexpr std::size_t read_size = 4 << 20;
 
 constexpr std::size_t sha1_size = 20;
 static_assert(sha1_size == std::tuple_size_v<sha1_digest>);
@@ -41,6 +42,7 @@ struct checksummer::state {
     std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(read_size);
     std::vector<EVP_MD_CTX*> contexts;  // one per digest stream, kept for the next file
     EVP_MD_CTX* finishing = api != nullptr ? api->md_ctx_new() : nullptr;
+    std::uint64_t held = 0;  // the last file's bytes in the buffer, from its start: all of it, or 0
     state() = default;
     state(const state&) = delete;
     state& operator=(const state&) = delete;
@@ -101,35 +103,114 @@ std::vector<digest_stream> streams_for(std::span<const byte_range> ranges) {
 
 }  // namespace
 
-ranges_result checksummer::checksum(int fd, std::span<const byte_range> ranges) {
-    ranges_result result;
-    const checksum_api* api = state_->api;
-    if (api == nullptr) {
-        result.outcome = checksum_outcome::unavailable;
-        return result;
-    }
-    result.ranges.resize(ranges.size());
-    std::vector<digest_stream> streams = streams_for(ranges);
-    for (std::size_t i = 0; i < streams.size(); ++i) {
-        streams[i].context = state_->context(i);
-        if (streams[i].context == nullptr || api->digest_init(streams[i].context, api->sha1(), nullptr) != 1) {
-            result.outcome = checksum_outcome::sha1_failed;
-            return result;
+namespace {
+
+// The running digests of one pass over a file, fed block by block.
+class digest_pass {
+public:
+    digest_pass(const checksum_api* api, std::span<const byte_range> ranges, bool crc32, ranges_result& result,
+                std::vector<EVP_MD_CTX*> contexts, EVP_MD_CTX* finishing)
+        : api_(api), ranges_(ranges), crc32_(crc32), result_(result), finishing_(finishing),
+          streams_(streams_for(ranges)) {
+        result_.ranges.resize(ranges.size());
+        for (std::size_t i = 0; i < streams_.size(); ++i) {
+            streams_[i].context = contexts[i];
+            if (api_->digest_init(streams_[i].context, api_->sha1(), nullptr) != 1) failed_ = true;
         }
     }
+
+    bool failed() const { return failed_; }
+
+    // The next bytes of the file, from where the last block ended.
+    void feed(const std::uint8_t* data, std::size_t size) {
+        const std::uint64_t block_start = result_.bytes_read;
+        const std::uint64_t block_end = block_start + size;
+        if (crc32_) result_.file_crc32 = api_->crc32(result_.file_crc32, data, size);
+        for (digest_stream& s : streams_) {
+            while (!failed_ && s.next < s.ranges.size() && s.fed_to < block_end) {
+                const std::size_t index = s.ranges[s.next];
+                const std::uint64_t target = std::min(ranges_[index].end(), block_end);
+                if (target > s.fed_to) {
+                    const std::uint8_t* part = data + (s.fed_to - block_start);
+                    const auto part_size = static_cast<std::size_t>(target - s.fed_to);
+                    if (crc32_) s.crc32 = api_->crc32(s.crc32, part, part_size);
+                    if (api_->digest_update(s.context, part, part_size) != 1) failed_ = true;
+                    s.fed_to = target;
+                }
+                if (target != ranges_[index].end()) break;  // the range goes on in the next block
+                finish_range(s, index, true);
+                ++s.next;
+            }
+        }
+        result_.bytes_read = block_end;
+    }
+
+    // What is left ends with the file: complete where it runs to the end of the file or the
+    // file holds it whole.
+    void finish() {
+        for (digest_stream& s : streams_) {
+            for (; !failed_ && s.next < s.ranges.size(); ++s.next) {
+                const byte_range& r = ranges_[s.ranges[s.next]];
+                const bool complete =
+                    r.end() == end_of_file ? r.offset <= result_.bytes_read : result_.bytes_read >= r.end();
+                finish_range(s, s.ranges[s.next], complete);
+            }
+        }
+    }
+
+private:
     // A range ends: its digest is a copy of the stream's, finished, while the stream goes on.
-    const auto finish_range = [&](digest_stream& s, std::size_t index, bool complete) {
-        range_checksums& sums = result.ranges[index];
+    void finish_range(digest_stream& s, std::size_t index, bool complete) {
+        range_checksums& sums = result_.ranges[index];
         sums.complete = complete;
         sums.crc32 = s.crc32;
         unsigned int digest_size = 0;
-        return state_->finishing != nullptr && api->md_ctx_copy(state_->finishing, s.context) == 1 &&
-               api->digest_final(state_->finishing, sums.sha1.data(), &digest_size) == 1 && digest_size == sha1_size;
-    };
+        if (finishing_ == nullptr || api_->md_ctx_copy(finishing_, s.context) != 1 ||
+            api_->digest_final(finishing_, sums.sha1.data(), &digest_size) != 1 || digest_size != sha1_size) {
+            failed_ = true;
+        }
+    }
 
-    std::uint8_t* const data = state_->buffer.data();
-    for (;;) {
-        const ssize_t got = ::read(fd, data, state_->buffer.size());
+    const checksum_api* api_;
+    std::span<const byte_range> ranges_;
+    bool crc32_;
+    ranges_result& result_;
+    EVP_MD_CTX* finishing_;
+    std::vector<digest_stream> streams_;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+ranges_result checksummer::checksum(int fd, std::span<const byte_range> ranges, bool crc32) {
+    ranges_result result;
+    state& st = *state_;
+    st.held = 0;
+    if (st.api == nullptr) {
+        result.outcome = checksum_outcome::unavailable;
+        return result;
+    }
+    std::vector<EVP_MD_CTX*> contexts;
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        EVP_MD_CTX* c = st.context(i);
+        if (c == nullptr) {
+            result.outcome = checksum_outcome::sha1_failed;
+            return result;
+        }
+        contexts.push_back(c);
+    }
+    digest_pass pass(st.api, ranges, crc32, result, contexts, st.finishing);
+    // The buffer fills from its start, so that a file that fits stays there whole; a longer one
+    // streams through it.
+    std::uint8_t* const data = st.buffer.data();
+    std::size_t filled = 0;
+    bool whole = true;
+    while (!pass.failed()) {
+        if (filled == st.buffer.size()) {
+            filled = 0;
+            whole = false;
+        }
+        const ssize_t got = ::read(fd, data + filled, st.buffer.size() - filled);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             result.outcome = checksum_outcome::cannot_read;
@@ -137,46 +218,40 @@ ranges_result checksummer::checksum(int fd, std::span<const byte_range> ranges) 
             return result;
         }
         if (got == 0) break;
-        const auto size = static_cast<std::size_t>(got);
-        const std::uint64_t block_start = result.bytes_read;
-        const std::uint64_t block_end = block_start + size;
-        result.file_crc32 = api->crc32(result.file_crc32, data, size);
-        for (digest_stream& s : streams) {
-            while (s.next < s.ranges.size() && s.fed_to < block_end) {
-                const std::size_t index = s.ranges[s.next];
-                const std::uint64_t target = std::min(ranges[index].end(), block_end);
-                if (target > s.fed_to) {
-                    const std::uint8_t* part = data + (s.fed_to - block_start);
-                    const auto part_size = static_cast<std::size_t>(target - s.fed_to);
-                    s.crc32 = api->crc32(s.crc32, part, part_size);
-                    if (api->digest_update(s.context, part, part_size) != 1) {
-                        result.outcome = checksum_outcome::sha1_failed;
-                        return result;
-                    }
-                    s.fed_to = target;
-                }
-                if (target != ranges[index].end()) break;  // the range goes on in the next block
-                if (!finish_range(s, index, true)) {
-                    result.outcome = checksum_outcome::sha1_failed;
-                    return result;
-                }
-                ++s.next;
-            }
-        }
-        result.bytes_read = block_end;
+        pass.feed(data + filled, static_cast<std::size_t>(got));
+        filled += static_cast<std::size_t>(got);
     }
-    // What is left ends with the file: complete where it runs to the end of the file or the
-    // file holds it whole.
-    for (digest_stream& s : streams) {
-        for (; s.next < s.ranges.size(); ++s.next) {
-            const byte_range& r = ranges[s.ranges[s.next]];
-            const bool complete = r.end() == end_of_file ? r.offset <= result.bytes_read : result.bytes_read >= r.end();
-            if (!finish_range(s, s.ranges[s.next], complete)) {
-                result.outcome = checksum_outcome::sha1_failed;
-                return result;
-            }
-        }
+    if (!pass.failed()) pass.finish();
+    if (pass.failed()) {
+        result.outcome = checksum_outcome::sha1_failed;
+        return result;
     }
+    if (whole) st.held = result.bytes_read;
+    return result;
+}
+
+ranges_result checksummer::checksum_again(int fd, std::span<const byte_range> ranges, bool crc32) {
+    state& st = *state_;
+    if (st.held == 0) {
+        ranges_result result;
+        if (lseek(fd, 0, SEEK_SET) != 0) {
+            result.outcome = checksum_outcome::cannot_read;
+            result.error = errno;
+            return result;
+        }
+        return checksum(fd, ranges, crc32);
+    }
+    ranges_result result;
+    std::vector<EVP_MD_CTX*> contexts;
+    for (std::size_t i = 0; i < ranges.size(); ++i) contexts.push_back(st.context(i));
+    if (std::find(contexts.begin(), contexts.end(), nullptr) != contexts.end()) {
+        result.outcome = checksum_outcome::sha1_failed;
+        return result;
+    }
+    digest_pass pass(st.api, ranges, crc32, result, contexts, st.finishing);
+    pass.feed(st.buffer.data(), static_cast<std::size_t>(st.held));
+    if (!pass.failed()) pass.finish();
+    if (pass.failed()) result.outcome = checksum_outcome::sha1_failed;
     return result;
 }
 

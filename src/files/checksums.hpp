@@ -62,8 +62,12 @@ public:
     // Reads fd from its current offset (its start, for a file just opened) to its end.
     checksum_result checksum(int fd, byte_range range);
     // The same for several ranges in one read. Ranges that start at the same offset share one
-    // running digest, so that the bytes after a header are hashed once for all of them.
-    ranges_result checksum(int fd, std::span<const byte_range> ranges);
+    // running digest, so that the bytes after a header are hashed once for all of them. Without
+    // crc32 no CRC32 is computed, neither the ranges' nor the file's.
+    ranges_result checksum(int fd, std::span<const byte_range> ranges, bool crc32 = true);
+    // More ranges of the file read last through fd, computed from the bytes still held when the
+    // whole file fitted in the buffer (as images do, up to 4 MB), else read again.
+    ranges_result checksum_again(int fd, std::span<const byte_range> ranges, bool crc32 = true);
 
 private:
     struct state;

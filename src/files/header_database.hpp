@@ -88,7 +88,6 @@ database_load load_database(const std::string& path);
 struct image_keys {
     bool headerless = false;         // no iNES magic: all of the file is the ROM
     sha1_value after_header{};       // everything after the header (headerless: the whole file)
-    std::uint32_t after_header_crc32 = 0;
     std::uint64_t after_header_size = 0;
     std::optional<sha1_value> cut_to_claimed;  // up to the length the header claims, when shorter
     std::uint64_t claimed_size = 0;            // its size

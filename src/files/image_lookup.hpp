@@ -1,8 +1,8 @@
 #pragma once
 
-// An image's checksums as the header database keys them, in one read of the file: PRG and CHR
-// ROM, everything after the header as the file stands and cut to the length the header claims,
-// and the PRG and CHR ROM together as info has always given them.
+// An image's checksums as the header database keys them: PRG and CHR ROM and everything after
+// the header, with the PRG and CHR ROM together as info has always given them, in one read of
+// the file; and the lookup of an image in the database, which takes only the ones it needs.
 
 #include <cstdint>
 
@@ -20,11 +20,23 @@ struct image_digests {
     range_checksums prg;
     range_checksums chr;
     range_checksums after_header;  // to the end of the file; headerless: all of it
-    image_keys keys;               // what the database lookup takes, from the above
 };
 
 // Reads fd from its start to its end. facts is the decoded header, or null for a file without
 // the iNES magic, all of which is then the ROM.
 image_digests digest_image(checksummer& sums, int fd, const header_facts* facts);
+
+// An image looked up in the header database.
+struct image_lookup {
+    checksum_outcome outcome = checksum_outcome::ok;
+    int error = 0;
+    image_keys keys;
+    database_match match;
+};
+
+// The same keys for a lookup, taken as the lookup needs them: everything after the header (and
+// cut to the length the header claims) in one pass, without CRC32s; the PRG and CHR ROM only
+// when those find nothing, from the bytes the checksummer still holds.
+image_lookup look_up_image(const header_database& db, checksummer& sums, int fd, const header_facts* facts);
 
 }  // namespace tolvane

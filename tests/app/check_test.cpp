@@ -115,9 +115,8 @@ TEST_F(Check, EachKeyFindsTheRecordAndTrailingBytesAreNoted) {
     EXPECT_EQ(records[0]["matched_by"], "rom_cut_to_claimed");
     EXPECT_EQ(records[0]["trailing_bytes"], 100);
     EXPECT_EQ(records[0]["name"], "Licensed\\A (USA).nes");
-    EXPECT_EQ(records[0]["database_crc32"],
-              python_checksums(dir.file("a.bin"), 0, body_a.size()).rom_crc32) << "the CRC32 is shown";
-    EXPECT_EQ(records[0]["rom_crc32"], python_checksums(dir.file("trailing.nes"), 16, trailing.size()).rom_crc32);
+    EXPECT_EQ(records[0]["crc32"], python_checksums(dir.file("a.bin"), 0, body_a.size()).rom_crc32)
+        << "the record's CRC32 is shown";
 
     EXPECT_EQ(records[1]["verdict"], "differs");
     EXPECT_EQ(records[1]["matched_by"], "prg_and_chr");
@@ -132,7 +131,7 @@ TEST_F(Check, EachKeyFindsTheRecordAndTrailingBytesAreNoted) {
     EXPECT_EQ(records[4]["verdict"], "not_found") << "a file without the magic that matches nothing";
     EXPECT_EQ(records[5]["verdict"], "error");
     EXPECT_EQ(records[5]["error"], "cannot open: No such file or directory");
-    for (const json& record : records) EXPECT_EQ(record.size(), 11u) << "every record has every field";
+    for (const json& record : records) EXPECT_EQ(record.size(), 10u) << "every record has every field";
 }
 
 TEST_F(Check, JsonNamesEachDifference) {

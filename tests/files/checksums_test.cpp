@@ -125,6 +125,33 @@ TEST(Checksums, SeveralRangesInOneReadAgreeWithPython) {
     }
 }
 
+TEST(Checksums, MoreRangesOfTheLastFileAgreeWithPython) {
+    // One file that stays in the buffer whole, and one too long for it, which is read again.
+    testing::temp_dir dir;
+    for (const unsigned banks : {3u, 300u}) {
+        SCOPED_TRACE(banks);
+        bytes data;
+        for (unsigned bank = 0; bank < banks; ++bank) testing::append(data, testing::prg_bank(bank));
+        const std::string path = dir.file("image");
+        testing::write_file(path, data);
+        checksummer sums;
+        const file_descriptor file = open_file(path.c_str(), O_RDONLY);
+        const byte_range whole = to_end_of_file(0);
+        ASSERT_EQ(sums.checksum(file.get(), std::span(&whole, 1), false).outcome, checksum_outcome::ok);
+        const std::vector<byte_range> later = {{16, 16384}, {16400, 20000}, {100, data.size()}};
+        const ranges_result r = sums.checksum_again(file.get(), later, true);
+        ASSERT_EQ(r.outcome, checksum_outcome::ok);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const testing::expected_checksums expected =
+                testing::python_checksums(path, later[i].offset, later[i].length);
+            EXPECT_TRUE(r.ranges[i].complete);
+            EXPECT_EQ(hex8(r.ranges[i].crc32), expected.rom_crc32);
+            EXPECT_EQ(hex_digest(r.ranges[i].sha1), expected.rom_sha1);
+        }
+        EXPECT_FALSE(r.ranges[2].complete) << "the file ends before it";
+    }
+}
+
 TEST(Checksums, AReadErrorIsReported) {
     testing::temp_dir dir;
     ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0700), 0);

@@ -6,12 +6,19 @@
 
 namespace tolvane {
 
+namespace {
+
+bool read_already = false;
+
+}  // namespace
+
+bool database_read_yet() { return read_already; }
+
 const session_database& database_of_session(const std::optional<std::string>& given) {
     static session_database session;
     static database_load load;
-    static bool read = false;
-    if (read) return session;
-    read = true;
+    if (read_already) return session;
+    read_already = true;
     const std::optional<std::string> path = database_path(given);
     if (!path) return session;
     session.configured = true;

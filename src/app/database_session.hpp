@@ -21,6 +21,9 @@ struct session_database {
 // Reads the database at database_path(given) on the first call; later calls give the same.
 const session_database& database_of_session(const std::optional<std::string>& given);
 
+// Whether the first call has been made: the database read, or found to be none or unusable.
+bool database_read_yet();
+
 // "tolvane: message" on standard error, for what is said of the database rather than of a file.
 void tell_database_problem(const std::string& message);
 

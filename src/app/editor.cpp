@@ -59,7 +59,8 @@ header_view view_of(const editor& e) {
 }
 
 // Looks the image just opened up in the header database, which is read on the first image.
-void look_up_in_database(editor& e, const opened_image& image) {
+void look_up_in_database(editor& e) {
+    const file_descriptor image = std::move(e.unlooked);
     const session_database& session = database_of_session(e.database);
     if (!session.configured) {
         e.lookup.reset();
@@ -71,7 +72,8 @@ void look_up_in_database(editor& e, const opened_image& image) {
         return;
     }
     checksummer sums;
-    const image_lookup found = look_up_image(*session.database, sums, image.file.get(), &image.facts);
+    const header_facts as_loaded = decode_header(e.loaded, e.file_size);
+    const image_lookup found = look_up_image(*session.database, sums, image.get(), &as_loaded);
     if (found.outcome != checksum_outcome::ok) {
         l.problem = found.outcome == checksum_outcome::cannot_read ? error_text(found.error)
                     : found.outcome == checksum_outcome::sha1_failed ? text::sha1_failed
@@ -414,27 +416,42 @@ enum class load_answer { loaded, refused, input_ended };
 
 load_answer load(editor& e) {
     e.image = image_name_for(e.typed);
-    const opened_image image = open_image(e.image.path.data());
+    opened_image image = open_image(e.image.path.data());
     if (image.outcome == image_outcome::ok) {
         e.working = e.loaded = image.header;
         e.facts = image.facts;
         e.file_size = image.size;
         e.pending = {};
         e.opened = image.identity;
-        look_up_in_database(e, image);
+        e.lookup.reset();
+        e.unlooked = std::move(image.file);
         return load_answer::loaded;
     }
     report_image_problem(image, image_role::image);
     return wait_for_enter() ? load_answer::refused : load_answer::input_ended;
 }
 
-// The command loop of one image: what ended it.
+void show_image_screen(editor& e) {
+    show_header_screen(view_of(e), command_menu_rows() + 1);
+    show_command_menu();
+    show_notice(e);
+}
+
+// The command loop of one image: what ended it. Reading the database on the first image takes
+// a moment: a terminal gets the screen at once, and again with the database's line.
 afterwards edit_image(editor& e) {
+    if (e.unlooked.is_open()) {
+        if (!database_read_yet() && console_facts().output_is_terminal && database_path(e.database)) {
+            const notice kept = e.pending;
+            show_image_screen(e);
+            flush_output();
+            e.pending = kept;
+        }
+        look_up_in_database(e);
+    }
     afterwards next = afterwards::redraw;
     while (next == afterwards::redraw) {
-        show_header_screen(view_of(e), command_menu_rows() + 1);
-        show_command_menu();
-        show_notice(e);
+        show_image_screen(e);
         next = run_command(e, read_command_key());
     }
     return next;

@@ -39,6 +39,7 @@ struct editor {
     notice pending;        // shown once, on the next screen
     std::optional<std::string> database;   // --db: the header database, else where it is found
     std::optional<database_lookup> lookup;  // the open image in it, with a database configured
+    file_descriptor unlooked;  // the image as opened, until it has been looked up in the database
 };
 
 // The menu of the command loop's keys, drawn from the command table, and the rows it takes.

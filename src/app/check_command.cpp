@@ -3,11 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/batch.hpp"
-#include "app/database_session.hpp"
 #include "app/database_text.hpp"
 #include "app/image_check.hpp"
 #include "app/messages.hpp"
-#include "app/named_files.hpp"
 #include "app/dialogue.hpp"
 #include "app/text_layout.hpp"
 #include "terminal/console.hpp"
@@ -27,15 +25,6 @@ std::string crc_hex(std::uint32_t crc) {
     const std::uint8_t bytes[] = {static_cast<std::uint8_t>(crc >> 24), static_cast<std::uint8_t>(crc >> 16),
                                   static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)};
     return hex_text(bytes, hex_case::lower);
-}
-
-std::string candidate_names(const checked_image& c, const header_database& db) {
-    std::string names;
-    for (const std::size_t i : c.match.records) {
-        if (!names.empty()) names += "; ";
-        names += db.record(i).name;
-    }
-    return names;
 }
 
 // The line of an image; empty for an error, which goes to standard error.
@@ -97,7 +86,7 @@ void check_one(const std::string& path, const check_options& options, const head
     }
     if (c.verdict == check_verdict::ambiguous) {
         run.note(path, formatted(text::check_ambiguous_note, static_cast<long>(c.match.records.size()),
-                                 candidate_names(c, db).c_str()));
+                                 record_names(c.match, db).c_str()));
     }
     if (c.record != nullptr && c.match.trailing_bytes != 0) {
         run.note(path, formatted(text::check_trailing, with_thousands(c.match.trailing_bytes).c_str()));
@@ -107,19 +96,9 @@ void check_one(const std::string& path, const check_options& options, const head
 }  // namespace
 
 int run_check(const check_options& options) {
-    const header_database* db = database_for_command(options.database);
-    if (db == nullptr) return status_usage_error;
-    const named_files collected = files_named(options.paths, options.recursive);
-    batch_run run(collected.files.size());
-    for (const folder_problem& p : collected.problems) {
-        run.problem(p.path, with_reason(text::batch_cannot_read_folder, error_text(p.error)));
-    }
-    checksummer sums;
-    for (const std::string& path : collected.files) {
-        run.next_file();
-        check_one(path, options, *db, sums, run);
-    }
-    return run.finish();
+    return run_over_images(options.database, options.paths, options.recursive,
+                           [&options](const std::string& path, const header_database& db, checksummer& sums,
+                                      batch_run& run) { check_one(path, options, db, sums, run); });
 }
 
 }  // namespace tolvane

@@ -6,12 +6,10 @@
 #include <vector>
 
 #include "app/batch.hpp"
-#include "app/database_session.hpp"
 #include "app/database_text.hpp"
 #include "app/dialogue.hpp"
 #include "app/image_check.hpp"
 #include "app/messages.hpp"
-#include "app/named_files.hpp"
 #include "app/text_layout.hpp"
 #include "files/copy_range.hpp"
 #include "files/image_file.hpp"
@@ -131,12 +129,10 @@ void fix_one(const std::string& path, const fix_options& options, const header_d
     switch (c.verdict) {
     case check_verdict::error: run.problem(path, c.problem); return;
     case check_verdict::not_found: run.problem(path, text::fix_not_found); return;
-    case check_verdict::ambiguous: {
-        std::string names;
-        for (const std::size_t i : c.match.records) names += (names.empty() ? "" : "; ") + db.record(i).name;
-        run.problem(path, formatted(text::fix_ambiguous, static_cast<long>(c.match.records.size()), names.c_str()));
+    case check_verdict::ambiguous:
+        run.problem(path, formatted(text::fix_ambiguous, static_cast<long>(c.match.records.size()),
+                                    record_names(c.match, db).c_str()));
         return;
-    }
     case check_verdict::ok:
     case check_verdict::differs:
     case check_verdict::headerless: break;
@@ -198,19 +194,9 @@ void fix_one(const std::string& path, const fix_options& options, const header_d
 }  // namespace
 
 int run_fix(const fix_options& options) {
-    const header_database* db = database_for_command(options.database);
-    if (db == nullptr) return status_usage_error;
-    const named_files collected = files_named(options.paths, options.recursive);
-    batch_run run(collected.files.size());
-    for (const folder_problem& p : collected.problems) {
-        run.problem(p.path, with_reason(text::batch_cannot_read_folder, error_text(p.error)));
-    }
-    checksummer sums;
-    for (const std::string& path : collected.files) {
-        run.next_file();
-        fix_one(path, options, *db, sums, run);
-    }
-    return run.finish();
+    return run_over_images(options.database, options.paths, options.recursive,
+                           [&options](const std::string& path, const header_database& db, checksummer& sums,
+                                      batch_run& run) { fix_one(path, options, db, sums, run); });
 }
 
 }  // namespace tolvane

@@ -1,7 +1,9 @@
 #include "app/image_check.hpp"
 
+#include "app/database_session.hpp"
 #include "app/dialogue.hpp"
 #include "app/messages.hpp"
+#include "app/named_files.hpp"
 
 namespace tolvane {
 
@@ -49,6 +51,32 @@ bool record_layout_fits(const header_facts& old_facts, const image_header& new_h
     if (match.key != match_key::prg_and_chr) return true;
     const header_facts now = decode_header(new_header, file_size);
     return now.prg_area == old_facts.prg_area && now.chr_area == old_facts.chr_area;
+}
+
+std::string record_names(const database_match& match, const header_database& db) {
+    std::string names;
+    for (const std::size_t i : match.records) {
+        if (!names.empty()) names += "; ";
+        names += db.record(i).name;
+    }
+    return names;
+}
+
+int run_over_images(const std::optional<std::string>& database, const std::vector<std::string>& paths,
+                    bool recursive, const image_action& one_image) {
+    const header_database* db = database_for_command(database);
+    if (db == nullptr) return status_usage_error;
+    const named_files collected = files_named(paths, recursive);
+    batch_run run(collected.files.size());
+    for (const folder_problem& p : collected.problems) {
+        run.problem(p.path, with_reason(text::batch_cannot_read_folder, error_text(p.error)));
+    }
+    checksummer sums;
+    for (const std::string& path : collected.files) {
+        run.next_file();
+        one_image(path, *db, sums, run);
+    }
+    return run.finish();
 }
 
 }  // namespace tolvane

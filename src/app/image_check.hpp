@@ -3,8 +3,12 @@
 // One image held against the header database: opened, its checksums taken in one read, looked up
 // and compared with the record found, for check, fix and the editor alike.
 
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "app/batch.hpp"
 #include "files/checksums.hpp"
 #include "files/header_database.hpp"
 #include "files/image_lookup.hpp"
@@ -38,5 +42,15 @@ check_verdict verdict_of(const header_record* record, const database_match& matc
 // everything after the header, whose layout the record describes itself.
 bool record_layout_fits(const header_facts& old_facts, const image_header& new_header, std::uint64_t file_size,
                         const database_match& match);
+
+// The names of the records a match found, "A; B".
+std::string record_names(const database_match& match, const header_database& db);
+
+// A subcommand over the images that paths name, each held against the database given (or found):
+// one_image for each, in order. The exit status: 2 when the database cannot be had, else the run's.
+using image_action = std::function<void(const std::string& path, const header_database& db, checksummer& sums,
+                                        batch_run& run)>;
+int run_over_images(const std::optional<std::string>& database, const std::vector<std::string>& paths,
+                    bool recursive, const image_action& one_image);
 
 }  // namespace tolvane

@@ -52,10 +52,7 @@ std::string database_line(const editor& e) {
 }
 
 header_view view_of(const editor& e) {
-    // Kept with the view for as long as the screen is drawn from it.
-    static std::string line;
-    line = database_line(e);
-    return {e.working, e.facts, e.loaded, e.image.shown.data(), line.empty() ? nullptr : line.c_str()};
+    return {e.working, e.facts, e.loaded, e.image.shown.data(), database_line(e)};
 }
 
 // Looks the image just opened up in the header database, which is read on the first image.

@@ -177,7 +177,7 @@ std::size_t gap_for(std::size_t body_rows, std::size_t rows_below) {
 }
 
 // The database's line, cut in the middle to the window as the name is.
-std::string fitted_database_line(const char* line) {
+std::string fitted_database_line(const std::string& line) {
     const std::string shown = displayable(line);
     const std::size_t window = console_columns();
     if (window <= value_column + 1) return shown;
@@ -199,7 +199,7 @@ void show_header_screen(const header_view& view, std::size_t rows_below) {
     const header_facts& f = view.facts;
     const extra_lines extras = extra_lines_of(f);
     // And the header bytes, and the database's line.
-    const std::size_t body_rows = field_rows + extras.count + 1 + (view.database != nullptr ? 1 : 0);
+    const std::size_t body_rows = field_rows + extras.count + 1 + (view.database.empty() ? 0 : 1);
     // After the blank lines, the licence line gives way where the window is short.
     const std::size_t window = console_rows();
     show_title_lines(window == 0 || title_rows + body_rows + rows_below <= window);
@@ -216,7 +216,7 @@ void show_header_screen(const header_view& view, std::size_t rows_below) {
     print(text::field_battery, in_use_or_none(f.battery));
     for (std::size_t i = 0; i < extras.count; ++i) show_extra_line(extras.lines[i], h, f);
     show_raw_bytes(h, view.loaded);
-    if (view.database != nullptr) print(text::field_database, fitted_database_line(view.database).c_str());
+    if (!view.database.empty()) print(text::field_database, fitted_database_line(view.database).c_str());
 }
 
 void show_source_summary(const header_facts& f, const char* name) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -93,12 +94,14 @@ TEST_F(EditorDatabase, CtrlRChangesNothingWithoutOneRecord) {
 }
 
 TEST_F(EditorDatabase, TheDatabaseIsGivenByOptionAndReadOncePerRun) {
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
     with_header("ONE.NES", wrong, body_a);
     with_header("TWO.NES", a_nes2, body_a);
     run_options o;
     o.cwd = dir.path();
     o.args = {"--db", "db.xml", "ONE.NES"};
     o.wrapper = {"/usr/bin/strace", "-f", "-qq", "-o", dir.file("trace"), "-e", "trace=openat"};
+    o.env["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak checker cannot work under ptrace
     const run_result r = run_program(fkey(10) + "\nTWO.NES\n" + fkey(9), o);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     const std::vector<std::string> s = screens(r.out);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <string>
@@ -232,6 +233,7 @@ private:
 };
 
 TEST_F(Fix, AnImageSwappedBetweenReadAndWriteIsLeftAlone) {
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
     // The other file: an image too, with the magic, so that only its identity tells it apart.
     const bytes other = image("other.nes", {1, 1, 0, 0, ""});
     for (const char* name : {"game.nes", "headerless.nes"}) {
@@ -244,6 +246,7 @@ TEST_F(Fix, AnImageSwappedBetweenReadAndWriteIsLeftAlone) {
         }
         file("other.nes", other);
         run_options options = fix_options({name});
+        options.env["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak checker cannot work under ptrace
         // Held for 1.5 s at each seek, the first right before its checksums: the swap happens in between.
         options.wrapper = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=lseek", "-e",
                            "inject=lseek:delay_enter=1500000:when=1+"};

@@ -66,14 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const header_facts facts = decode_header(h, file_size);
     // The database's line: at least as long as any the editor makes, and any bytes at all.
     std::string database;
-    const bool with_database = (data[header_size] & 2) != 0;
-    if (with_database) {
+    if ((data[header_size] & 2) != 0) {
         database = "Licensed\\A Game Whose Name Is Long (USA).nes: differs: mapper 1 -> 4, mirroring horizontal -> "
                    "vertical, battery off -> on";
         database.append(reinterpret_cast<const char*>(data), size);
     }
-    show_header_screen({h, facts, loaded, "GAME.NES", with_database ? database.c_str() : nullptr},
-                       command_menu_rows() + 1);
+    show_header_screen({h, facts, loaded, "GAME.NES", database}, command_menu_rows() + 1);
     show_command_menu();
     flush_output();
     // 24 rows: the screen and the menu take at most 23 lines, the last row is left for a notice.

@@ -40,6 +40,8 @@ public:
     // "tolvane: message" on standard error, about the run rather than a file; with problem the
     // run ends with status 1.
     void say(const std::string& message, bool problem = false);
+    // The run ends with status 1, for a file whose line on standard output says why.
+    void mark_failed() { failed_ = true; }
 
     // Clears the counter and gives the exit status (1 also when standard output failed).
     int finish();

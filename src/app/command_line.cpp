@@ -57,13 +57,17 @@ enum long_only : int {
     opt_journal,
     opt_no_journal,
     opt_force,
+    opt_db,
+    opt_form,
+    opt_trim,
 };
 
 // A leading ':' makes a missing value ':' rather than '?', so that the two errors differ.
 constexpr const char* top_letters = ":h";
-constexpr std::array<option, 3> top_options = {{
+constexpr std::array<option, 4> top_options = {{
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, opt_version},
+    {"db", required_argument, nullptr, opt_db},
     {nullptr, 0, nullptr, 0},
 }};
 constexpr const char* info_letters = ":hr";
@@ -130,6 +134,25 @@ constexpr std::array<option, 6> chr_options_table = {{
 // Banks are counted in 32 bits: more than any file holds.
 constexpr unsigned highest_bank = 0xFFFFFFFF;
 
+constexpr const char* check_letters = ":hr";
+constexpr std::array<option, 5> check_options_table = {{
+    {"help", no_argument, nullptr, 'h'},
+    {"db", required_argument, nullptr, opt_db},
+    {"json", no_argument, nullptr, opt_json},
+    {"recursive", no_argument, nullptr, 'r'},
+    {nullptr, 0, nullptr, 0},
+}};
+constexpr const char* fix_letters = ":hr";
+constexpr std::array<option, 7> fix_options_table = {{
+    {"help", no_argument, nullptr, 'h'},
+    {"db", required_argument, nullptr, opt_db},
+    {"dry-run", no_argument, nullptr, opt_dry_run},
+    {"form", required_argument, nullptr, opt_form},
+    {"recursive", no_argument, nullptr, 'r'},
+    {"trim", no_argument, nullptr, opt_trim},
+    {nullptr, 0, nullptr, 0},
+}};
+
 struct subcommand {
     const char* name;
     parsed_command::kind which;
@@ -137,7 +160,7 @@ struct subcommand {
     const char* letters;
     const option* options;
 };
-constexpr std::array<subcommand, 7> subcommands = {{
+constexpr std::array<subcommand, 9> subcommands = {{
     {"info", parsed_command::kind::info, text::help_info, info_letters, info_options_table.data()},
     {"set", parsed_command::kind::set, text::help_set, set_letters, set_options_table.data()},
     {"fam", parsed_command::kind::fam, text::help_fam, convert_letters, convert_options_table.data()},
@@ -145,7 +168,22 @@ constexpr std::array<subcommand, 7> subcommands = {{
     {"chr", parsed_command::kind::chr, text::help_chr, chr_letters, chr_options_table.data()},
     {"to-nes", parsed_command::kind::to_nes, text::help_to_nes, to_nes_letters, to_nes_options_table.data()},
     {"undo", parsed_command::kind::undo, text::help_undo, undo_letters, undo_options_table.data()},
+    {"check", parsed_command::kind::check, text::help_check, check_letters, check_options_table.data()},
+    {"fix", parsed_command::kind::fix, text::help_fix, fix_letters, fix_options_table.data()},
 }};
+
+// --form's words, in the order of fix_form.
+constexpr std::array<const char*, 3> form_words = {"nes2", "ines", "keep"};
+
+bool read_form(const char* value, fix_form& form) {
+    for (std::size_t i = 0; i < form_words.size(); ++i) {
+        if (std::strcmp(value, form_words[i]) == 0) {
+            form = static_cast<fix_form>(i);
+            return true;
+        }
+    }
+    return false;
+}
 
 parsed_command answered(int status) {
     parsed_command c;
@@ -378,9 +416,16 @@ parsed_command parse_subcommand(const subcommand& sub, int argc, char** argv) {
         case opt_json: c.info.json = true; break;
         case 'r': c.info.recursive = true; break;
         case opt_clear_tag: c.set.clear_tag = true; break;
-        case opt_dry_run: (c.which == parsed_command::kind::undo ? c.undo.dry_run : c.set.dry_run) = true; break;
+        case opt_dry_run:
+            (c.which == parsed_command::kind::undo ? c.undo.dry_run : c.set.dry_run) = true;
+            break;
         case opt_no_journal: c.set.journal.skip = true; break;
         case opt_force: c.to_nes.force = true; break;
+        case opt_db: c.check.database = c.fix.database = std::string(optarg); break;
+        case opt_trim: c.fix.trim = true; break;
+        case opt_form:
+            if (!read_form(optarg, c.fix.form)) return usage_error(&sub, formatted(text::not_a_form, optarg));
+            break;
         case opt_mapper:
         case opt_submapper:
         case opt_mirroring:
@@ -419,7 +464,9 @@ parsed_command parse_subcommand(const subcommand& sub, int argc, char** argv) {
     std::vector<std::string> operands(argv + optind, argv + argc);
     if (operands.empty()) {
         if (c.which == parsed_command::kind::undo) return usage_error(&sub, text::needs_one_journal);
-        return usage_error(&sub, c.which == parsed_command::kind::info ? text::needs_paths : text::needs_files);
+        const bool takes_paths = c.which == parsed_command::kind::info || c.which == parsed_command::kind::check ||
+                                 c.which == parsed_command::kind::fix;
+        return usage_error(&sub, takes_paths ? text::needs_paths : text::needs_files);
     }
     switch (c.which) {
     case parsed_command::kind::info: c.info.paths = std::move(operands); break;
@@ -437,6 +484,16 @@ parsed_command parse_subcommand(const subcommand& sub, int argc, char** argv) {
         if (operands.size() > 1) return usage_error(&sub, formatted(text::unexpected_argument, operands[1].c_str()));
         c.undo.journal = operands.front();
         break;
+    case parsed_command::kind::check:
+        c.check.json = c.info.json;
+        c.check.recursive = c.info.recursive;
+        c.check.paths = std::move(operands);
+        break;
+    case parsed_command::kind::fix:
+        c.fix.dry_run = c.set.dry_run;
+        c.fix.recursive = c.info.recursive;
+        c.fix.paths = std::move(operands);
+        break;
     default: c.files = std::move(operands); break;
     }
     return c;
@@ -453,6 +510,7 @@ parsed_command parse_command_line(int argc, char** argv) {
     // No subcommand: the interactive program, with at most one image to open ("--" before a
     // name such as "info" opens that file).
     opterr = 0;
+    std::optional<std::string> database;
     int got;
     while ((got = getopt_long(argc, argv, top_letters, top_options.data(), nullptr)) != -1) {
         switch (got) {
@@ -462,11 +520,13 @@ parsed_command parse_command_line(int argc, char** argv) {
             if (argc > 2) return usage_error(nullptr, formatted(text::unexpected_argument, other_argument(argc, argv)));
             return got == 'h' ? printed(whole_help())
                               : printed(std::string(text::program_name) + " " + program_version + "\n");
+        case opt_db: database = std::string(optarg); break;
         default: return option_error(nullptr, got, argv);
         }
     }
     parsed_command c;
     c.which = parsed_command::kind::interactive;
+    c.database = database;
     if (optind < argc) c.file = argv[optind];
     if (optind + 1 < argc) return usage_error(nullptr, formatted(text::unexpected_argument, argv[optind + 1]));
     return c;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/chr_command.hpp"
+#include "app/check_command.hpp"
+#include "app/fix_command.hpp"
 #include "app/info_command.hpp"
 #include "app/set_command.hpp"
 #include "app/to_nes_command.hpp"
@@ -16,7 +18,7 @@
 namespace tolvane {
 
 struct parsed_command {
-    enum class kind { answered, interactive, info, set, fam, pasofami, chr, to_nes, undo };
+    enum class kind { answered, interactive, info, set, fam, pasofami, chr, to_nes, undo, check, fix };
     kind which = kind::answered;
     int status = 0;                    // answered: the exit status
     std::optional<std::string> file;   // interactive: the image to open first
@@ -26,6 +28,9 @@ struct parsed_command {
     chr_options chr;
     to_nes_options to_nes;
     undo_options undo;
+    check_options check;
+    fix_options fix;
+    std::optional<std::string> database;  // interactive: --db
 };
 
 // Prints the help, the version or a usage error itself (status 0, 0 or 2).

@@ -1,5 +1,6 @@
 #include "app/editor.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <span>
@@ -7,12 +8,16 @@
 
 #include "app/chr_command.hpp"
 #include "app/conversion_screen.hpp"
+#include "app/database_session.hpp"
+#include "app/database_text.hpp"
+#include "app/image_check.hpp"
 #include "app/dialogue.hpp"
 #include "app/listing.hpp"
 #include "app/messages.hpp"
 #include "app/screens.hpp"
 #include "app/text_layout.hpp"
 #include "files/image_file.hpp"
+#include "files/image_lookup.hpp"
 #include "files/open_image.hpp"
 #include "ines/edits.hpp"
 #include "ines/mappers.hpp"
@@ -29,7 +34,53 @@ constexpr std::size_t longest_number = 16;
 
 enum class afterwards { redraw, next_image, end_program, input_ended };
 
-header_view view_of(const editor& e) { return {e.working, e.facts, e.loaded, e.image.shown.data()}; }
+// The header database's line on the header screen: the entry's name and whether the working
+// header matches its record. Empty without a database.
+std::string database_line(const editor& e) {
+    if (!e.lookup) return "";
+    const database_lookup& l = *e.lookup;
+    if (!l.problem.empty()) return formatted(text::database_unreadable, l.problem.c_str());
+    switch (l.match.outcome) {
+    case match_outcome::not_found: return text::database_not_found;
+    case match_outcome::ambiguous: return text::database_ambiguous;
+    case match_outcome::found: break;
+    }
+    const header_comparison c = compare_with_record(e.working, e.facts, l.record->cart);
+    const std::string verdict = c.differences.empty()
+                                    ? std::string(text::database_matches)
+                                    : formatted(text::database_differs, differences_text(c.differences).c_str());
+    return formatted(text::database_entry, l.record->name.c_str(), verdict.c_str());
+}
+
+header_view view_of(const editor& e) {
+    return {e.working, e.facts, e.loaded, e.image.shown.data(), database_line(e)};
+}
+
+// Looks the image just opened up in the header database, which is read on the first image.
+void look_up_in_database(editor& e) {
+    const file_descriptor image = std::move(e.unlooked);
+    const session_database& session = database_of_session(e.database);
+    if (!session.configured) {
+        e.lookup.reset();
+        return;
+    }
+    database_lookup& l = e.lookup.emplace();
+    if (session.database == nullptr) {
+        l.problem = session.problem;
+        return;
+    }
+    checksummer sums;
+    const header_facts as_loaded = decode_header(e.loaded, e.file_size);
+    const image_lookup found = look_up_image(*session.database, sums, image.get(), e.file_size, &as_loaded);
+    if (found.outcome != checksum_outcome::ok) {
+        l.problem = found.outcome == checksum_outcome::cannot_read ? error_text(found.error)
+                    : found.outcome == checksum_outcome::sha1_failed ? text::sha1_failed
+                                                                     : text::checksums_unavailable;
+        return;
+    }
+    l.match = found.match;
+    if (!l.match.records.empty()) l.record = &session.database->record(l.match.records.front());
+}
 
 // After every edit: the screen and the next edit read the header as it now stands.
 void decode_working(editor& e) { e.facts = decode_header(e.working, e.file_size); }
@@ -136,6 +187,35 @@ afterwards battery_ram_command(editor& e) {
     return afterwards::redraw;
 }
 
+// Ctrl-R: the record's NES 2.0 header into the working header, saved as any edit is.
+afterwards take_record_command(editor& e) {
+    const char* refused = nullptr;
+    if (!e.lookup) {
+        refused = text::take_no_database;
+    } else if (!e.lookup->problem.empty()) {
+        refused = text::take_unreadable;
+    } else if (e.lookup->match.outcome == match_outcome::not_found) {
+        refused = text::take_not_found;
+    } else if (e.lookup->match.outcome == match_outcome::ambiguous) {
+        refused = text::take_ambiguous;
+    }
+    if (refused != nullptr) {
+        e.pending = {refused};
+        return afterwards::redraw;
+    }
+    const encoded_header encoded = encode_nes2(e.lookup->record->cart);
+    // The file on disk decides where its PRG and CHR lie, whatever the edits did since.
+    if (!encoded.header ||
+        !record_layout_fits(decode_header(e.loaded, e.file_size), *encoded.header, e.file_size, e.lookup->match)) {
+        e.pending = {text::take_layout};
+        return afterwards::redraw;
+    }
+    e.working = *encoded.header;
+    decode_working(e);
+    e.pending = {text::took_record};
+    return afterwards::redraw;
+}
+
 afterwards after_pause(bool answered, afterwards then) { return answered ? then : afterwards::input_ended; }
 
 afterwards pasofami_command(editor& e) {
@@ -213,8 +293,11 @@ constexpr key tab_key = ordinary_key('\t');
 // The menu's six rows hold the function keys; the keys on the row under them share the last
 // row of the screen with the notices, and show when there is none.
 constexpr std::size_t keys_row = 6;
+// Ctrl-R: a key that reads the same on every terminal and through a pipe, and that neither
+// the terminal (in the editor's key mode) nor the function-key rows use.
+constexpr key take_record_key = ordinary_key(0x12);
 
-constexpr std::array<command, 13> command_table = {{
+constexpr std::array<command, 14> command_table = {{
     {keys::f6, "F6", text::menu_f6, 0, menu_column::left, set_mapper_command},
     {keys::f7, "F7", text::menu_f7, 0, menu_column::right, pasofami_command},
     {keys::f1, "F1", text::menu_f1, 1, menu_column::left, clear_tag_command},
@@ -228,6 +311,7 @@ constexpr std::array<command, 13> command_table = {{
     {keys::f5, "F5", text::menu_f5, 5, menu_column::left, battery_ram_command},
     {keys::f12, "F12", text::menu_f12, 5, menu_column::right, save_and_open_command},
     {tab_key, "Tab", text::menu_tiles, keys_row, menu_column::left, tiles_command},
+    {take_record_key, "Ctrl-R", text::menu_take_record, keys_row, menu_column::right, take_record_command},
 }};
 
 // One row of the menu: its left and right column.
@@ -262,16 +346,17 @@ afterwards run_command(editor& e, key pressed) {
 
 constexpr key redraw_key = ordinary_key(0x0C);  // Ctrl-L
 
-// The next extended key; ordinary keys are dropped unseen (letters and digits do nothing at the
-// menu), but for Ctrl-L, which draws the screen again, and the keys of commands.
+bool is_command_key(key pressed) {
+    return std::any_of(command_table.begin(), command_table.end(), [pressed](const command& c) { return c.pressed == pressed; });
+}
+
+// The next extended key or command key; other ordinary keys are dropped unseen, but for Ctrl-L,
+// which draws the screen again.
 key read_command_key() {
     for (;;) {
         const key pressed = read_key();
         if (pressed == redraw_key) return keys::redraw;
-        if (pressed.extended) return pressed;
-        for (const command& c : command_table) {
-            if (c.pressed == pressed) return pressed;
-        }
+        if (pressed.extended || is_command_key(pressed)) return pressed;
     }
 }
 
@@ -279,7 +364,7 @@ key read_command_key() {
 // Without one, that line names the keys of the row under the menu.
 void show_notice(editor& e) {
     if (e.pending.text == nullptr) {
-        print("%s", menu_line(keys_row).c_str());
+        print(menu_line(keys_row).c_str());  // the program's own text, its tabs as they are
         return;
     }
     print(e.pending.text, e.pending.number);
@@ -344,26 +429,42 @@ enum class load_answer { loaded, refused, input_ended };
 
 load_answer load(editor& e) {
     e.image = image_name_for(e.typed);
-    const opened_image image = open_image(e.image.path.data());
+    opened_image image = open_image(e.image.path.data());
     if (image.outcome == image_outcome::ok) {
         e.working = e.loaded = image.header;
         e.facts = image.facts;
         e.file_size = image.size;
         e.pending = {};
         e.opened = image.identity;
+        e.lookup.reset();
+        e.unlooked = std::move(image.file);
         return load_answer::loaded;
     }
     report_image_problem(image, image_role::image);
     return wait_for_enter() ? load_answer::refused : load_answer::input_ended;
 }
 
-// The command loop of one image: what ended it.
+void show_image_screen(editor& e) {
+    show_header_screen(view_of(e), command_menu_rows() + 1);
+    show_command_menu();
+    show_notice(e);
+}
+
+// The command loop of one image: what ended it. Reading the database on the first image takes
+// a moment: a terminal gets the screen at once, and again with the database's line.
 afterwards edit_image(editor& e) {
+    if (e.unlooked.is_open()) {
+        if (!database_read_yet() && console_facts().output_is_terminal && database_path(e.database)) {
+            const notice kept = e.pending;
+            show_image_screen(e);
+            flush_output();
+            e.pending = kept;
+        }
+        look_up_in_database(e);
+    }
     afterwards next = afterwards::redraw;
     while (next == afterwards::redraw) {
-        show_header_screen(view_of(e), command_menu_rows() + 1);
-        show_command_menu();
-        show_notice(e);
+        show_image_screen(e);
         next = run_command(e, read_command_key());
     }
     return next;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "files/file_descriptor.hpp"
+#include "files/header_database.hpp"
 #include "files/names.hpp"
 #include "ines/facts.hpp"
 #include "ines/header.hpp"
@@ -18,6 +19,13 @@ struct notice {
     long number = 0;
 };
 
+// The open image held against the header database, when one is configured.
+struct database_lookup {
+    std::string problem;  // why the database or the image could not be read
+    database_match match;
+    const header_record* record = nullptr;  // found, or the first of an ambiguous match
+};
+
 // The whole state of an interactive session, passed by reference to every command.
 struct editor {
     image_header working;  // what the screen shows and the editing keys change
@@ -29,6 +37,9 @@ struct editor {
     name_field typed{};    // the name as typed, before upper-casing
     unsigned mapper_counter = 0;  // F2 steps it; it goes on across images
     notice pending;        // shown once, on the next screen
+    std::optional<std::string> database;   // --db: the header database, else where it is found
+    std::optional<database_lookup> lookup;  // the open image in it, with a database configured
+    file_descriptor unlooked;  // the image as opened, until it has been looked up in the database
 };
 
 // The menu of the command loop's keys, drawn from the command table, and the rows it takes.

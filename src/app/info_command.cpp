@@ -10,9 +10,11 @@
 #include "app/dialogue.hpp"
 #include "app/listing.hpp"
 #include "app/messages.hpp"
+#include "app/named_files.hpp"
 #include "app/text_layout.hpp"
 #include "files/checksums.hpp"
 #include "files/collection.hpp"
+#include "files/image_lookup.hpp"
 #include "files/open_image.hpp"
 #include "terminal/console.hpp"
 
@@ -30,6 +32,11 @@ struct image_record {
     std::optional<std::uint32_t> file_crc32;
     std::optional<std::uint32_t> rom_crc32;  // only when the file holds the whole ROM
     std::optional<sha1_digest> rom_sha1;
+    // As the header database keys an image: PRG and CHR ROM, and everything after the header.
+    std::optional<range_checksums> prg;
+    std::optional<range_checksums> chr;
+    std::optional<range_checksums> after_header;
+    image_header header;  // for what the decoded header leaves in its bytes: the Vs. PPU and hardware
     std::optional<std::string> error;        // the system's description, when unreadable
     std::string problem;                     // for standard error, when not a readable image
 };
@@ -67,13 +74,12 @@ image_record record_of(const std::string& path, checksummer& sums) {
     case image_outcome::cannot_read: mark_unreadable(r, image.outcome, image.error); return r;
     }
     r.size = image.size;
-    byte_range rom;
     if (image.outcome == image_outcome::ok) {
         r.facts = image.facts;
-        rom = rom_data_area(image.facts);
+        r.header = image.header;
         for (const verdict v : image.facts.verdicts) r.verdicts.push_back(text_of(v));
     }
-    const checksum_result c = sums.checksum(image.file.get(), rom, image.size);
+    const image_digests c = digest_image(sums, image.file.get(), image.size, r.facts ? &*r.facts : nullptr);
     if (c.outcome == checksum_outcome::cannot_read) {
         mark_unreadable(r, image_outcome::cannot_read, c.error);
         return r;
@@ -83,7 +89,7 @@ image_record record_of(const std::string& path, checksummer& sums) {
         r.verdicts.push_back(text::unreadable);
         r.error = c.outcome == checksum_outcome::longer_than_size
                       ? formatted(text::file_longer_than_size, size.c_str())
-                      : formatted(text::file_shorter_than_size, std::to_string(c.sums.bytes_read).c_str(), size.c_str());
+                      : formatted(text::file_shorter_than_size, std::to_string(c.bytes_read).c_str(), size.c_str());
         r.problem = *r.error;
         return r;
     }
@@ -91,11 +97,15 @@ image_record record_of(const std::string& path, checksummer& sums) {
         r.problem = c.outcome == checksum_outcome::sha1_failed ? text::sha1_failed : text::checksums_unavailable;
         return r;
     }
-    r.file_crc32 = c.sums.file_crc32;
-    if (r.facts && c.sums.range_complete) {
-        r.rom_crc32 = c.sums.range_crc32;
-        r.rom_sha1 = c.sums.range_sha1;
+    r.file_crc32 = c.file_crc32;
+    if (!r.facts) return r;
+    if (c.rom_data.complete) {
+        r.rom_crc32 = c.rom_data.crc32;
+        r.rom_sha1 = c.rom_data.sha1;
     }
+    if (c.prg.complete) r.prg = c.prg;
+    if (c.chr.complete) r.chr = c.chr;
+    if (c.after_header.complete) r.after_header = c.after_header;
     return r;
 }
 
@@ -121,11 +131,18 @@ std::string base64_of(std::string_view data) {
     return text;
 }
 
+std::string range_crc(const range_checksums& c) { return crc_text(c.crc32); }
+std::string range_sha1(const range_checksums& c) { return hex_text(c.sha1, hex_case::lower); }
+json name_or_null(const char* name) { return name != nullptr ? json(name) : json(nullptr); }
+
 // The record as one JSON object; the field names are documented in the manual page. A path that
 // is not UTF-8 cannot be a JSON string as it is: path shows it with U+FFFD for each byte that is
 // not, and path_bytes holds its bytes, so that the file can be found again.
 json json_of(const image_record& r) {
     const auto fact = [&](auto get) { return r.facts ? json(get(*r.facts)) : json(nullptr); };
+    const bool nes2 = r.facts && r.facts->form == header_form::nes2;
+    const auto nes2_fact = [&](auto get) { return nes2 ? json(get(*r.facts)) : json(nullptr); };
+    const bool vs = nes2 && r.facts->console == console_type::vs_system;
     json verdicts = json::array();
     for (const char* v : r.verdicts) verdicts.push_back(v);
     return json{
@@ -146,6 +163,21 @@ json json_of(const image_record& r) {
         {"rom_crc32", or_null(r.rom_crc32, crc_text)},
         {"rom_sha1", or_null(r.rom_sha1, [](const sha1_digest& d) { return hex_text(d, hex_case::lower); })},
         {"file_crc32", or_null(r.file_crc32, crc_text)},
+        {"prg_crc32", or_null(r.prg, range_crc)},
+        {"prg_sha1", or_null(r.prg, range_sha1)},
+        {"chr_crc32", or_null(r.chr, range_crc)},
+        {"chr_sha1", or_null(r.chr, range_sha1)},
+        {"after_header_crc32", or_null(r.after_header, range_crc)},
+        {"after_header_sha1", or_null(r.after_header, range_sha1)},
+        {"prg_ram", nes2_fact([](const header_facts& f) { return f.nes2.prg_ram; })},
+        {"prg_nvram", nes2_fact([](const header_facts& f) { return f.nes2.prg_nvram; })},
+        {"chr_ram", nes2_fact([](const header_facts& f) { return f.nes2.chr_ram; })},
+        {"chr_nvram", nes2_fact([](const header_facts& f) { return f.nes2.chr_nvram; })},
+        {"timing", nes2_fact([](const header_facts& f) { return timing_name(f.nes2.timing); })},
+        {"vs_ppu", vs ? name_or_null(vs_ppu_name(vs_ppu_type(r.header))) : json(nullptr)},
+        {"vs_hardware", vs ? name_or_null(vs_hardware_name(vs_hardware_type(r.header))) : json(nullptr)},
+        {"misc_roms", nes2_fact([](const header_facts& f) { return f.nes2.misc_rom_count; })},
+        {"expansion_device", nes2_fact([](const header_facts& f) { return f.nes2.expansion_device; })},
         {"error", or_null(r.error, [](const std::string& e) { return e; })},
     };
 }
@@ -333,23 +365,9 @@ int run_info(const info_options& options) {
             records.push_back(std::move(r));
         }
     };
-    // Folders and links to them named like images are no files.
-    const folder_visitor walk = {[&record](const folder_entry& e) {
-                                     if (e.kind != entry_kind::directory) record(e.path);
-                                 },
-                                 [&run](const folder_problem& p) {
-                                     run.problem(p.path, with_reason(text::batch_cannot_read_folder,
-                                                                     error_text(p.error)));
-                                 }};
-    // The paths in the order given; a folder gives its image files, and a path that is neither
-    // stands for itself, so that it gets its record.
-    for (const std::string& path : options.paths) {
-        if (is_folder(path)) {
-            walk_image_entries(path, options.recursive, walk);
-        } else {
-            record(path);
-        }
-    }
+    visit_named_files(options.paths, options.recursive, record, [&run](const folder_problem& p) {
+        run.problem(p.path, with_reason(text::batch_cannot_read_folder, error_text(p.error)));
+    });
     if (!options.json && !records.empty()) print_table(records, run);
     return run.finish();
 }

@@ -1,9 +1,11 @@
 #include <csignal>
 
 #include "app/chr_command.hpp"
+#include "app/check_command.hpp"
 #include "app/command_line.hpp"
 #include "app/convert_command.hpp"
 #include "app/editor.hpp"
+#include "app/fix_command.hpp"
 #include "app/info_command.hpp"
 #include "app/set_command.hpp"
 #include "app/to_nes_command.hpp"
@@ -25,9 +27,12 @@ int run(const tolvane::parsed_command& command) {
     case parsed_command::kind::chr: return tolvane::run_chr(command.chr);
     case parsed_command::kind::to_nes: return tolvane::run_to_nes(command.to_nes);
     case parsed_command::kind::undo: return tolvane::run_undo(command.undo);
+    case parsed_command::kind::check: return tolvane::run_check(command.check);
+    case parsed_command::kind::fix: return tolvane::run_fix(command.fix);
     case parsed_command::kind::interactive: break;
     }
     tolvane::editor session;
+    session.database = command.database;
     return tolvane::run_editor(session, command.file);
 }
 

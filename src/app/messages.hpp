@@ -51,7 +51,7 @@ inline constexpr const char* menu_f9 = "Discard and Quit";
 inline constexpr const char* menu_f10 = "Discard and Open New";
 inline constexpr const char* menu_f11 = "Save and Quit";
 inline constexpr const char* menu_f12 = "Save and Open New";
-inline constexpr const char* menu_tiles = "Show CHR Tiles (as stored on disk)";
+inline constexpr const char* menu_tiles = "Show CHR Tiles";
 
 // F6's prompts, under the header screen.
 inline constexpr const char* mapper_prompt = "\nMapper number (0 to %d): ";
@@ -217,6 +217,7 @@ inline constexpr const char* not_a_number = "%s: '%s' is not a number from 0 to 
 inline constexpr const char* not_a_choice = "%s: '%s' is neither %s nor %s";
 inline constexpr const char* needs_paths = "give at least one PATH";
 inline constexpr const char* needs_files = "give at least one FILE";
+inline constexpr const char* not_a_form = "--form: '%s' is none of nes2, ines and keep";
 
 // tolvane set: the line per file and the refusals, after which the file is left as it was.
 inline constexpr const char* set_line = "%s: %s -> %s%s";
@@ -361,17 +362,113 @@ inline constexpr const char* tiles_status_missing = ", missing from the file";
 inline constexpr const char* tiles_status_partly_missing = ", partly missing from the file";
 inline constexpr const char* tiles_status_unreadable = ", unreadable: %s";
 inline constexpr const char* tiles_status_keys = "  Space next  b back  Home End  q quit";
+// The header database: where it comes from and what reading it found. A message about the
+// database follows "tolvane: " on standard error, or stands under the menu in the editor.
+inline constexpr const char* db_none =
+    "no header database: give --db FILE, set TOLVANE_DB, or put one at $XDG_DATA_HOME/tolvane/nes20db.xml "
+    "(~/.local/share/tolvane/nes20db.xml)";
+inline constexpr const char* db_cannot_open = "%s: cannot open the header database";
+inline constexpr const char* db_not_regular = "%s: the header database is not a regular file";
+inline constexpr const char* db_cannot_read = "%s: cannot read the header database";
+inline constexpr const char* db_malformed = "%s: line %ld, column %ld: not a header database: %s";
+inline constexpr const char* db_unavailable =
+    "the header database cannot be read: libexpat.so.1 cannot be loaded (package libexpat1)";
+inline constexpr const char* db_skipped = "%s: %ld records skipped: %s";
+inline constexpr const char* db_skipped_one = "%s: 1 record skipped: %s";
+inline constexpr const char* db_skipped_value = "line %ld: %s %s \"%s\" is not a known value";
+inline constexpr const char* db_skipped_missing = "line %ld: no <%s>";
+inline constexpr const char* db_skipped_more = ", ...";
+
+// A field of a header as check, fix and the editor name it, and its values.
+inline constexpr const char* field_name_mapper = "mapper";
+inline constexpr const char* field_name_submapper = "submapper";
+inline constexpr const char* field_name_prg_rom = "PRG ROM";
+inline constexpr const char* field_name_chr_rom = "CHR ROM";
+inline constexpr const char* field_name_mirroring = "mirroring";
+inline constexpr const char* field_name_battery = "battery";
+inline constexpr const char* field_name_trainer = "trainer";
+inline constexpr const char* field_name_console = "console";
+inline constexpr const char* field_name_vs_ppu = "Vs. PPU";
+inline constexpr const char* field_name_vs_hardware = "Vs. hardware";
+inline constexpr const char* field_name_timing = "timing";
+inline constexpr const char* field_name_prg_ram = "PRG-RAM";
+inline constexpr const char* field_name_prg_nvram = "PRG-NVRAM";
+inline constexpr const char* field_name_chr_ram = "CHR-RAM";
+inline constexpr const char* field_name_chr_nvram = "CHR-NVRAM";
+inline constexpr const char* field_name_misc_roms = "misc ROMs";
+inline constexpr const char* field_name_expansion = "expansion device";
+inline constexpr const char* value_on = "on";
+inline constexpr const char* value_off = "off";
+inline constexpr const char* mirroring_horizontal = "horizontal";
+inline constexpr const char* mirroring_vertical = "vertical";
+inline constexpr const char* mirroring_four_screen = "four-screen";
+inline constexpr const char* mirroring_both_bits = "four-screen and vertical bits";
+inline constexpr const char* reserved_value = "reserved %d";
+inline constexpr const char* difference = "%s %s -> %s";
+inline constexpr const char* would_add_item = "%s %s";
+inline constexpr const char* form_change = "%s -> %s";
+
+// tolvane check: one line per image (header -> database).
+inline constexpr const char* check_ok = "%s: ok";
+inline constexpr const char* check_ok_would_add = "%s: ok, NES 2.0 would add %s";
+inline constexpr const char* check_differs = "%s: differs: %s";
+inline constexpr const char* check_not_found = "%s: not in the database";
+inline constexpr const char* check_headerless = "%s: headerless (database: %s)";
+inline constexpr const char* check_ambiguous = "%s: ambiguous";
+inline constexpr const char* check_trailing =
+    "note: %s bytes after the ROM the database gives (tolvane fix --trim removes them)";
+inline constexpr const char* check_ambiguous_note = "note: %ld records with this ROM and different headers: %s";
+
+// tolvane fix: the line per fixed file and the refusals, after which the file is left as it was.
+inline constexpr const char* fix_line = "%s: %s; %s -> %s%s";
+inline constexpr const char* fix_unchanged = "%s: ok (unchanged)";
+inline constexpr const char* fix_dry_run = " (dry run: not written)";
+inline constexpr const char* fix_header_added = "header added";
+inline constexpr const char* fix_trimmed = "%s trailing bytes removed";
+inline constexpr const char* fix_same_fields = "the same fields";
+inline constexpr const char* fix_not_found = "not in the database; left as it is";
+inline constexpr const char* fix_ambiguous =
+    "ambiguous: %ld records with this ROM and different headers (%s); left as it is";
+inline constexpr const char* fix_no_ines = "cannot write an iNES header: iNES has no place for %s; left as it is";
+inline constexpr const char* fix_no_nes2 = "cannot write an NES 2.0 header: it has no place for %s; left as it is";
+inline constexpr const char* fix_layout =
+    "the record lays the file out otherwise (its trainer or ROM sizes differ from the header's); left as it is";
+inline constexpr const char* fix_trailing =
+    "note: %s bytes after the ROM the database gives; --trim removes them";
+inline constexpr const char* fix_trailing_unproven =
+    "note: %s bytes after the ROM the database gives are not trimmed: only the PRG and CHR ROM matched";
+inline constexpr const char* fix_path_too_long =
+    "the path has more than 79 characters, too long to rewrite the file whole; left as it is";
+inline constexpr const char* fix_cannot_rewrite = "cannot rewrite the file; nothing was changed";
+
+// The editor with a database: one line on the header screen, and Ctrl-R.
+inline constexpr const char* field_database = "\tDatabase:\t%s\n";
+inline constexpr const char* database_matches = "header matches";
+inline constexpr const char* database_differs = "differs: %s";
+inline constexpr const char* database_not_found = "not in the database";
+inline constexpr const char* database_ambiguous = "ambiguous: records with different headers";
+inline constexpr const char* database_unreadable = "not read: %s";
+inline constexpr const char* database_entry = "%s: %s";
+inline constexpr const char* menu_take_record = "Header from Database";
+inline constexpr const char* took_record = "Header taken from the database's record; F11 or F12 saves it.";
+inline constexpr const char* take_no_database = "Ctrl-R changed nothing: no header database is configured.";
+inline constexpr const char* take_not_found = "Ctrl-R changed nothing: the image is not in the database.";
+inline constexpr const char* take_ambiguous = "Ctrl-R changed nothing: records with different headers match.";
+inline constexpr const char* take_layout = "Ctrl-R changed nothing: the record lays the file out otherwise.";
+inline constexpr const char* take_unreadable = "Ctrl-R changed nothing: the database or the image could not be read.";
 
 // --help: the whole text, and the part of each subcommand for "tolvane SUBCOMMAND --help".
 inline constexpr const char* help_usage =
-    "Usage: tolvane [FILE]\n"
+    "Usage: tolvane [--db FILE] [FILE]\n"
     "       tolvane info [--json] [-r] PATH...\n"
     "       tolvane set [OPTIONS] FILE...\n"
     "       tolvane fam FILE...\n"
     "       tolvane pasofami FILE...\n"
-    "       tolvane chr FILE [-o OUT.png] [--bank N] [--prg] [--palette P]\n"
+    "       tolvane check [--db FILE] [--json] [-r] PATH...\n"
+    "       tolvane fix [--db FILE] [--dry-run] [--form nes2|ines|keep] [-r] [--trim] PATH...\n"
     "       tolvane to-nes [OPTIONS] FILE...\n"
     "       tolvane undo [--dry-run] FILE\n"
+    "       tolvane chr FILE [-o OUT.png] [--bank N] [--prg] [--palette P]\n"
     "       tolvane --help | --version\n";
 inline constexpr const char* help_interactive =
     "\n"
@@ -389,7 +486,9 @@ inline constexpr const char* help_interactive =
     "  F6  set the mapper number (prompt)   F12  save the header and open another image\n"
     "  Tab show the CHR tiles as stored on disk (q comes back)\n"
     "Esc then 1 to 9 and 0 gives F1 to F10, Esc then - and = gives F11 and F12 (Alt with the\n"
-    "key works too), for terminals that keep function keys for themselves.\n"
+    "key works too), for terminals that keep function keys for themselves. With a header\n"
+    "database (--db FILE, TOLVANE_DB), a line says whether the header matches its record, and\n"
+    "Ctrl-R takes the record's header.\n"
     "\n"
     "Each key keeps to the bytes it is about, by the header's form: F1 leaves NES 2.0 fields\n"
     "alone and also cleans byte 7 of a dirty header; F6 asks for a number from 0 to 255, on\n"
@@ -447,6 +546,32 @@ inline constexpr const char* help_fam =
     "\n"
     "tolvane fam FILE...\n"
     "  Writes NAME.FAM beside each image, with the checks and refusals of F8.\n";
+inline constexpr const char* help_check =
+    "\n"
+    "tolvane check [--db FILE] [--json] [-r] PATH...\n"
+    "  Holds each image against the NES 2.0 header database, found by the SHA-1 of what\n"
+    "  follows its header (also cut to the length the header claims), then of its PRG and\n"
+    "  CHR ROM. One line per image: ok, differs: FIELD HEADER -> DATABASE, ..., not in the\n"
+    "  database, headerless (database: NAME), or ambiguous. Fields are compared at the\n"
+    "  precision of the header's form. Exit status 0 when every image is ok, 1 when any is\n"
+    "  not, 2 for a usage error or a database that cannot be read.\n"
+    "  --db FILE         the database (else $TOLVANE_DB, else\n"
+    "                    $XDG_DATA_HOME/tolvane/nes20db.xml)\n"
+    "  --json            one JSON object per line\n"
+    "  -r, --recursive   also the .NES files of every folder below\n";
+inline constexpr const char* help_fix =
+    "\n"
+    "tolvane fix [--db FILE] [--dry-run] [--form nes2|ines|keep] [-r] [--trim] PATH...\n"
+    "  Rewrites each header that is not the database's record, saving as set does, and\n"
+    "  prints each change (fields, then bytes old -> new). A headerless image that matches\n"
+    "  gets its header, the file rewritten whole (nothing lost on failure). Ambiguous\n"
+    "  records are reported, never fixed.\n"
+    "  --form nes2       the record's full NES 2.0 header (the default)\n"
+    "  --form ines       an iNES 1.0 header, where the record fits one (else refused)\n"
+    "  --form keep       the file's form: NES 2.0 stays NES 2.0, any other becomes iNES\n"
+    "  --trim            also remove the bytes after the ROM the database gives\n"
+    "  --dry-run         show the changes, write nothing\n"
+    "  --db FILE, -r     as for check\n";
 inline constexpr const char* help_pasofami =
     "\n"
     "tolvane pasofami FILE...\n"

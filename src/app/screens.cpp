@@ -176,20 +176,33 @@ std::size_t gap_for(std::size_t body_rows, std::size_t rows_below) {
     return std::min(gap_rows, window - needed);
 }
 
-}  // namespace
+// The database's line, cut in the middle to the window as the name is.
+std::string fitted_database_line(const std::string& line) {
+    const std::string shown = displayable(line);
+    const std::size_t window = console_columns();
+    if (window <= value_column + 1) return shown;
+    return cut_in_the_middle(shown, window - 1 - value_column);
+}
 
-void show_title() {
+void show_title_lines(bool licence) {
     clear_screen();
     print(text::title_line_1, left_triangle, program_version, middle_dot, middle_dot, right_triangle);
-    print(text::title_line_2, left_triangle, right_triangle);
+    if (licence) print(text::title_line_2, left_triangle, right_triangle);
 }
+
+}  // namespace
+
+void show_title() { show_title_lines(true); }
 
 void show_header_screen(const header_view& view, std::size_t rows_below) {
     const image_header& h = view.working;
     const header_facts& f = view.facts;
     const extra_lines extras = extra_lines_of(f);
-    const std::size_t body_rows = field_rows + extras.count + 1;  // and the header bytes
-    show_title();
+    // And the header bytes, and the database's line.
+    const std::size_t body_rows = field_rows + extras.count + 1 + (view.database.empty() ? 0 : 1);
+    // After the blank lines, the licence line gives way where the window is short.
+    const std::size_t window = console_rows();
+    show_title_lines(window == 0 || title_rows + body_rows + rows_below <= window);
     for (std::size_t i = gap_for(body_rows, rows_below); i > 0; --i) print_line("");
     print(text::field_filename, fitted_name(view.name).c_str());
     print(text::field_length, number(f.logical_length).c_str());
@@ -203,6 +216,7 @@ void show_header_screen(const header_view& view, std::size_t rows_below) {
     print(text::field_battery, in_use_or_none(f.battery));
     for (std::size_t i = 0; i < extras.count; ++i) show_extra_line(extras.lines[i], h, f);
     show_raw_bytes(h, view.loaded);
+    if (!view.database.empty()) print(text::field_database, fitted_database_line(view.database).c_str());
 }
 
 void show_source_summary(const header_facts& f, const char* name) {

@@ -4,6 +4,7 @@
 // Every value comes from the one decoded header.
 
 #include <cstddef>
+#include <string>
 
 #include "ines/facts.hpp"
 #include "ines/header.hpp"
@@ -16,6 +17,7 @@ struct header_view {
     const header_facts& facts;    // working, decoded
     const image_header& loaded;   // as read from the file: bytes that differ are marked
     const char* name;             // the name field, shown as it stands
+    std::string database;  // the header database's line, with a database configured; else empty
 };
 
 void show_title();

@@ -18,6 +18,7 @@ struct checksum_api {
     decltype(&::EVP_DigestInit_ex) digest_init;
     decltype(&::EVP_DigestUpdate) digest_update;
     decltype(&::EVP_DigestFinal_ex) digest_final;
+    decltype(&::EVP_MD_CTX_copy_ex) md_ctx_copy;  // a digest of a range that others continue
     decltype(&::libdeflate_crc32) crc32;
 };
 

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <vector>
 
 #include "ines/facts.hpp"
 
@@ -33,6 +35,24 @@ struct checksum_result {
     file_checksums sums;
 };
 
+// The checksums of one range of a file, among several taken in the same read.
+struct range_checksums {
+    bool complete = false;  // the file held every byte of the range
+    std::uint32_t crc32 = 0;
+    sha1_digest sha1{};
+};
+
+// A range that runs to the end of the file, however long it is.
+byte_range to_end_of_file(std::uint64_t offset);
+
+struct ranges_result {
+    checksum_outcome outcome = checksum_outcome::ok;
+    int error = 0;
+    std::uint64_t bytes_read = 0;
+    std::uint32_t file_crc32 = 0;
+    std::vector<range_checksums> ranges;  // one for each range asked, in the same order
+};
+
 // Holds the read buffer and the digest state, so that a run over many files sets them up once.
 class checksummer {
 public:
@@ -45,6 +65,14 @@ public:
     // must come after size bytes (what fstat said): never more is read, whatever the file
     // yields.
     checksum_result checksum(int fd, byte_range range, std::uint64_t size);
+    // The same for several ranges in one read. Ranges that start at the same offset share one
+    // running digest, so that the bytes after a header are hashed once for all of them. Without
+    // crc32 no CRC32 is computed, neither the ranges' nor the file's.
+    ranges_result checksum(int fd, std::span<const byte_range> ranges, std::uint64_t size, bool crc32 = true);
+    // More ranges of the file read last through fd (of size bytes), computed from the bytes
+    // still held when the whole file fitted in the buffer (as images do, up to 4 MB), else read
+    // again.
+    ranges_result checksum_again(int fd, std::span<const byte_range> ranges, std::uint64_t size, bool crc32 = true);
 
 private:
     struct state;

@@ -93,6 +93,22 @@ write_result output_set::begin_file(const file_name& output, int& fd) {
     return {};
 }
 
+write_result output_set::begin_replacement(const file_name& output, const file_identity& replaced, int& fd) {
+    // A file the user may not write is not replaced either, though its folder would allow it.
+    if (!folder_.is_open()) {
+        const write_result opened = open_folder(output);
+        if (opened.outcome != write_outcome::ok) return opened;
+    }
+    if (faccessat(folder_.get(), output.path.data() + entry_start(output.path.data()), W_OK, AT_EACCESS) != 0) {
+        return {write_outcome::cannot_open_destination, errno};
+    }
+    const write_result begun = begin_file(output, fd);
+    if (begun.outcome != write_outcome::ok) return begun;
+    files_.back().replaces = true;
+    files_.back().replaced = replaced;
+    return {};
+}
+
 // No fsync: an output can be made again, and forcing it to the disk would double the time of a
 // conversion. A crash can cost a new output, never an old one: ext4, XFS and Btrfs write a
 // file's data before a rename over another file takes effect.
@@ -101,7 +117,31 @@ write_result output_set::finish_file() {
     return {};
 }
 
+output_set::placement output_set::replace_only(const staged_file& file, int& error) const {
+    const int dir = folder_.get();
+    const char* temporary = file.temporary.data();
+    const char* entry = file.entry.data();
+    struct stat old;
+    if (fstatat(dir, entry, &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode) ||
+        identity_of(old) != file.replaced) {
+        return placement::changed;
+    }
+    if (renameat2(dir, temporary, dir, entry, RENAME_EXCHANGE) == 0) {
+        // The temporary name now holds what the name held: the file read, or it goes back.
+        struct stat moved;
+        if (fstatat(dir, temporary, &moved, AT_SYMLINK_NOFOLLOW) == 0 && identity_of(moved) == file.replaced) {
+            return placement::exchanged;
+        }
+        return renameat2(dir, temporary, dir, entry, RENAME_EXCHANGE) == 0 ? placement::changed
+                                                                           : placement::kept_aside;
+    }
+    if ((errno == EINVAL || errno == ENOSYS) && renameat(dir, temporary, dir, entry) == 0) return placement::replaced;
+    error = errno;
+    return placement::none;
+}
+
 output_set::placement output_set::put_in_place(const staged_file& file, int& error) const {
+    if (file.replaces) return replace_only(file, error);
     const int dir = folder_.get();
     const char* temporary = file.temporary.data();
     const char* entry = file.entry.data();
@@ -145,6 +185,8 @@ void output_set::take_back(staged_file& file) const {
         if (renameat(dir, entry, dir, temporary) == 0) file.placed = placement::none;
         return;
     case placement::none:
+    case placement::changed:
+    case placement::kept_aside:
     case placement::replaced: return;
     }
 }
@@ -154,10 +196,13 @@ write_result output_set::commit() {
     for (std::size_t i = 0; i < files_.size(); ++i) {
         int error = 0;
         files_[i].placed = put_in_place(files_[i], error);
-        if (files_[i].placed == placement::none) {
+        const placement placed = files_[i].placed;
+        if (placed == placement::none || placed == placement::changed || placed == placement::kept_aside) {
+            const bool changed = placed != placement::none;
+            if (placed == placement::changed) files_[i].placed = placement::none;
             for (std::size_t j = i; j-- > 0;) take_back(files_[j]);
             remove_temporaries();
-            return {write_outcome::cannot_replace_destination, error};
+            return {write_outcome::cannot_replace_destination, error, changed};
         }
     }
     // The temporary names now hold the old outputs that were exchanged, or nothing.

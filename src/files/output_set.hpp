@@ -25,6 +25,9 @@ enum class write_outcome {
 struct write_result {
     write_outcome outcome = write_outcome::ok;
     int error = 0;
+    // cannot_replace_destination because the name no longer held the file a replacement was
+    // for (begin_replacement): another file, or none, took its place.
+    bool changed = false;
 };
 
 class output_set {
@@ -40,6 +43,11 @@ public:
     // bytes until finish_file. Refuses a folder of that name. Every output of one set lies in
     // one folder.
     write_result begin_file(const file_name& output, int& fd);
+    // The same for a file that takes the place of replaced, the file now of that name, and of no
+    // other: should the name hold another file (or none) when commit puts it in place, nothing
+    // changes and commit says so (changed). Where the name's old file can be exchanged with the
+    // new one, as on Linux's common file systems, this is checked on the very file moved aside.
+    write_result begin_replacement(const file_name& output, const file_identity& replaced, int& fd);
     // Closes the file begun last: it is complete.
     write_result finish_file();
     // Puts every file in place under its name, replacing whatever holds the name, a link or a
@@ -49,7 +57,9 @@ public:
     write_result commit();
 
 private:
-    enum class placement { none, exchanged, created, replaced };
+    // changed: a replacement found another file in its place and put nothing in place; kept_aside:
+    // the same, but that file could not be moved back and keeps the temporary name.
+    enum class placement { none, exchanged, created, replaced, changed, kept_aside };
     static constexpr std::size_t temporary_name_size = name_field_size + 16;
 
     struct staged_file {
@@ -58,10 +68,13 @@ private:
         std::size_t slot = 0;
         file_descriptor file;
         placement placed = placement::none;
+        bool replaces = false;  // begin_replacement: only over this file
+        file_identity replaced;
     };
 
     write_result open_folder(const file_name& output);
     placement put_in_place(const staged_file& file, int& error) const;
+    placement replace_only(const staged_file& file, int& error) const;
     void take_back(staged_file& file) const;
     void remove_temporaries();
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "ines/facts.hpp"
+#include "ines/forms.hpp"
 #include "ines/header.hpp"
 
 namespace tolvane {
@@ -67,8 +68,6 @@ edit_result set_console(image_header& h, const header_facts& f, unsigned type);
 edit_result set_vs_ppu(image_header& h, const header_facts& f, unsigned type);
 edit_result set_vs_hardware(image_header& h, const header_facts& f, unsigned type);
 
-// Byte 15's bits 0-6: the number of the default expansion device, 0 to 127.
-constexpr unsigned highest_expansion_device = 0x7F;
 edit_result set_expansion_device(image_header& h, const header_facts& f, unsigned device);
 
 }  // namespace tolvane

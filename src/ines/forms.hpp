@@ -132,6 +132,8 @@ struct nes2_fields {
 };
 // Meaningful on NES 2.0 only.
 nes2_fields nes2_fields_of(const image_header& h);
+// The most byte 15 holds: a default expansion device of 7 bits.
+constexpr unsigned highest_expansion_device = 0x7F;
 // "NTSC", "PAL", "multi-region", "Dendy".
 const char* timing_name(timing_mode mode);
 

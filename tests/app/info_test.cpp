@@ -104,11 +104,16 @@ TEST_F(Info, JsonGivesOneRecordPerFileInNameOrderWithEveryField) {
 
     const json& game = all.at("./GAME.NES");
     json facts = game;
-    for (const char* sum : {"rom_crc32", "rom_sha1", "file_crc32"}) facts.erase(sum);
+    for (const char* sum : {"rom_crc32", "rom_sha1", "file_crc32", "prg_crc32", "prg_sha1", "chr_crc32", "chr_sha1",
+                            "after_header_crc32", "after_header_sha1"}) {
+        facts.erase(sum);
+    }
     EXPECT_EQ(facts, json::parse(R"({"path":"./GAME.NES","path_bytes":null,"size":40976,"form":"iNES","prg_size":32768,
         "chr_size":8192,"mapper":0,"submapper":null,"mirroring":"vertical","four_screen":false,"battery":false,
-        "trainer":false,"console":"NES/Famicom","verdicts":[],"error":null})"));
-    EXPECT_EQ(game.size(), 18u) << "every record has every field";
+        "trainer":false,"console":"NES/Famicom","verdicts":[],"prg_ram":null,"prg_nvram":null,"chr_ram":null,
+        "chr_nvram":null,"timing":null,"vs_ppu":null,"vs_hardware":null,"misc_roms":null,"expansion_device":null,
+        "error":null})"));
+    EXPECT_EQ(game.size(), 33u) << "every record has every field";
     expect_checksums(game, "GAME.NES", header, 2 * 16384 + 8192);
 
     const json& mmc1 = all.at("./mmc1.nes");
@@ -409,6 +414,44 @@ TEST_F(Info, OnATerminalTheTableFitsTheWindow) {
         EXPECT_NE(lines[0].find(heading), std::string::npos) << heading;
     }
     EXPECT_NE(lines[1].find(game_sha1), std::string::npos);
+}
+
+TEST_F(Info, JsonGivesTheChecksumsTheHeaderDatabaseKeysOnAndTheNes2Fields) {
+    // NES 2.0, a Vs. System (RC2C05-02, Dual System) with a trainer, PRG-RAM and CHR-NVRAM, PAL,
+    // one misc ROM, expansion device 8, and 300 bytes after CHR.
+    bytes data = hex("4E 45 53 1A 02 01 04 09 00 00 07 90 01 59 01 08");
+    append(data, repeat(0x55, 512));
+    data = with_banks(data, 2, 1);
+    append(data, repeat(0x99, 300));
+    file("vs.nes", data);
+    const run_result r = run({"info", "--json", "vs.nes"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const json record = json::parse(r.out);
+    const struct {
+        const char* crc;
+        const char* sha1;
+        std::size_t offset;
+        std::size_t length;
+    } parts[] = {
+        {"prg_crc32", "prg_sha1", 16 + 512, 2 * 16384},
+        {"chr_crc32", "chr_sha1", 16 + 512 + 2 * 16384, 8192},
+        {"after_header_crc32", "after_header_sha1", 16, data.size() - 16},
+    };
+    for (const auto& p : parts) {
+        SCOPED_TRACE(p.sha1);
+        const expected_checksums expected = python_checksums(dir.file("vs.nes"), p.offset, p.length);
+        EXPECT_EQ(record[p.crc], expected.rom_crc32);
+        EXPECT_EQ(record[p.sha1], expected.rom_sha1);
+    }
+    EXPECT_EQ(record["prg_ram"], 8192);
+    EXPECT_EQ(record["prg_nvram"], 0);
+    EXPECT_EQ(record["chr_ram"], 0);
+    EXPECT_EQ(record["chr_nvram"], 32768);
+    EXPECT_EQ(record["timing"], "PAL");
+    EXPECT_EQ(record["vs_ppu"], "RC2C05-02");
+    EXPECT_EQ(record["vs_hardware"], "Dual System");
+    EXPECT_EQ(record["misc_roms"], 1);
+    EXPECT_EQ(record["expansion_device"], 8);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ const std::string menu =
     "    F3: Toggle V/H Mirroring\t\tF10: Discard and Open New\n"
     "    F4: Toggle 4-page VRAM on/off\tF11: Save and Quit\n"
     "    F5: Toggle Battery RAM on/off\tF12: Save and Open New\n"
-    "   Tab: Show CHR Tiles (as stored on disk)";
+    "   Tab: Show CHR Tiles\t\t\tCtrl-R: Header from Database";
 const std::string pause = "\nPress <Enter> to continue...";
 const std::string aborted = "\nProgram aborted!\n";
 
@@ -327,7 +327,7 @@ TEST(CommandLine, HelpVersionAndBadArguments) {
     const auto run_with = [](const std::vector<std::string>& args) { return run_args(args, "."); };
     const run_result help = run_with({"--help"});
     EXPECT_EQ(help.exit_code, 0);
-    EXPECT_TRUE(help.out.starts_with("Usage: tolvane [FILE]\n")) << help.out;
+    EXPECT_TRUE(help.out.starts_with("Usage: tolvane [--db FILE] [FILE]\n")) << help.out;
     EXPECT_NE(help.out.find("Esc then 1 to 9 and 0 gives F1 to F10"), std::string::npos);
     EXPECT_NE(help.out.find("GAME.FAM"), std::string::npos);
     EXPECT_NE(help.out.find("  F6  set the mapper number (prompt)   F12  save"), std::string::npos);

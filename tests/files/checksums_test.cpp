@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "files/file_descriptor.hpp"
 #include "support/collection.hpp"
@@ -121,6 +123,66 @@ TEST(Checksums, AFileIsReadAsFarAsItsSizeAndNoFurther) {
     const checksum_result whole = checksum_of(sums, dir.file("file"), {16, 1000});
     EXPECT_EQ(hex8(whole.sums.file_crc32), testing::python_checksums(dir.file("file"), 16, 1000).file_crc32)
         << "nothing carries over from a file read no further";
+}
+
+TEST(Checksums, SeveralRangesInOneReadAgreeWithPython) {
+    testing::temp_dir dir;
+    bytes data;
+    for (unsigned bank = 0; bank < 70; ++bank) testing::append(data, testing::prg_bank(bank));
+    const std::string path = dir.file("big");
+    testing::write_file(path, data);
+    // Ranges that share a start (one running digest), that end across a read, that are empty,
+    // that run to the end of the file, and one the file is too short for.
+    const std::vector<byte_range> ranges = {
+        to_end_of_file(16), {16, 16384}, {16, 1048600}, {16400, 40000}, {5000, 0},
+        {16, data.size()}, to_end_of_file(0), {1048576, 100},
+    };
+    checksummer sums;
+    for (int round = 0; round < 2; ++round) {  // nothing carries over from one file to the next
+        const file_descriptor file = open_file(path.c_str(), O_RDONLY);
+        const ranges_result r = sums.checksum(file.get(), ranges, data.size());
+        ASSERT_EQ(r.outcome, checksum_outcome::ok);
+        ASSERT_EQ(r.ranges.size(), ranges.size());
+        EXPECT_EQ(r.bytes_read, data.size());
+        for (std::size_t i = 0; i < ranges.size(); ++i) {
+            SCOPED_TRACE(i);
+            const std::uint64_t length = std::min<std::uint64_t>(ranges[i].length, data.size() - ranges[i].offset);
+            const bool complete = ranges[i].end() <= data.size() || ranges[i].end() == ~std::uint64_t{0};
+            EXPECT_EQ(r.ranges[i].complete, complete);
+            if (!complete) continue;
+            const testing::expected_checksums expected =
+                testing::python_checksums(path, ranges[i].offset, static_cast<std::size_t>(length));
+            EXPECT_EQ(hex8(r.ranges[i].crc32), expected.rom_crc32);
+            EXPECT_EQ(hex_digest(r.ranges[i].sha1), expected.rom_sha1);
+        }
+    }
+}
+
+TEST(Checksums, MoreRangesOfTheLastFileAgreeWithPython) {
+    // One file that stays in the buffer whole, and one too long for it, which is read again.
+    testing::temp_dir dir;
+    for (const unsigned banks : {3u, 300u}) {
+        SCOPED_TRACE(banks);
+        bytes data;
+        for (unsigned bank = 0; bank < banks; ++bank) testing::append(data, testing::prg_bank(bank));
+        const std::string path = dir.file("image");
+        testing::write_file(path, data);
+        checksummer sums;
+        const file_descriptor file = open_file(path.c_str(), O_RDONLY);
+        const byte_range whole = to_end_of_file(0);
+        ASSERT_EQ(sums.checksum(file.get(), std::span(&whole, 1), data.size(), false).outcome, checksum_outcome::ok);
+        const std::vector<byte_range> later = {{16, 16384}, {16400, 20000}, {100, data.size()}};
+        const ranges_result r = sums.checksum_again(file.get(), later, data.size(), true);
+        ASSERT_EQ(r.outcome, checksum_outcome::ok);
+        for (std::size_t i = 0; i < 2; ++i) {
+            const testing::expected_checksums expected =
+                testing::python_checksums(path, later[i].offset, later[i].length);
+            EXPECT_TRUE(r.ranges[i].complete);
+            EXPECT_EQ(hex8(r.ranges[i].crc32), expected.rom_crc32);
+            EXPECT_EQ(hex_digest(r.ranges[i].sha1), expected.rom_sha1);
+        }
+        EXPECT_FALSE(r.ranges[2].complete) << "the file ends before it";
+    }
 }
 
 TEST(Checksums, AReadErrorIsReported) {

@@ -129,5 +129,67 @@ TEST_F(OutputSet, RefusesAFolderAndKeepsTheModeOfAnOldOutput) {
     EXPECT_EQ(prg.st_mode & 0777, 0666u & ~mask) << "a new file's mode";
 }
 
+
+file_identity identity_at(const std::string& path) {
+    struct stat info;
+    EXPECT_EQ(stat(path.c_str(), &info), 0);
+    return identity_of(info);
+}
+
+TEST_F(OutputSet, AReplacementTakesThePlaceOfTheFileReadAndOfNoOther) {
+    const std::string image = dir.file("GAME.NES");
+    write_file(image, {1, 2, 3});
+    {
+        // Still the file read: replaced.
+        output_set outputs;
+        int fd = -1;
+        ASSERT_EQ(outputs.begin_replacement(output_at(image), identity_at(image), fd).outcome, write_outcome::ok);
+        ASSERT_EQ(write(fd, "new", 3), 3);
+        ASSERT_EQ(outputs.finish_file().outcome, write_outcome::ok);
+        EXPECT_EQ(outputs.commit().outcome, write_outcome::ok);
+        EXPECT_EQ(read_file(image), (bytes{'n', 'e', 'w'}));
+    }
+    {
+        // Another file put in its place meanwhile: nothing changes, and commit says so.
+        const file_identity read_one = identity_at(image);
+        output_set outputs;
+        int fd = -1;
+        ASSERT_EQ(outputs.begin_replacement(output_at(image), read_one, fd).outcome, write_outcome::ok);
+        ASSERT_EQ(write(fd, "newer", 5), 5);
+        ASSERT_EQ(outputs.finish_file().outcome, write_outcome::ok);
+        write_file(dir.file("other"), {9, 9});
+        ASSERT_EQ(rename(dir.file("other").c_str(), image.c_str()), 0);
+        const write_result r = outputs.commit();
+        EXPECT_EQ(r.outcome, write_outcome::cannot_replace_destination);
+        EXPECT_TRUE(r.changed);
+        EXPECT_EQ(read_file(image), (bytes{9, 9}));
+        EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"GAME.NES"})) << "no temporary file is left";
+    }
+    {
+        // Gone: nothing is created in its place.
+        const file_identity read_one = identity_at(image);
+        output_set outputs;
+        int fd = -1;
+        ASSERT_EQ(outputs.begin_replacement(output_at(image), read_one, fd).outcome, write_outcome::ok);
+        ASSERT_EQ(outputs.finish_file().outcome, write_outcome::ok);
+        ASSERT_EQ(unlink(image.c_str()), 0);
+        EXPECT_TRUE(outputs.commit().changed);
+        EXPECT_TRUE(entries(dir.path()).empty());
+    }
+}
+
+TEST_F(OutputSet, AReplacementRefusesAFileTheUserMayNotWrite) {
+    const std::string image = dir.file("GAME.NES");
+    write_file(image, {1, 2, 3});
+    testing::read_only_file read_only(image);
+    if (!read_only.in_force()) GTEST_SKIP() << "this file system cannot make a file read-only for root";
+    output_set outputs;
+    int fd = -1;
+    const write_result r = outputs.begin_replacement(output_at(image), identity_at(image), fd);
+    EXPECT_EQ(r.outcome, write_outcome::cannot_open_destination);
+    EXPECT_NE(r.error, 0);
+    EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"GAME.NES"}));
+}
+
 }  // namespace
 }  // namespace tolvane

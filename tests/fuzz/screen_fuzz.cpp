@@ -3,9 +3,10 @@
 // no line of the screen is wider than 80 columns and the screen with the menu leaves the
 // terminal's last row free.
 //
-// Input: 16 header bytes, a byte that picks the terminal kind, then optionally 8 bytes of file
-// size (little-endian; else the file is as long as the header) and the 16 bytes of the header
-// as loaded (else the same as the first).
+// Input: 16 header bytes, a byte that picks the terminal kind (bit 0) and whether a header
+// database's line is shown (bit 1, with the rest of the input as its text), then optionally 8
+// bytes of file size (little-endian; else the file is as long as the header) and the 16 bytes of
+// the header as loaded (else the same as the first).
 
 #include <algorithm>
 #include <cstdint>
@@ -63,7 +64,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         loaded = header_from_bytes(std::span<const std::uint8_t>(data + header_size + 1 + 8, header_size));
     }
     const header_facts facts = decode_header(h, file_size);
-    show_header_screen({h, facts, loaded, "GAME.NES"}, command_menu_rows() + 1);
+    // The database's line: at least as long as any the editor makes, and any bytes at all.
+    std::string database;
+    if ((data[header_size] & 2) != 0) {
+        database = "Licensed\\A Game Whose Name Is Long (USA).nes: differs: mapper 1 -> 4, mirroring horizontal -> "
+                   "vertical, battery off -> on";
+        database.append(reinterpret_cast<const char*>(data), size);
+    }
+    show_header_screen({h, facts, loaded, "GAME.NES", database}, command_menu_rows() + 1);
     show_command_menu();
     flush_output();
     // 24 rows: the screen and the menu take at most 23 lines, the last row is left for a notice.

@@ -1,0 +1,104 @@
+#include "app/check_command.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "app/batch.hpp"
+#include "app/database_text.hpp"
+#include "app/image_check.hpp"
+#include "app/messages.hpp"
+#include "app/dialogue.hpp"
+#include "app/text_layout.hpp"
+#include "terminal/console.hpp"
+
+namespace tolvane {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+constexpr const char* verdict_names[] = {"ok", "differs", "not_found", "headerless", "ambiguous", "error"};
+static_assert(std::size(verdict_names) == static_cast<std::size_t>(check_verdict::error) + 1);
+
+constexpr const char* key_names[] = {"rom", "rom_cut_to_claimed", "prg_and_chr"};
+
+std::string crc_hex(std::uint32_t crc) {
+    const std::uint8_t bytes[] = {static_cast<std::uint8_t>(crc >> 24), static_cast<std::uint8_t>(crc >> 16),
+                                  static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)};
+    return hex_text(bytes, hex_case::lower);
+}
+
+// The line of an image; empty for an error, which goes to standard error.
+std::string verdict_line(const std::string& path, const checked_image& c) {
+    const char* name = path.c_str();
+    switch (c.verdict) {
+    case check_verdict::ok:
+        if (c.comparison.nes2_would_add.empty()) return formatted(text::check_ok, name);
+        return formatted(text::check_ok_would_add, name, fields_text(c.comparison.nes2_would_add).c_str());
+    case check_verdict::differs:
+        return formatted(text::check_differs, name, differences_text(c.comparison.differences).c_str());
+    case check_verdict::not_found: return formatted(text::check_not_found, name);
+    case check_verdict::headerless: return formatted(text::check_headerless, name, c.record->name.c_str());
+    case check_verdict::ambiguous: return formatted(text::check_ambiguous, name);
+    case check_verdict::error: return "";
+    }
+    return "";
+}
+
+json json_of(const std::string& path, const checked_image& c, const header_database& db) {
+    json differences = json::array();
+    for (const field_difference& d : c.comparison.differences) {
+        differences.push_back({{"field", field_json_name(d.field)},
+                               {"header", value_text(d.field, d.header)},
+                               {"database", value_text(d.field, d.database)}});
+    }
+    json would_add = json::array();
+    for (const encoding_refusal& f : c.comparison.nes2_would_add) {
+        would_add.push_back({{"field", field_json_name(f.field)}, {"database", value_text(f.field, f.value)}});
+    }
+    json candidates = json::array();
+    if (c.verdict == check_verdict::ambiguous) {
+        for (const std::size_t i : c.match.records) candidates.push_back(db.record(i).name);
+    }
+    const bool found = c.record != nullptr && c.verdict != check_verdict::ambiguous;
+    return json{
+        {"path", path},
+        {"verdict", verdict_names[static_cast<std::size_t>(c.verdict)]},
+        {"name", found ? json(c.record->name) : json(nullptr)},
+        {"differences", differences},
+        {"nes2_would_add", would_add},
+        {"matched_by", c.record != nullptr ? json(key_names[static_cast<std::size_t>(c.match.key)]) : json(nullptr)},
+        {"trailing_bytes", c.record != nullptr ? json(c.match.trailing_bytes) : json(nullptr)},
+        {"crc32", found ? json(crc_hex(c.record->rom.crc32)) : json(nullptr)},
+        {"candidates", candidates},
+        {"error", c.verdict == check_verdict::error ? json(c.problem) : json(nullptr)},
+    };
+}
+
+void check_one(const std::string& path, const check_options& options, const header_database& db,
+               checksummer& sums, batch_run& run) {
+    const checked_image c = check_image(path, db, sums);
+    if (c.verdict != check_verdict::ok) run.mark_failed();
+    if (c.verdict == check_verdict::error) run.problem(path, c.problem);
+    if (options.json) {
+        run.line(json_of(path, c, db).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
+    } else if (c.verdict != check_verdict::error) {
+        run.line(verdict_line(path, c));
+    }
+    if (c.verdict == check_verdict::ambiguous) {
+        run.note(path, formatted(text::check_ambiguous_note, static_cast<long>(c.match.records.size()),
+                                 record_names(c.match, db).c_str()));
+    }
+    if (c.record != nullptr && c.match.trailing_bytes != 0) {
+        run.note(path, formatted(text::check_trailing, with_thousands(c.match.trailing_bytes).c_str()));
+    }
+}
+
+}  // namespace
+
+int run_check(const check_options& options) {
+    return run_over_images(options.database, options.paths, options.recursive,
+                           [&options](const std::string& path, const header_database& db, checksummer& sums,
+                                      batch_run& run) { check_one(path, options, db, sums, run); });
+}
+
+}  // namespace tolvane

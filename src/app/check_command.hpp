@@ -1,0 +1,22 @@
+#pragma once
+
+// tolvane check: each image held against the header database, one verdict per image.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolvane {
+
+struct check_options {
+    std::optional<std::string> database;  // --db
+    bool json = false;
+    bool recursive = false;
+    std::vector<std::string> paths;
+};
+
+// The exit status: 0 when every image is ok, 1 when any is not, 2 when the database cannot be
+// had (the usage errors are the command line's).
+int run_check(const check_options& options);
+
+}  // namespace tolvane

@@ -1,0 +1,142 @@
+#include "app/database_text.hpp"
+
+#include <array>
+
+#include "app/dialogue.hpp"
+#include "app/messages.hpp"
+#include "app/text_layout.hpp"
+
+namespace tolvane {
+
+namespace {
+
+constexpr std::uint64_t kilobyte = 1024;
+constexpr std::uint64_t megabyte = 1024 * 1024;
+
+enum class value_kind { number, size, mirroring, on_off, console, vs_ppu, vs_hardware, timing };
+
+struct field_words {
+    cartridge_field field;
+    const char* text;
+    const char* json;
+    value_kind kind;
+};
+constexpr std::array<field_words, 17> field_table = {{
+    {cartridge_field::mapper, text::field_name_mapper, "mapper", value_kind::number},
+    {cartridge_field::submapper, text::field_name_submapper, "submapper", value_kind::number},
+    {cartridge_field::prg_rom, text::field_name_prg_rom, "prg_rom", value_kind::size},
+    {cartridge_field::chr_rom, text::field_name_chr_rom, "chr_rom", value_kind::size},
+    {cartridge_field::mirroring, text::field_name_mirroring, "mirroring", value_kind::mirroring},
+    {cartridge_field::battery, text::field_name_battery, "battery", value_kind::on_off},
+    {cartridge_field::trainer, text::field_name_trainer, "trainer", value_kind::on_off},
+    {cartridge_field::console, text::field_name_console, "console", value_kind::console},
+    {cartridge_field::vs_ppu, text::field_name_vs_ppu, "vs_ppu", value_kind::vs_ppu},
+    {cartridge_field::vs_hardware, text::field_name_vs_hardware, "vs_hardware", value_kind::vs_hardware},
+    {cartridge_field::timing, text::field_name_timing, "timing", value_kind::timing},
+    {cartridge_field::prg_ram, text::field_name_prg_ram, "prg_ram", value_kind::size},
+    {cartridge_field::prg_nvram, text::field_name_prg_nvram, "prg_nvram", value_kind::size},
+    {cartridge_field::chr_ram, text::field_name_chr_ram, "chr_ram", value_kind::size},
+    {cartridge_field::chr_nvram, text::field_name_chr_nvram, "chr_nvram", value_kind::size},
+    {cartridge_field::misc_roms, text::field_name_misc_roms, "misc_roms", value_kind::number},
+    {cartridge_field::expansion_device, text::field_name_expansion, "expansion_device", value_kind::number},
+}};
+
+const field_words& words_of(cartridge_field field) {
+    for (const field_words& w : field_table) {
+        if (w.field == field) return w;
+    }
+    return field_table.front();
+}
+
+constexpr std::array<const char*, 4> mirroring_words = {text::mirroring_horizontal, text::mirroring_vertical,
+                                                        text::mirroring_four_screen, text::mirroring_both_bits};
+
+std::string named_or_reserved(const char* name, std::uint64_t value) {
+    return name != nullptr ? name : formatted(text::reserved_value, static_cast<long>(value));
+}
+
+std::string console_text(std::uint64_t value) {
+    const auto type = static_cast<console_type>(value >> 4);
+    if (type != console_type::extended) return console_name(type);
+    const unsigned extended = value & 0x0F;
+    return named_or_reserved(extended_console_name(extended), extended);
+}
+
+}  // namespace
+
+const char* field_text(cartridge_field field) { return words_of(field).text; }
+const char* field_json_name(cartridge_field field) { return words_of(field).json; }
+
+std::string compact_size(std::uint64_t bytes) {
+    if (bytes == 0) return "0";
+    if (bytes % megabyte == 0) return std::to_string(bytes / megabyte) + "M";
+    if (bytes % kilobyte == 0) return std::to_string(bytes / kilobyte) + "K";
+    return std::to_string(bytes) + "B";
+}
+
+std::string value_text(cartridge_field field, std::uint64_t value) {
+    switch (words_of(field).kind) {
+    case value_kind::number: return std::to_string(value);
+    case value_kind::size: return compact_size(value);
+    case value_kind::mirroring: return mirroring_words[value & 3];
+    case value_kind::on_off: return value != 0 ? text::value_on : text::value_off;
+    case value_kind::console: return console_text(value);
+    case value_kind::vs_ppu: return named_or_reserved(vs_ppu_name(static_cast<unsigned>(value)), value);
+    case value_kind::vs_hardware: return named_or_reserved(vs_hardware_name(static_cast<unsigned>(value)), value);
+    case value_kind::timing: return timing_name(static_cast<timing_mode>(value & 3));
+    }
+    return "";
+}
+
+std::string differences_text(std::span<const field_difference> differences) {
+    std::string all;
+    for (const field_difference& d : differences) {
+        if (!all.empty()) all += ", ";
+        all += formatted(text::difference, field_text(d.field), value_text(d.field, d.header).c_str(),
+                         value_text(d.field, d.database).c_str());
+    }
+    return all;
+}
+
+std::string fields_text(std::span<const encoding_refusal> fields) {
+    std::string all;
+    for (const encoding_refusal& f : fields) {
+        if (!all.empty()) all += ", ";
+        all += formatted(text::would_add_item, field_text(f.field), value_text(f.field, f.value).c_str());
+    }
+    return all;
+}
+
+std::string database_problem(const database_load& load, const std::string& path) {
+    switch (load.outcome) {
+    case database_outcome::ok: return "";
+    case database_outcome::cannot_open:
+        return with_reason(formatted(text::db_cannot_open, path.c_str()).c_str(), error_text(load.error));
+    case database_outcome::not_regular: return formatted(text::db_not_regular, path.c_str());
+    case database_outcome::cannot_read:
+        return with_reason(formatted(text::db_cannot_read, path.c_str()).c_str(), error_text(load.error));
+    case database_outcome::malformed:
+        return formatted(text::db_malformed, path.c_str(), static_cast<long>(load.line), static_cast<long>(load.column),
+                         load.message.c_str());
+    case database_outcome::unavailable: return text::db_unavailable;
+    }
+    return "";
+}
+
+std::string skipped_text(const database_load& load, const std::string& path) {
+    if (load.skipped == 0) return "";
+    std::string described;
+    for (const skipped_record& s : load.first_skipped) {
+        if (!described.empty()) described += "; ";
+        const auto line = static_cast<long>(s.line);
+        described += s.element.empty()
+                         ? formatted(text::db_skipped_missing, line, s.attribute.c_str())
+                         : formatted(text::db_skipped_value, line, s.element.c_str(), s.attribute.c_str(),
+                                     s.value.c_str());
+    }
+    if (load.skipped > load.first_skipped.size()) described += text::db_skipped_more;
+    if (load.skipped == 1) return formatted(text::db_skipped_one, path.c_str(), described.c_str());
+    return formatted(text::db_skipped, path.c_str(), static_cast<long>(load.skipped), described.c_str());
+}
+
+}  // namespace tolvane

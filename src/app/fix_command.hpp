@@ -1,0 +1,28 @@
+#pragma once
+
+// tolvane fix: each header that differs from the header database's record rewritten from it.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolvane {
+
+// The form of the header written: the record's full NES 2.0 header, an iNES 1.0 header where the
+// record fits one, or the file's own form (NES 2.0 stays NES 2.0, every other form becomes iNES).
+enum class fix_form { nes2, ines, keep };
+
+struct fix_options {
+    std::optional<std::string> database;  // --db
+    bool dry_run = false;
+    fix_form form = fix_form::nes2;
+    bool recursive = false;
+    bool trim = false;  // also remove bytes after the ROM the record gives
+    std::vector<std::string> paths;
+};
+
+// The exit status: 0 when every image was fixed or needed nothing, 1 when any was not in the
+// database, ambiguous, refused or failed, 2 when the database cannot be had.
+int run_fix(const fix_options& options);
+
+}  // namespace tolvane

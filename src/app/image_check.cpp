@@ -1,0 +1,90 @@
+#include "app/image_check.hpp"
+
+#include "app/database_session.hpp"
+#include "app/dialogue.hpp"
+#include "app/messages.hpp"
+#include "app/named_files.hpp"
+
+namespace tolvane {
+
+check_verdict verdict_of(const header_record* record, const database_match& match, const header_comparison& c,
+                         bool headerless) {
+    switch (match.outcome) {
+    case match_outcome::not_found: return check_verdict::not_found;
+    case match_outcome::ambiguous: return check_verdict::ambiguous;
+    case match_outcome::found: break;
+    }
+    if (record == nullptr) return check_verdict::not_found;
+    if (headerless) return check_verdict::headerless;
+    return c.differences.empty() ? check_verdict::ok : check_verdict::differs;
+}
+
+checked_image check_image(const std::string& path, const header_database& db, checksummer& sums) {
+    checked_image c;
+    c.image = open_image(path.c_str());
+    const bool headerless = c.image.outcome == image_outcome::not_an_image;
+    if (c.image.outcome != image_outcome::ok && !headerless) {
+        c.problem = image_problem_text(c.image);
+        return c;
+    }
+    const image_lookup found =
+        look_up_image(db, sums, c.image.file.get(), c.image.size, headerless ? nullptr : &c.image.facts);
+    switch (found.outcome) {
+    case checksum_outcome::ok: break;
+    case checksum_outcome::cannot_read:
+        c.problem = with_reason(text::batch_cannot_read, error_text(found.error));
+        return c;
+    case checksum_outcome::sha1_failed: c.problem = text::sha1_failed; return c;
+    case checksum_outcome::unavailable: c.problem = text::checksums_unavailable; return c;
+    case checksum_outcome::longer_than_size:
+        c.problem = formatted(text::file_longer_than_size, std::to_string(c.image.size).c_str());
+        return c;
+    case checksum_outcome::shorter_than_size:
+        c.problem = formatted(text::file_shorter_than_size, std::to_string(found.bytes_read).c_str(),
+                              std::to_string(c.image.size).c_str());
+        return c;
+    }
+    c.keys = found.keys;
+    c.match = found.match;
+    if (!c.match.records.empty()) c.record = &db.record(c.match.records.front());
+    if (c.record != nullptr && !headerless) {
+        c.comparison = compare_with_record(c.image.header, c.image.facts, c.record->cart);
+    }
+    c.verdict = verdict_of(c.record, c.match, c.comparison, headerless);
+    return c;
+}
+
+bool record_layout_fits(const header_facts& old_facts, const image_header& new_header, std::uint64_t file_size,
+                        const database_match& match) {
+    if (match.key != match_key::prg_and_chr) return true;
+    const header_facts now = decode_header(new_header, file_size);
+    return now.prg_area == old_facts.prg_area && now.chr_area == old_facts.chr_area;
+}
+
+std::string record_names(const database_match& match, const header_database& db) {
+    std::string names;
+    for (const std::size_t i : match.records) {
+        if (!names.empty()) names += "; ";
+        names += db.record(i).name;
+    }
+    return names;
+}
+
+int run_over_images(const std::optional<std::string>& database, const std::vector<std::string>& paths,
+                    bool recursive, const image_action& one_image) {
+    const header_database* db = database_for_command(database);
+    if (db == nullptr) return status_usage_error;
+    const named_files collected = files_named(paths, recursive);
+    batch_run run(collected.files.size());
+    for (const folder_problem& p : collected.problems) {
+        run.problem(p.path, with_reason(text::batch_cannot_read_folder, error_text(p.error)));
+    }
+    checksummer sums;
+    for (const std::string& path : collected.files) {
+        run.next_file();
+        one_image(path, *db, sums, run);
+    }
+    return run.finish();
+}
+
+}  // namespace tolvane

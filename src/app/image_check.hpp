@@ -1,0 +1,56 @@
+#pragma once
+
+// One image held against the header database: opened, its checksums taken in one read, looked up
+// and compared with the record found, for check, fix and the editor alike.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/batch.hpp"
+#include "files/checksums.hpp"
+#include "files/header_database.hpp"
+#include "files/image_lookup.hpp"
+#include "files/open_image.hpp"
+#include "ines/header_encoding.hpp"
+#include "ines/header_record.hpp"
+
+namespace tolvane {
+
+enum class check_verdict { ok, differs, not_found, headerless, ambiguous, error };
+
+struct checked_image {
+    check_verdict verdict = check_verdict::error;
+    opened_image image;      // still open: fix rewrites from it
+    image_keys keys;
+    database_match match;
+    const header_record* record = nullptr;  // found, or the first of an ambiguous match
+    header_comparison comparison;           // of the header with the record, for an image with one
+    std::string problem;                    // error: why, after "tolvane: NAME: "
+};
+
+// Opens path and checks it against db.
+checked_image check_image(const std::string& path, const header_database& db, checksummer& sums);
+
+// The verdict of an image already open (the editor's), from its header and its checksums.
+check_verdict verdict_of(const header_record* record, const database_match& match, const header_comparison& c,
+                         bool headerless);
+
+// The header a record gives, where a save may write it over header: the record's PRG and CHR
+// (and trainer) must lie where the header being replaced has them, unless the match was on
+// everything after the header, whose layout the record describes itself.
+bool record_layout_fits(const header_facts& old_facts, const image_header& new_header, std::uint64_t file_size,
+                        const database_match& match);
+
+// The names of the records a match found, "A; B".
+std::string record_names(const database_match& match, const header_database& db);
+
+// A subcommand over the images that paths name, each held against the database given (or found):
+// one_image for each, in order. The exit status: 2 when the database cannot be had, else the run's.
+using image_action = std::function<void(const std::string& path, const header_database& db, checksummer& sums,
+                                        batch_run& run)>;
+int run_over_images(const std::optional<std::string>& database, const std::vector<std::string>& paths,
+                    bool recursive, const image_action& one_image);
+
+}  // namespace tolvane

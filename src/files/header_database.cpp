@@ -1,0 +1,510 @@
+#include "files/header_database.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <tuple>
+
+#include "files/expat_library.hpp"
+#include "files/file_descriptor.hpp"
+
+namespace tolvane {
+
+const sha1_value sha1_of_nothing = {0xda, 0x39, 0xa3, 0xee, 0x5e, 0x6b, 0x4b, 0x0d, 0x32, 0x55,
+                                    0xbf, 0xef, 0x95, 0x60, 0x18, 0x90, 0xaf, 0xd8, 0x07, 0x09};
+
+namespace {
+
+constexpr const char* database_file = "/tolvane/nes20db.xml";
+constexpr const char* default_data_home = "/.local/share";
+constexpr const char* root_element = "nes20db";
+constexpr const char* game_element = "game";
+constexpr std::size_t read_size = 1 << 20;
+constexpr std::uint64_t trainer_bytes = 512;
+constexpr unsigned highest_timing = 3;
+constexpr unsigned highest_mapper_value = 4095;
+
+// --- The index ----------------------------------------------------------------------------
+
+bool key_before(const sha1_value& a_key, const sha1_value& a_second, const sha1_value& b_key,
+                const sha1_value& b_second) {
+    return std::tie(a_key, a_second) < std::tie(b_key, b_second);
+}
+
+// --- Reading the XML ------------------------------------------------------------------------
+
+// A value of an attribute: the text as it stands, or null when it is missing.
+const char* attribute(const char** attributes, const char* name) {
+    for (; *attributes != nullptr; attributes += 2) {
+        if (std::strcmp(attributes[0], name) == 0) return attributes[1];
+    }
+    return nullptr;
+}
+
+template <typename T>
+bool parse_number(const char* text, T highest, T& value, int base = 10) {
+    if (text == nullptr || *text == '\0') return false;
+    const char* end = text + std::strlen(text);
+    // from_chars takes no sign, no blanks and no base prefix: digits only.
+    const auto [stop, error] = std::from_chars(text, end, value, base);
+    return error == std::errc() && stop == end && value <= highest;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Hex digits in either case, exactly two per byte.
+bool parse_sha1(const char* text, sha1_value& sha1) {
+    if (text == nullptr || std::strlen(text) != 2 * sha1.size()) return false;
+    for (std::size_t i = 0; i < sha1.size(); ++i) {
+        const int high = hex_digit(text[2 * i]);
+        const int low = hex_digit(text[2 * i + 1]);
+        if (high < 0 || low < 0) return false;
+        sha1[i] = static_cast<std::uint8_t>(high * 16 + low);
+    }
+    return true;
+}
+
+bool parse_crc32(const char* text, std::uint32_t& crc) {
+    return text != nullptr && std::strlen(text) == 8 && parse_number<std::uint32_t>(text, 0xFFFFFFFFu, crc, 16);
+}
+
+// The mirroring letters: H, V and 4 for byte 6's bits 3 and 0 = 00, 01 and 10; mappers 30 and
+// 218 use the pair their own way and the database names the other values so.
+struct mirroring_letter {
+    unsigned mapper;  // any_mapper: every other mapper
+    char letter;
+    bool four_screen;
+    bool vertical;
+};
+constexpr unsigned any_mapper = ~0u;
+constexpr std::array<mirroring_letter, 11> mirroring_letters = {{
+    {30, 'H', false, false},
+    {30, 'V', false, true},
+    {30, '1', true, false},
+    {30, '4', true, true},
+    {218, 'H', false, false},
+    {218, 'V', false, true},
+    {218, '0', true, false},
+    {218, '1', true, true},
+    {any_mapper, 'H', false, false},
+    {any_mapper, 'V', false, true},
+    {any_mapper, '4', true, false},
+}};
+
+bool parse_mirroring(const char* text, unsigned mapper, cartridge& c) {
+    if (text == nullptr || std::strlen(text) != 1) return false;
+    const bool own_rules = mapper == 30 || mapper == 218;
+    for (const mirroring_letter& m : mirroring_letters) {
+        if (m.mapper != (own_rules ? mapper : any_mapper) || m.letter != text[0]) continue;
+        c.four_screen = m.four_screen;
+        c.vertical_mirroring = m.vertical;
+        return true;
+    }
+    return false;
+}
+
+// Where each part of a cartridge stands in the XML, to say which value was not known.
+struct field_place {
+    cartridge_field field;
+    const char* element;
+    const char* attribute;
+};
+constexpr std::array<field_place, 17> field_places = {{
+    {cartridge_field::mapper, "pcb", "mapper"},
+    {cartridge_field::submapper, "pcb", "submapper"},
+    {cartridge_field::prg_rom, "prgrom", "size"},
+    {cartridge_field::chr_rom, "chrrom", "size"},
+    {cartridge_field::mirroring, "pcb", "mirroring"},
+    {cartridge_field::battery, "pcb", "battery"},
+    {cartridge_field::trainer, "trainer", "size"},
+    {cartridge_field::console, "console", "type"},
+    {cartridge_field::vs_ppu, "vs", "ppu"},
+    {cartridge_field::vs_hardware, "vs", "hardware"},
+    {cartridge_field::timing, "console", "region"},
+    {cartridge_field::prg_ram, "prgram", "size"},
+    {cartridge_field::prg_nvram, "prgnvram", "size"},
+    {cartridge_field::chr_ram, "chrram", "size"},
+    {cartridge_field::chr_nvram, "chrnvram", "size"},
+    {cartridge_field::misc_roms, "miscrom", "number"},
+    {cartridge_field::expansion_device, "expansion", "type"},
+}};
+
+struct xml_reader {
+    const expat_api* api = nullptr;
+    XML_Parser parser = nullptr;
+    database_load* out = nullptr;
+
+    unsigned depth = 0;
+    bool stopped = false;  // not a database: out->message says why
+    unsigned long stop_line = 0;
+    unsigned long stop_column = 0;
+
+    bool in_game = false;
+    bool has_name = false;
+    bool bad = false;  // a value was not known: the record is skipped
+    unsigned long game_line = 0;
+    header_record record;
+    skipped_record problem;
+    bool has_pcb = false;
+
+    // The first unknown value of the record; the rest of it is still read, for the next record.
+    void unknown(const char* element, const char* attribute_name, const char* value) {
+        if (bad) return;
+        bad = true;
+        problem = {game_line, element, attribute_name, value != nullptr ? value : ""};
+    }
+
+    void stop(const std::string& message) {
+        if (stopped) return;
+        stopped = true;
+        out->message = message;
+        stop_line = api->line_number(parser);
+        stop_column = api->column_number(parser) + 1;
+        api->stop_parser(parser, XML_FALSE);
+    }
+
+    void rom_part(const char* element, const char** attributes, rom_checksums& part) {
+        part.present = true;
+        const char* size = attribute(attributes, "size");
+        if (!parse_number<std::uint64_t>(size, ~std::uint64_t{0}, part.size)) unknown(element, "size", size);
+        const char* sha1 = attribute(attributes, "sha1");
+        if (!parse_sha1(sha1, part.sha1)) unknown(element, "sha1", sha1);
+        const char* crc = attribute(attributes, "crc32");
+        if (crc != nullptr && !parse_crc32(crc, part.crc32)) unknown(element, "crc32", crc);
+    }
+
+    void ram_part(const char* element, const char** attributes, std::uint32_t& bytes) {
+        const char* size = attribute(attributes, "size");
+        if (!parse_number<std::uint32_t>(size, 0xFFFFFFFFu, bytes)) unknown(element, "size", size);
+    }
+
+    template <typename T>
+    void number(const char* element, const char** attributes, const char* name, T highest, T& value,
+                bool required) {
+        const char* text = attribute(attributes, name);
+        if (text == nullptr && !required) return;
+        if (!parse_number<T>(text, highest, value)) unknown(element, name, text);
+    }
+
+    void pcb(const char** attributes) {
+        has_pcb = true;
+        cartridge& c = record.cart;
+        number<unsigned>("pcb", attributes, "mapper", highest_mapper_value, c.mapper, true);
+        number<unsigned>("pcb", attributes, "submapper", highest_submapper_value, c.submapper, false);
+        const char* mirroring = attribute(attributes, "mirroring");
+        if (!parse_mirroring(mirroring, c.mapper, c)) unknown("pcb", "mirroring", mirroring);
+        unsigned battery = 0;
+        number<unsigned>("pcb", attributes, "battery", 1u, battery, false);
+        c.battery = battery != 0;
+    }
+
+    void console(const char** attributes) {
+        cartridge& c = record.cart;
+        unsigned type = 0;
+        number<unsigned>("console", attributes, "type", highest_console_nibble, type, false);
+        // 0 to 2 are byte 7's own console types; from 3 on, extended types in byte 13.
+        if (type <= 2) {
+            c.console = type == 0 ? console_type::nes : type == 1 ? console_type::vs_system : console_type::playchoice;
+        } else {
+            c.console = console_type::extended;
+            c.extended_console = type;
+        }
+        unsigned region = 0;
+        number<unsigned>("console", attributes, "region", highest_timing, region, false);
+        c.timing = static_cast<timing_mode>(region);
+    }
+
+    void game_part(const char* name, const char** attributes) {
+        cartridge& c = record.cart;
+        const std::string_view n = name;
+        if (n == "prgrom") {
+            rom_part(name, attributes, record.prg);
+        } else if (n == "chrrom") {
+            rom_part(name, attributes, record.chr);
+        } else if (n == "rom") {
+            rom_part(name, attributes, record.rom);
+        } else if (n == "trainer") {
+            rom_part(name, attributes, record.trainer);
+            if (!bad && record.trainer.size != trainer_bytes) unknown(name, "size", attribute(attributes, "size"));
+        } else if (n == "miscrom") {
+            rom_part(name, attributes, record.misc);
+            c.misc_roms = 1;
+            number<unsigned>(name, attributes, "number", highest_misc_roms, c.misc_roms, false);
+        } else if (n == "prgram") {
+            ram_part(name, attributes, c.prg_ram);
+        } else if (n == "prgnvram") {
+            ram_part(name, attributes, c.prg_nvram);
+        } else if (n == "chrram") {
+            ram_part(name, attributes, c.chr_ram);
+        } else if (n == "chrnvram") {
+            ram_part(name, attributes, c.chr_nvram);
+        } else if (n == "pcb") {
+            pcb(attributes);
+        } else if (n == "console") {
+            console(attributes);
+        } else if (n == "expansion") {
+            number<unsigned>(name, attributes, "type", highest_expansion_device, c.expansion_device, false);
+        } else if (n == "vs") {
+            number<unsigned>(name, attributes, "hardware", highest_console_nibble, c.vs_hardware, false);
+            number<unsigned>(name, attributes, "ppu", highest_console_nibble, c.vs_ppu, false);
+        }
+        // Any other element is a part this reader does not use.
+    }
+
+    void begin_game() {
+        in_game = true;
+        has_name = false;
+        bad = false;
+        has_pcb = false;
+        record = header_record();
+        game_line = api->line_number(parser);
+    }
+
+    void end_game() {
+        in_game = false;
+        if (!bad && !record.rom.present) unknown("", "rom", nullptr);
+        if (!bad && !record.prg.present) unknown("", "prgrom", nullptr);
+        if (!bad && !has_pcb) unknown("", "pcb", nullptr);
+        cartridge& c = record.cart;
+        c.prg_rom = record.prg.size;
+        c.chr_rom = record.chr.present ? record.chr.size : 0;
+        c.trainer = record.trainer.present;
+        if (!bad) {
+            // Every record kept can be written as a header.
+            const encoded_header encoded = encode_nes2(c);
+            if (encoded.refused) {
+                for (const field_place& p : field_places) {
+                    if (p.field == encoded.refused->field) {
+                        unknown(p.element, p.attribute, std::to_string(encoded.refused->value).c_str());
+                    }
+                }
+            }
+        }
+        if (bad) {
+            ++out->skipped;
+            if (out->first_skipped.size() < skipped_described) out->first_skipped.push_back(problem);
+            return;
+        }
+        out->database.add(std::move(record));
+    }
+};
+
+void on_start(void* user, const XML_Char* name, const XML_Char** attributes) {
+    xml_reader& r = *static_cast<xml_reader*>(user);
+    const unsigned depth = r.depth++;
+    if (depth == 0) {
+        if (std::strcmp(name, root_element) != 0) {
+            r.stop(std::string("the root element is <") + name + ">, not <" + root_element + ">");
+        }
+        return;
+    }
+    if (depth == 1 && std::strcmp(name, game_element) == 0) {
+        r.begin_game();
+    } else if (depth == 2 && r.in_game) {
+        r.game_part(name, attributes);
+    }
+}
+
+void on_end(void* user, const XML_Char*) {
+    xml_reader& r = *static_cast<xml_reader*>(user);
+    --r.depth;
+    if (r.depth == 1 && r.in_game) r.end_game();
+}
+
+// The first comment inside a game holds its entry's name.
+void on_comment(void* user, const XML_Char* text) {
+    xml_reader& r = *static_cast<xml_reader*>(user);
+    if (!r.in_game || r.depth != 2 || r.has_name) return;
+    std::string_view name = text;
+    const std::size_t first = name.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return;
+    name = name.substr(first, name.find_last_not_of(" \t\r\n") - first + 1);
+    r.record.name = std::string(name);
+    r.has_name = true;
+}
+
+// The parser, freed on every path.
+class parser_handle {
+public:
+    explicit parser_handle(const expat_api* api) : api_(api), parser_(api->parser_create(nullptr)) {}
+    parser_handle(const parser_handle&) = delete;
+    parser_handle& operator=(const parser_handle&) = delete;
+    ~parser_handle() {
+        if (parser_ != nullptr) api_->parser_free(parser_);
+    }
+    XML_Parser get() const { return parser_; }
+
+private:
+    const expat_api* api_;
+    XML_Parser parser_;
+};
+
+void parse_error(const xml_reader& r, database_load& out) {
+    out.outcome = database_outcome::malformed;
+    if (r.stopped) {
+        out.line = r.stop_line;
+        out.column = r.stop_column;
+        return;
+    }
+    out.line = r.api->line_number(r.parser);
+    out.column = r.api->column_number(r.parser) + 1;
+    out.message = r.api->error_string(r.api->error_code(r.parser));
+}
+
+}  // namespace
+
+void header_database::add(header_record record) { records_.push_back(std::move(record)); }
+
+void header_database::index() {
+    by_rom_.clear();
+    by_prg_chr_.clear();
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        const header_record& r = records_[i];
+        by_rom_.push_back({r.rom.sha1, {}, i});
+        by_prg_chr_.push_back({r.prg.sha1, r.chr.present ? r.chr.sha1 : sha1_of_nothing, i});
+    }
+    const auto order = [](const key_entry& a, const key_entry& b) {
+        if (a.key != b.key || a.second != b.second) return key_before(a.key, a.second, b.key, b.second);
+        return a.record < b.record;
+    };
+    std::sort(by_rom_.begin(), by_rom_.end(), order);
+    std::sort(by_prg_chr_.begin(), by_prg_chr_.end(), order);
+}
+
+namespace {
+
+template <typename Entries>
+std::vector<std::size_t> lookup(const Entries& entries, const sha1_value& key, const sha1_value& second) {
+    const auto before = [](const auto& entry, const std::pair<sha1_value, sha1_value>& k) {
+        return key_before(entry.key, entry.second, k.first, k.second);
+    };
+    const std::pair<sha1_value, sha1_value> wanted{key, second};
+    std::vector<std::size_t> found;
+    for (auto at = std::lower_bound(entries.begin(), entries.end(), wanted, before);
+         at != entries.end() && at->key == key && at->second == second; ++at) {
+        found.push_back(at->record);
+    }
+    return found;
+}
+
+}  // namespace
+
+std::vector<std::size_t> header_database::with_rom(const sha1_value& sha1) const { return lookup(by_rom_, sha1, {}); }
+
+std::vector<std::size_t> header_database::with_prg_and_chr(const sha1_value& prg, const sha1_value& chr) const {
+    return lookup(by_prg_chr_, prg, chr);
+}
+
+std::optional<std::string> database_path(const std::optional<std::string>& given) {
+    if (given) return given;
+    const char* chosen = std::getenv("TOLVANE_DB");
+    if (chosen != nullptr && *chosen != '\0') return std::string(chosen);
+    // A relative XDG_DATA_HOME is not valid, and is ignored as the XDG rules say.
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    std::string folder;
+    if (data_home != nullptr && data_home[0] == '/') {
+        folder = data_home;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || *home == '\0') return std::nullopt;
+        folder = std::string(home) + default_data_home;
+    }
+    const std::string path = folder + database_file;
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return std::nullopt;
+    return path;
+}
+
+database_load load_database(const std::string& path) {
+    database_load out;
+    const expat_api* api = expat_library();
+    if (api == nullptr) {
+        out.outcome = database_outcome::unavailable;
+        return out;
+    }
+    opened_file opened = open_regular_file(path.c_str(), O_RDONLY);
+    switch (opened.outcome) {
+    case open_outcome::ok: break;
+    case open_outcome::cannot_open:
+        out.outcome = database_outcome::cannot_open;
+        out.error = opened.error;
+        return out;
+    case open_outcome::not_regular: out.outcome = database_outcome::not_regular; return out;
+    }
+    const parser_handle parser(api);
+    if (parser.get() == nullptr) {
+        out.outcome = database_outcome::cannot_read;
+        out.error = ENOMEM;
+        return out;
+    }
+    xml_reader reader;
+    reader.api = api;
+    reader.parser = parser.get();
+    reader.out = &out;
+    api->set_user_data(parser.get(), &reader);
+    api->set_element_handler(parser.get(), on_start, on_end);
+    api->set_comment_handler(parser.get(), on_comment);
+
+    std::vector<char> buffer(read_size);
+    for (;;) {
+        const ssize_t got = ::read(opened.file.get(), buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            out.outcome = database_outcome::cannot_read;
+            out.error = errno;
+            out.database = header_database();
+            return out;
+        }
+        const bool last = got == 0;
+        if (api->parse(parser.get(), buffer.data(), static_cast<int>(got), last ? XML_TRUE : XML_FALSE) !=
+            XML_STATUS_OK) {
+            parse_error(reader, out);
+            out.database = header_database();
+            return out;
+        }
+        if (last) break;
+    }
+    out.database.index();
+    return out;
+}
+
+database_match match_image(const header_database& db, const image_keys& keys) {
+    database_match match;
+    match.records = db.with_rom(keys.after_header);
+    match.key = match_key::rom;
+    if (match.records.empty() && keys.cut_to_claimed) {
+        match.records = db.with_rom(*keys.cut_to_claimed);
+        match.key = match_key::rom_cut_to_claimed;
+    }
+    if (match.records.empty() && !keys.headerless && keys.prg && keys.chr) {
+        match.records = db.with_prg_and_chr(*keys.prg, *keys.chr);
+        match.key = match_key::prg_and_chr;
+    }
+    if (match.records.empty()) return match;
+    const header_record& first = db.record(match.records.front());
+    const bool same_headers = std::all_of(match.records.begin(), match.records.end(),
+                                          [&](std::size_t i) { return db.record(i).cart == first.cart; });
+    match.outcome = same_headers ? match_outcome::found : match_outcome::ambiguous;
+    // Matched by PRG and CHR, the file's own layout says where the ROM ends: after CHR, and the
+    // miscellaneous ROM the record has.
+    const std::uint64_t rom_end = match.key == match_key::prg_and_chr
+                                      ? keys.chr_end - header_size + (first.misc.present ? first.misc.size : 0)
+                                      : first.rom.size;
+    if (keys.after_header_size > rom_end) match.trailing_bytes = keys.after_header_size - rom_end;
+    return match;
+}
+
+}  // namespace tolvane

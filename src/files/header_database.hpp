@@ -1,0 +1,115 @@
+#pragma once
+
+// The header database the user supplies (the community's NES 2.0 XML database): where it is,
+// reading it with a real XML parser (expat, loaded on first use), indexing its records by the
+// checksums they key an image on, and finding an image's record. It is never fetched.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ines/header_record.hpp"
+
+namespace tolvane {
+
+// The database's records, and their indices by the keys an image is looked up by.
+class header_database {
+public:
+    const std::vector<header_record>& records() const { return records_; }
+    const header_record& record(std::size_t index) const { return records_[index]; }
+
+    // The records whose ROM (everything after the header) has this SHA-1, in file order.
+    std::vector<std::size_t> with_rom(const sha1_value& sha1) const;
+    // The records whose PRG and CHR ROM have these SHA-1s (no CHR ROM: the SHA-1 of nothing).
+    std::vector<std::size_t> with_prg_and_chr(const sha1_value& prg, const sha1_value& chr) const;
+
+    // Adds a record; index() must follow the last one.
+    void add(header_record record);
+    void index();
+
+private:
+    struct key_entry {
+        sha1_value key;
+        sha1_value second;  // the CHR's for the PRG and CHR index
+        std::size_t record;
+    };
+    std::vector<header_record> records_;
+    std::vector<key_entry> by_rom_;
+    std::vector<key_entry> by_prg_chr_;
+};
+
+// The SHA-1 of no bytes at all: the CHR key of a record without CHR ROM.
+extern const sha1_value sha1_of_nothing;
+
+// Where the database is: the given path (--db), else TOLVANE_DB when set and not empty, else
+// $XDG_DATA_HOME/tolvane/nes20db.xml (XDG's default ~/.local/share when XDG_DATA_HOME is unset,
+// empty or not an absolute path) when it exists. None when no database is configured.
+std::optional<std::string> database_path(const std::optional<std::string>& given);
+
+// A record left out, with where it starts and what in it is not known.
+struct skipped_record {
+    unsigned long line = 0;
+    std::string element;    // "pcb"; empty for a part the record lacks
+    std::string attribute;  // "mirroring"
+    std::string value;      // as it stands; empty when missing
+};
+
+enum class database_outcome {
+    ok,
+    cannot_open,   // the system's error says why; a folder is EISDIR
+    not_regular,   // a FIFO, a device or a socket: never opened
+    cannot_read,
+    malformed,     // not well-formed XML, or not a database: line, column and message say where
+    unavailable,   // libexpat cannot be loaded
+};
+
+struct database_load {
+    database_outcome outcome = database_outcome::ok;
+    int error = 0;
+    unsigned long line = 0;  // malformed: 1-based
+    unsigned long column = 0;
+    std::string message;     // malformed: the parser's words, or what is not a database
+    std::size_t skipped = 0;
+    std::vector<skipped_record> first_skipped;  // the first few, for the message
+    header_database database;
+};
+
+// How many skipped records are described one by one.
+inline constexpr std::size_t skipped_described = 3;
+
+// Reads the database at path: a regular file only, never blocking on a FIFO. A record with a
+// value the format does not know (or that no NES 2.0 header can hold) is skipped and counted;
+// elements and attributes the reader does not use are ignored.
+database_load load_database(const std::string& path);
+
+// The checksums of an image that the database keys on, taken in one read of the file.
+struct image_keys {
+    bool headerless = false;         // no iNES magic: all of the file is the ROM
+    sha1_value after_header{};       // everything after the header (headerless: the whole file)
+    std::uint64_t after_header_size = 0;
+    std::optional<sha1_value> cut_to_claimed;  // up to the length the header claims, when shorter
+    std::uint64_t claimed_size = 0;            // its size
+    std::optional<sha1_value> prg;             // when the file holds them
+    std::optional<sha1_value> chr;
+    std::uint64_t chr_end = 0;                 // the file offset where CHR ends, by the header
+};
+
+enum class match_outcome { found, not_found, ambiguous };
+enum class match_key { rom, rom_cut_to_claimed, prg_and_chr };
+
+struct database_match {
+    match_outcome outcome = match_outcome::not_found;
+    match_key key = match_key::rom;
+    std::vector<std::size_t> records;  // every record with the key; the first is the one found
+    // Bytes of the file after the ROM the record gives (trailing garbage), when it is longer.
+    std::uint64_t trailing_bytes = 0;
+};
+
+// Looks the image up by the SHA-1 of everything after its header, as the file stands and then
+// cut to the length its header claims, and then by the SHA-1s of its PRG and CHR ROM together.
+// Records with the same key and different headers make the match ambiguous.
+database_match match_image(const header_database& db, const image_keys& keys);
+
+}  // namespace tolvane

@@ -1,0 +1,256 @@
+#include "ines/header_encoding.hpp"
+
+#include <algorithm>
+#include <bit>
+
+namespace tolvane {
+
+namespace {
+
+constexpr std::size_t submapper_offset = 8;
+constexpr std::size_t size_msb_offset = 9;
+constexpr std::size_t prg_ram_offset = 10;
+constexpr std::size_t chr_ram_offset = 11;
+constexpr std::size_t timing_offset = 12;
+constexpr std::size_t console_offset = 13;
+constexpr std::size_t misc_roms_offset = 14;
+constexpr std::size_t expansion_offset = 15;
+
+constexpr std::uint8_t nes2_identifier = 0x08;  // byte 7 bits 2-3 = 10 [NES2]
+constexpr unsigned highest_nes2_mapper_value = 4095;
+constexpr unsigned highest_ines_mapper_value = 255;
+constexpr unsigned highest_plain_nes2_banks = 0xEFF;  // a high nibble of 0xF is the exponent form
+constexpr unsigned exponent_nibble = 0xF;
+constexpr unsigned highest_exponent = 63;
+constexpr unsigned highest_multiplier_code = 3;  // multipliers 1, 3, 5, 7
+constexpr std::uint32_t ram_unit = 64;
+constexpr std::uint32_t implied_ram = 8192;  // what iNES implies of PRG-RAM and CHR-RAM [INES]
+
+constexpr std::uint8_t vs_system_bit = 0x01;
+constexpr std::uint8_t playchoice_bit = 0x02;
+constexpr std::uint8_t extended_bits = 0x03;
+constexpr unsigned standard_controllers = 1;  // expansion device 1 [NES2]
+
+struct encoded_size {
+    bool fits = false;
+    std::uint8_t low = 0;     // byte 4 or 5
+    std::uint8_t nibble = 0;  // its high nibble in byte 9
+};
+
+// A ROM size in NES 2.0's two ways: whole banks, else 2^E x (2M + 1) exactly.
+encoded_size nes2_size(std::uint64_t bytes, std::uint32_t bank) {
+    if (bytes % bank == 0 && bytes / bank <= highest_plain_nes2_banks) {
+        const auto banks = static_cast<unsigned>(bytes / bank);
+        return {true, static_cast<std::uint8_t>(banks & 0xFF), static_cast<std::uint8_t>(banks >> 8)};
+    }
+    const auto exponent = static_cast<unsigned>(std::countr_zero(bytes));
+    const std::uint64_t odd = bytes >> exponent;
+    const std::uint64_t multiplier_code = (odd - 1) / 2;
+    if (exponent > highest_exponent || multiplier_code > highest_multiplier_code) return {};
+    return {true, static_cast<std::uint8_t>((exponent << 2) | multiplier_code), exponent_nibble};
+}
+
+// The shift of 64 << shift bytes; none for a size that is no such power.
+std::optional<unsigned> ram_shift(std::uint32_t bytes) {
+    if (bytes == 0) return 0u;
+    if (!std::has_single_bit(bytes) || bytes < 2 * ram_unit) return std::nullopt;
+    const auto shift = static_cast<unsigned>(std::countr_zero(bytes / ram_unit));
+    if (shift > highest_ram_shift) return std::nullopt;
+    return shift;
+}
+
+encoded_header refused(cartridge_field field, std::uint64_t value) { return {std::nullopt, encoding_refusal{field, value}}; }
+
+std::uint8_t byte_6(const cartridge& c) {
+    std::uint8_t b = static_cast<std::uint8_t>((c.mapper & 0x0F) << 4);
+    if (c.vertical_mirroring) b |= flag_vertical_mirroring;
+    if (c.battery) b |= flag_battery_ram;
+    if (c.trainer) b |= flag_trainer;
+    if (c.four_screen) b |= flag_four_page_vram;
+    return b;
+}
+
+std::uint8_t console_bits(console_type console) {
+    switch (console) {
+    case console_type::nes: return 0;
+    case console_type::vs_system: return vs_system_bit;
+    case console_type::playchoice: return playchoice_bit;
+    case console_type::extended:
+    case console_type::vs_and_playchoice: return extended_bits;
+    }
+    return 0;
+}
+
+image_header with_magic() {
+    image_header h;
+    std::copy(image_magic.begin(), image_magic.end(), h.bytes.begin());
+    return h;
+}
+
+bool is_playchoice_console(console_type console) {
+    return console == console_type::playchoice || console == console_type::vs_and_playchoice;
+}
+
+bool prg_ram_implied(const cartridge& c) {
+    if (c.prg_nvram == 0) return c.prg_ram == 0 || c.prg_ram == implied_ram;
+    return c.prg_nvram == implied_ram && c.prg_ram == 0;
+}
+
+bool chr_ram_implied(const cartridge& c) {
+    if (c.chr_nvram != 0) return false;
+    return c.chr_rom == 0 ? c.chr_ram == 0 || c.chr_ram == implied_ram : c.chr_ram == 0;
+}
+
+}  // namespace
+
+std::uint64_t field_value(const cartridge& c, cartridge_field field) {
+    switch (field) {
+    case cartridge_field::mapper: return c.mapper;
+    case cartridge_field::submapper: return c.submapper;
+    case cartridge_field::prg_rom: return c.prg_rom;
+    case cartridge_field::chr_rom: return c.chr_rom;
+    case cartridge_field::mirroring: return (c.vertical_mirroring ? 1u : 0u) | (c.four_screen ? 2u : 0u);
+    case cartridge_field::battery: return c.battery ? 1 : 0;
+    case cartridge_field::trainer: return c.trainer ? 1 : 0;
+    case cartridge_field::console:
+        return (static_cast<std::uint64_t>(c.console) << 4) |
+               (c.console == console_type::extended ? c.extended_console : 0);
+    case cartridge_field::vs_ppu: return c.vs_ppu;
+    case cartridge_field::vs_hardware: return c.vs_hardware;
+    case cartridge_field::timing: return static_cast<std::uint64_t>(c.timing);
+    case cartridge_field::prg_ram: return c.prg_ram;
+    case cartridge_field::prg_nvram: return c.prg_nvram;
+    case cartridge_field::chr_ram: return c.chr_ram;
+    case cartridge_field::chr_nvram: return c.chr_nvram;
+    case cartridge_field::misc_roms: return c.misc_roms;
+    case cartridge_field::expansion_device: return c.expansion_device;
+    }
+    return 0;
+}
+
+encoded_header encode_nes2(const cartridge& c) {
+    if (c.mapper > highest_nes2_mapper_value) return refused(cartridge_field::mapper, c.mapper);
+    if (c.submapper > highest_submapper_value) return refused(cartridge_field::submapper, c.submapper);
+    const encoded_size prg = nes2_size(c.prg_rom, prg_bank_size);
+    if (!prg.fits) return refused(cartridge_field::prg_rom, c.prg_rom);
+    const encoded_size chr = nes2_size(c.chr_rom, chr_bank_size);
+    if (!chr.fits) return refused(cartridge_field::chr_rom, c.chr_rom);
+    if (c.console == console_type::vs_and_playchoice) {
+        return refused(cartridge_field::console, field_value(c, cartridge_field::console));
+    }
+    if (c.extended_console > highest_console_nibble) {
+        return refused(cartridge_field::console, field_value(c, cartridge_field::console));
+    }
+    if (c.vs_ppu > highest_console_nibble) return refused(cartridge_field::vs_ppu, c.vs_ppu);
+    if (c.vs_hardware > highest_console_nibble) return refused(cartridge_field::vs_hardware, c.vs_hardware);
+    const struct {
+        cartridge_field field;
+        std::uint32_t bytes;
+    } rams[] = {{cartridge_field::prg_ram, c.prg_ram},
+                {cartridge_field::prg_nvram, c.prg_nvram},
+                {cartridge_field::chr_ram, c.chr_ram},
+                {cartridge_field::chr_nvram, c.chr_nvram}};
+    unsigned shifts[4] = {};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const std::optional<unsigned> shift = ram_shift(rams[i].bytes);
+        if (!shift) return refused(rams[i].field, rams[i].bytes);
+        shifts[i] = *shift;
+    }
+    if (c.misc_roms > highest_misc_roms) return refused(cartridge_field::misc_roms, c.misc_roms);
+    if (c.expansion_device > highest_expansion_device) {
+        return refused(cartridge_field::expansion_device, c.expansion_device);
+    }
+
+    image_header h = with_magic();
+    h.bytes[prg_count_offset] = prg.low;
+    h.bytes[chr_count_offset] = chr.low;
+    h.bytes[flags_offset] = byte_6(c);
+    h.bytes[mapper_high_offset] =
+        static_cast<std::uint8_t>((c.mapper & 0xF0) | nes2_identifier | console_bits(c.console));
+    h.bytes[submapper_offset] = static_cast<std::uint8_t>((c.submapper << 4) | (c.mapper >> 8));
+    h.bytes[size_msb_offset] = static_cast<std::uint8_t>((chr.nibble << 4) | prg.nibble);
+    h.bytes[prg_ram_offset] = static_cast<std::uint8_t>((shifts[1] << 4) | shifts[0]);
+    h.bytes[chr_ram_offset] = static_cast<std::uint8_t>((shifts[3] << 4) | shifts[2]);
+    h.bytes[timing_offset] = static_cast<std::uint8_t>(c.timing);
+    if (c.console == console_type::vs_system) {
+        h.bytes[console_offset] = static_cast<std::uint8_t>((c.vs_hardware << 4) | c.vs_ppu);
+    } else if (c.console == console_type::extended) {
+        h.bytes[console_offset] = static_cast<std::uint8_t>(c.extended_console);
+    }
+    h.bytes[misc_roms_offset] = static_cast<std::uint8_t>(c.misc_roms);
+    h.bytes[expansion_offset] = static_cast<std::uint8_t>(c.expansion_device);
+    return {h, std::nullopt};
+}
+
+std::vector<encoding_refusal> beyond_ines(const cartridge& c) {
+    std::vector<encoding_refusal> beyond;
+    const auto add = [&beyond, &c](cartridge_field field) { beyond.push_back({field, field_value(c, field)}); };
+    if (c.submapper != 0) add(cartridge_field::submapper);
+    if (!prg_ram_implied(c)) {
+        if (c.prg_ram != 0) add(cartridge_field::prg_ram);
+        if (c.prg_nvram != 0) add(cartridge_field::prg_nvram);
+    }
+    if (!chr_ram_implied(c)) {
+        if (c.chr_ram != 0) add(cartridge_field::chr_ram);
+        if (c.chr_nvram != 0) add(cartridge_field::chr_nvram);
+    }
+    if (c.timing != timing_mode::ntsc && c.timing != timing_mode::multi_region) add(cartridge_field::timing);
+    if (c.console == console_type::extended) add(cartridge_field::console);
+    if (c.console == console_type::vs_system || c.console == console_type::vs_and_playchoice) {
+        if (c.vs_ppu != 0) add(cartridge_field::vs_ppu);
+        if (c.vs_hardware != 0) add(cartridge_field::vs_hardware);
+    }
+    const bool inst_rom_only = is_playchoice_console(c.console) && c.misc_roms == 1;
+    if (c.misc_roms != 0 && !inst_rom_only) add(cartridge_field::misc_roms);
+    if (c.expansion_device > standard_controllers) add(cartridge_field::expansion_device);
+    return beyond;
+}
+
+encoded_header encode_ines(const cartridge& c) {
+    if (c.mapper > highest_ines_mapper_value) return refused(cartridge_field::mapper, c.mapper);
+    if (c.prg_rom % prg_bank_size != 0 || c.prg_rom / prg_bank_size > largest_bank_count) {
+        return refused(cartridge_field::prg_rom, c.prg_rom);
+    }
+    if (c.chr_rom % chr_bank_size != 0 || c.chr_rom / chr_bank_size > largest_bank_count) {
+        return refused(cartridge_field::chr_rom, c.chr_rom);
+    }
+    const std::vector<encoding_refusal> beyond = beyond_ines(c);
+    if (!beyond.empty()) return {std::nullopt, beyond.front()};
+
+    image_header h = with_magic();
+    h.bytes[prg_count_offset] = static_cast<std::uint8_t>(c.prg_rom / prg_bank_size);
+    h.bytes[chr_count_offset] = static_cast<std::uint8_t>(c.chr_rom / chr_bank_size);
+    h.bytes[flags_offset] = byte_6(c);
+    h.bytes[mapper_high_offset] = static_cast<std::uint8_t>((c.mapper & 0xF0) | console_bits(c.console));
+    return {h, std::nullopt};
+}
+
+cartridge describe_cartridge(const image_header& h, const header_facts& f) {
+    cartridge c;
+    c.mapper = f.mapper;
+    c.submapper = f.submapper;
+    c.prg_rom = f.prg.bytes;
+    c.chr_rom = f.chr.bytes;
+    c.vertical_mirroring = f.vertical_mirroring;
+    c.four_screen = f.four_screen;
+    c.battery = f.battery;
+    c.trainer = f.trainer;
+    c.console = f.console;
+    if (f.form == header_form::nes2) {
+        if (f.console == console_type::extended) c.extended_console = extended_console_type(h);
+        if (f.console == console_type::vs_system) {
+            c.vs_ppu = vs_ppu_type(h);
+            c.vs_hardware = vs_hardware_type(h);
+        }
+        c.timing = f.nes2.timing;
+        c.prg_ram = f.nes2.prg_ram;
+        c.prg_nvram = f.nes2.prg_nvram;
+        c.chr_ram = f.nes2.chr_ram;
+        c.chr_nvram = f.nes2.chr_nvram;
+        c.misc_roms = f.nes2.misc_rom_count;
+        c.expansion_device = f.nes2.expansion_device;
+    }
+    return c;
+}
+
+}  // namespace tolvane

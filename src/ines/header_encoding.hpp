@@ -1,0 +1,112 @@
+#pragma once
+
+// A cartridge described by its parts, and the 16 header bytes that say it: in NES 2.0, which
+// holds every part, and in iNES 1.0 where the description fits one. The reverse, a decoded
+// header described the same way, is describe_cartridge. Pure functions over values.
+//   [INES]  https://www.nesdev.org/wiki/INES
+//   [NES2]  https://www.nesdev.org/wiki/NES_2.0
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "ines/facts.hpp"
+#include "ines/forms.hpp"
+#include "ines/header.hpp"
+
+namespace tolvane {
+
+// Everything a header can say about a cartridge, as raw values: the NES 2.0 reading of them.
+struct cartridge {
+    unsigned mapper = 0;
+    unsigned submapper = 0;
+    std::uint64_t prg_rom = 0;  // bytes
+    std::uint64_t chr_rom = 0;
+    // Byte 6 bits 0 and 3 as they stand: vertical mirroring and four-screen VRAM for most
+    // mappers; mappers 30 and 218 give the pair meanings of their own.
+    bool vertical_mirroring = false;
+    bool four_screen = false;
+    bool battery = false;
+    bool trainer = false;
+    // Byte 7 bits 0-1 (NES 2.0 also allows vs_and_playchoice from iNES, which it cannot hold)
+    // and byte 13: the extended console type, or a Vs. System's PPU and hardware.
+    console_type console = console_type::nes;
+    unsigned extended_console = 0;
+    unsigned vs_ppu = 0;
+    unsigned vs_hardware = 0;
+    timing_mode timing = timing_mode::ntsc;
+    std::uint32_t prg_ram = 0;  // bytes: 0, or 64 << shift for a shift of 1 to 15
+    std::uint32_t prg_nvram = 0;
+    std::uint32_t chr_ram = 0;
+    std::uint32_t chr_nvram = 0;
+    unsigned misc_roms = 0;
+    unsigned expansion_device = 0;
+
+    friend bool operator==(const cartridge&, const cartridge&) = default;
+};
+
+// The largest values the NES 2.0 fields hold.
+constexpr unsigned highest_submapper_value = 15;
+constexpr unsigned highest_console_nibble = 15;  // extended type, Vs. PPU, Vs. hardware
+constexpr unsigned highest_misc_roms = 3;
+constexpr unsigned highest_ram_shift = 15;
+
+// Each part of the description, for a refusal and for a difference between two descriptions.
+enum class cartridge_field {
+    mapper,
+    submapper,
+    prg_rom,
+    chr_rom,
+    mirroring,  // bits 0 and 3 of byte 6 together: vertical + 2 * four_screen
+    battery,
+    trainer,
+    console,    // the console type, with the extended type folded in (extended: 3 + type)
+    vs_ppu,
+    vs_hardware,
+    timing,
+    prg_ram,
+    prg_nvram,
+    chr_ram,
+    chr_nvram,
+    misc_roms,
+    expansion_device,
+};
+
+// One part's value as a number, by the rule its field gives above.
+std::uint64_t field_value(const cartridge& c, cartridge_field field);
+
+// What a header cannot hold: the field and the value it was asked to hold.
+struct encoding_refusal {
+    cartridge_field field;
+    std::uint64_t value;
+    friend bool operator==(const encoding_refusal&, const encoding_refusal&) = default;
+};
+
+struct encoded_header {
+    std::optional<image_header> header;   // when it could be written
+    std::optional<encoding_refusal> refused;
+};
+
+// The NES 2.0 header: every part of c. Sizes are written as bank counts where they are whole
+// banks of at most 0xEFF, else in the exponent form where that holds them exactly; RAM sizes
+// must be 0 or 64 << shift. Refused, with the first part it cannot hold, otherwise.
+encoded_header encode_nes2(const cartridge& c);
+
+// The parts of c beyond what an iNES 1.0 header says, even by what it implies: a submapper,
+// RAM other than the 8 KB of PRG-RAM (battery-backed with the battery bit) and the 8 KB of
+// CHR-RAM of an image without CHR ROM that iNES implies, timing other than NTSC or
+// multi-region, the Vs. PPU and hardware, an extended console type, miscellaneous ROMs other
+// than a PlayChoice-10's INST-ROM, and an expansion device other than the standard controllers.
+// Each with c's value; empty when iNES says all of c.
+std::vector<encoding_refusal> beyond_ines(const cartridge& c);
+
+// The iNES 1.0 header, bytes 8 to 15 zero, where c fits one: a mapper of at most 255, whole
+// banks of at most 255, a console iNES has bits for, and nothing beyond_ines. Refused, with the
+// first part that does not fit, otherwise.
+encoded_header encode_ines(const cartridge& c);
+
+// A decoded header described as a cartridge, by its form's reading: the parts a form has no
+// place for are 0. f decodes h.
+cartridge describe_cartridge(const image_header& h, const header_facts& f);
+
+}  // namespace tolvane

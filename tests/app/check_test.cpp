@@ -1,0 +1,274 @@
+// tolvane check through the real binary, against databases the tests build: a verdict for each
+// field and each header form, the keys an image is found by, JSON, where the database comes
+// from and what makes it unusable, and the exit statuses.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/collection.hpp"
+#include "support/database.hpp"
+
+namespace tolvane::testing {
+namespace {
+
+using json = nlohmann::json;
+
+class Check : public database_collection {
+protected:
+    run_result check(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"check", "--db", "db.xml"});
+        return run(args);
+    }
+};
+
+TEST_F(Check, AVerdictForEachFieldAndEachForm) {
+    const struct {
+        const char* name;
+        std::string header;  // empty: no header at all
+        std::string line;    // after "NAME: "
+    } cases[] = {
+        {"nes2_ok.nes", "4E 45 53 1A 02 01 43 08 00 00 70 00 00 00 00 00", "ok"},
+        {"nes2_mapper.nes", "4E 45 53 1A 02 01 13 08 00 00 70 00 00 00 00 00", "differs: mapper 1 -> 4"},
+        {"nes2_submapper.nes", "4E 45 53 1A 02 01 43 08 20 00 70 00 00 00 00 00", "differs: submapper 2 -> 0"},
+        {"nes2_nvram.nes", "4E 45 53 1A 02 01 43 08 00 00 00 00 00 00 00 00", "differs: PRG-NVRAM 0 -> 8K"},
+        {"nes2_ram.nes", "4E 45 53 1A 02 01 43 08 00 00 77 07 00 00 00 00",
+         "differs: PRG-RAM 8K -> 0, CHR-RAM 8K -> 0"},
+        {"nes2_timing.nes", "4E 45 53 1A 02 01 43 08 00 00 70 00 01 00 00 00", "differs: timing PAL -> NTSC"},
+        {"nes2_console.nes", "4E 45 53 1A 02 01 43 09 00 00 70 00 00 00 00 00",
+         "differs: console Vs. System -> NES/Famicom"},
+        {"nes2_many.nes", "4E 45 53 1A 02 01 18 08 00 00 00 00 00 00 02 01",
+         "differs: mapper 1 -> 4, mirroring four-screen -> vertical, battery off -> on, PRG-NVRAM 0 -> 8K, "
+         "misc ROMs 2 -> 0, expansion device 1 -> 0"},
+        {"ines_ok.nes", "4E 45 53 1A 02 01 43 00 00 00 00 00 00 00 00 00", "ok"},
+        {"ines_tagged.nes", "4E 45 53 1A 02 01 43 00 44 55 4D 50 00 00 00 00", "ok"},
+        {"ines_many.nes", "4E 45 53 1A 02 01 10 00 00 00 00 00 00 00 00 00",
+         "differs: mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on"},
+        {"ines_vs.nes", "4E 45 53 1A 02 01 43 01 00 00 00 00 00 00 00 00",
+         "differs: console Vs. System -> NES/Famicom"},
+        {"ines07.nes", "4E 45 53 1A 02 01 43 1C 00 00 00 00 00 00 00 00", "differs: mapper 20 -> 4"},
+        // A dirty header's mapper is byte 6's nibble: right here, whatever byte 7 holds.
+        {"dirty.nes", "4E 45 53 1A 02 01 43 41 00 00 00 00 72 69 70 00", "ok"},
+        {"archaic.nes", "4E 45 53 1A 02 01 42 44 69 73 6B 44 75 64 65 21",
+         "differs: mirroring horizontal -> vertical"},
+        {"headerless.nes", "", "headerless (database: Licensed\\A (USA).nes)"},
+    };
+    std::vector<std::string> names;
+    std::string expected;
+    for (const auto& c : cases) {
+        if (c.header.empty()) {
+            file(c.name, body_a);
+        } else {
+            with_header(c.name, c.header, body_a);
+        }
+        names.push_back(c.name);
+        expected += std::string(c.name) + ": " + c.line + "\n";
+    }
+    const run_result r = check(names);
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, 1);
+}
+
+TEST_F(Check, AnInesHeaderIsOkForLackingWhatOnlyNes2Holds) {
+    with_header("b_ines.nes", "4E 45 53 1A 01 01 10 00 00 00 00 00 00 00 00 00", body_b);
+    with_header("b_nes2.nes", "4E 45 53 1A 01 01 10 08 10 00 09 00 00 00 00 00", body_b);
+    const run_result r = check({"b_ines.nes", "b_nes2.nes"});
+    EXPECT_EQ(r.out,
+              "b_ines.nes: ok, NES 2.0 would add submapper 1, PRG-RAM 32K\n"
+              "b_nes2.nes: ok\n");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+TEST_F(Check, EachKeyFindsTheRecordAndTrailingBytesAreNoted) {
+    const std::string ines = "4E 45 53 1A 02 01 43 00 00 00 00 00 00 00 00 00";
+    bytes trailing = body_a;
+    append(trailing, repeat(0xEE, 100));
+    with_header("trailing.nes", ines, trailing);
+    // A trainer the record has not: PRG and CHR where this header says still find it.
+    bytes trained = repeat(0x77, 512);
+    append(trained, body_a);
+    with_header("trainer.nes", "4E 45 53 1A 02 01 47 00 00 00 00 00 00 00 00 00", trained);
+    with_header("ambiguous.nes", "4E 45 53 1A 04 00 21 00 00 00 00 00 00 00 00 00", body_c);
+    image("unknown.nes", {1, 0, 0, 0, ""});
+    file("text.nes", {'h', 'e', 'l', 'l', 'o'});
+    const run_result r = check({"--json", "trailing.nes", "trainer.nes", "ambiguous.nes", "unknown.nes", "text.nes",
+                                "missing.nes"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err,
+              "tolvane: trailing.nes: note: 100 bytes after the ROM the database gives (tolvane fix --trim removes "
+              "them)\n"
+              "tolvane: ambiguous.nes: note: 2 records with this ROM and different headers: Unlicensed\\C.nes; "
+              "Unlicensed\\C (alt).nes\n"
+              "tolvane: missing.nes: cannot open: No such file or directory\n");
+    const std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 6u) << r.out;
+    std::vector<json> records;
+    for (const std::string& line : lines) records.push_back(json::parse(line));
+
+    EXPECT_EQ(records[0]["verdict"], "ok");
+    EXPECT_EQ(records[0]["matched_by"], "rom_cut_to_claimed");
+    EXPECT_EQ(records[0]["trailing_bytes"], 100);
+    EXPECT_EQ(records[0]["name"], "Licensed\\A (USA).nes");
+    EXPECT_EQ(records[0]["crc32"], python_checksums(dir.file("a.bin"), 0, body_a.size()).rom_crc32)
+        << "the record's CRC32 is shown";
+
+    EXPECT_EQ(records[1]["verdict"], "differs");
+    EXPECT_EQ(records[1]["matched_by"], "prg_and_chr");
+    EXPECT_EQ(records[1]["differences"], json::parse(R"([{"field":"trainer","header":"on","database":"off"}])"));
+
+    EXPECT_EQ(records[2]["verdict"], "ambiguous");
+    EXPECT_TRUE(records[2]["name"].is_null()) << "no one record is the image's";
+    EXPECT_EQ(records[2]["candidates"], json::parse(R"(["Unlicensed\\C.nes","Unlicensed\\C (alt).nes"])"));
+
+    EXPECT_EQ(records[3]["verdict"], "not_found");
+    EXPECT_TRUE(records[3]["matched_by"].is_null());
+    EXPECT_EQ(records[4]["verdict"], "not_found") << "a file without the magic that matches nothing";
+    EXPECT_EQ(records[5]["verdict"], "error");
+    EXPECT_EQ(records[5]["error"], "cannot open: No such file or directory");
+    for (const json& record : records) EXPECT_EQ(record.size(), 10u) << "every record has every field";
+}
+
+TEST_F(Check, JsonNamesEachDifference) {
+    with_header("GAME.NES", "4E 45 53 1A 02 01 10 00 00 00 00 00 00 00 00 00", body_a);
+    const run_result r = check({"--json", "GAME.NES"});
+    EXPECT_EQ(r.exit_code, 1);
+    const json record = json::parse(r.out);
+    EXPECT_EQ(record["path"], "GAME.NES");
+    EXPECT_EQ(record["verdict"], "differs");
+    EXPECT_EQ(record["name"], "Licensed\\A (USA).nes");
+    EXPECT_EQ(record["matched_by"], "rom");
+    EXPECT_EQ(record["differences"], json::parse(R"([
+        {"field":"mapper","header":"1","database":"4"},
+        {"field":"mirroring","header":"horizontal","database":"vertical"},
+        {"field":"battery","header":"off","database":"on"}])"));
+    EXPECT_EQ(record["nes2_would_add"], json::array());
+    EXPECT_TRUE(record["error"].is_null());
+}
+
+TEST_F(Check, AllOkIsStatusZeroAndFoldersAreWalked) {
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0700), 0);
+    with_header("sub/one.nes", "4E 45 53 1A 02 01 43 08 00 00 70 00 00 00 00 00", body_a);
+    with_header("sub/two.NES", "4E 45 53 1A 02 01 43 00 00 00 00 00 00 00 00 00", body_a);
+    const run_result r = check({"-r", "sub"});
+    EXPECT_EQ(r.out, "sub/one.nes: ok\nsub/two.NES: ok\n");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+TEST_F(Check, TheDatabaseComesFromTheOptionTheVariableOrTheDataHome) {
+    with_header("GAME.NES", "4E 45 53 1A 02 01 43 00 00 00 00 00 00 00 00 00", body_a);
+    ASSERT_EQ(mkdir(dir.file("share").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.file("share/tolvane").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.file("home").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.file("home/.local").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.file("home/.local/share").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(dir.file("home/.local/share/tolvane").c_str(), 0700), 0);
+    write_text("share/tolvane/nes20db.xml", database);
+    write_text("home/.local/share/tolvane/nes20db.xml", database);
+    write_text("empty.xml", database_xml(""));
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::map<std::string, std::string> env;
+        std::string out;
+    } cases[] = {
+        {"--db", {"check", "--db", "db.xml", "GAME.NES"}, {{"TOLVANE_DB", "empty.xml"}}, "GAME.NES: ok\n"},
+        {"TOLVANE_DB", {"check", "GAME.NES"}, {{"TOLVANE_DB", "db.xml"}}, "GAME.NES: ok\n"},
+        {"TOLVANE_DB over the data home", {"check", "GAME.NES"},
+         {{"TOLVANE_DB", "empty.xml"}, {"XDG_DATA_HOME", dir.file("share")}}, "GAME.NES: not in the database\n"},
+        {"XDG_DATA_HOME", {"check", "GAME.NES"}, {{"XDG_DATA_HOME", dir.file("share")}}, "GAME.NES: ok\n"},
+        {"the default data home", {"check", "GAME.NES"}, {{"HOME", dir.file("home")}}, "GAME.NES: ok\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_options options;
+        options.cwd = dir.path();
+        options.args = c.args;
+        options.env = c.env;
+        const run_result r = run_program("", options);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST_F(Check, ADatabaseThatCannotBeReadIsStatusTwoAndTouchesNoImage) {
+    with_header("GAME.NES", "4E 45 53 1A 02 01 43 00 00 00 00 00 00 00 00 00", body_a);
+    write_text("malformed.xml", "<nes20db>\n  <game></gam>\n</nes20db>\n");
+    write_text("other.xml", "<?xml version=\"1.0\"?>\n<datafile/>\n");
+    ASSERT_EQ(mkfifo(dir.file("fifo.xml").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(dir.file("folder.xml").c_str(), 0700), 0);
+    const std::map<std::string, bytes> before = contents();
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"check", "GAME.NES"},
+         "tolvane: no header database: give --db FILE, set TOLVANE_DB, or put one at "
+         "$XDG_DATA_HOME/tolvane/nes20db.xml (~/.local/share/tolvane/nes20db.xml)\n"},
+        {{"check", "--db", "missing.xml", "GAME.NES"},
+         "tolvane: missing.xml: cannot open the header database: No such file or directory\n"},
+        {{"check", "--db", "malformed.xml", "GAME.NES"},
+         "tolvane: malformed.xml: line 2, column 11: not a header database: mismatched tag\n"},
+        {{"check", "--db", "other.xml", "GAME.NES"},
+         "tolvane: other.xml: line 2, column 1: not a header database: the root element is <datafile>, not "
+         "<nes20db>\n"},
+        {{"check", "--db", "fifo.xml", "GAME.NES"}, "tolvane: fifo.xml: the header database is not a regular file\n"},
+        {{"check", "--db", "folder.xml", "GAME.NES"},
+         "tolvane: folder.xml: cannot open the header database: Is a directory\n"},
+        {{"fix", "--db", "malformed.xml", "GAME.NES"},
+         "tolvane: malformed.xml: line 2, column 11: not a header database: mismatched tag\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        const run_result r = run(c.args);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(contents(), before);
+}
+
+TEST_F(Check, SkippedRecordsAreCountedAndTheRestServes) {
+    with_header("GAME.NES", "4E 45 53 1A 02 01 43 00 00 00 00 00 00 00 00 00", body_a);
+    std::string games = database;
+    const std::string bad = "  <game>\n    <rom size=\"1\" sha1=\"00\"/>\n  </game>\n"
+                            "  <game>\n    <pcb mapper=\"1\" mirroring=\"Q\"/>\n  </game>\n";
+    games.insert(games.find("</nes20db>"), bad + bad);
+    write_text("some_bad.xml", games);
+    const run_result r = run({"check", "--db", "some_bad.xml", "GAME.NES"});
+    EXPECT_EQ(r.out, "GAME.NES: ok\n");
+    EXPECT_EQ(r.exit_code, 0);
+    const std::size_t first = std::count(games.begin(), games.begin() + games.find(bad), '\n') + 1;
+    EXPECT_EQ(r.err, "tolvane: some_bad.xml: 4 records skipped: line " + std::to_string(first) +
+                         ": rom sha1 \"00\" is not a known value; line " + std::to_string(first + 3) +
+                         ": pcb mirroring \"Q\" is not a known value; line " + std::to_string(first + 6) +
+                         ": rom sha1 \"00\" is not a known value, ...\n");
+}
+
+TEST_F(Check, UsageErrors) {
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"check", "--db", "db.xml"}, "tolvane: give at least one PATH (try 'tolvane check --help')\n"},
+        {{"check", "GAME.NES", "--db"}, "tolvane: --db needs a value (try 'tolvane check --help')\n"},
+        {{"check", "--trim", "GAME.NES"}, "tolvane: unexpected argument '--trim' (try 'tolvane check --help')\n"},
+        {{"fix", "--form", "nes3", "GAME.NES"},
+         "tolvane: --form: 'nes3' is none of nes2, ines and keep (try 'tolvane fix --help')\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        const run_result r = run(c.args);
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+}  // namespace
+}  // namespace tolvane::testing

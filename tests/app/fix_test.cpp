@@ -1,0 +1,268 @@
+// tolvane fix through the real binary: each form of header written, the changes it prints, the
+// images it refuses and leaves as they were, headerless images and trailing bytes rewritten
+// whole, and every failure: a read-only file, a full disk, a file swapped between read and write.
+
+#include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/collection.hpp"
+#include "support/database.hpp"
+
+namespace tolvane::testing {
+namespace {
+
+class Fix : public database_collection {
+protected:
+    run_options fix_options(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"fix", "--db", "db.xml"});
+        run_options o;
+        o.cwd = dir.path();
+        o.args = args;
+        return o;
+    }
+    run_result fix(std::vector<std::string> args) const { return run_program("", fix_options(std::move(args))); }
+    // The folder's names, to show that no temporary file was left.
+    std::set<std::string> names() const {
+        std::set<std::string> all;
+        for (const auto& [name, data] : contents()) all.insert(name);
+        return all;
+    }
+};
+
+const std::string a_nes2 = "4E 45 53 1A 02 01 43 08 00 00 70 00 00 00 00 00";
+const std::string a_ines = "4E 45 53 1A 02 01 43 00 00 00 00 00 00 00 00 00";
+const std::string wrong = "4E 45 53 1A 02 01 10 00 00 00 00 00 00 00 00 00";  // mapper 1, horizontal
+
+TEST_F(Fix, WritesTheRecordsHeaderInTheFormAsked) {
+    const std::string b_ines = "4E 45 53 1A 01 01 10 00 00 00 00 00 00 00 00 00";
+    const std::string b_nes2 = "4E 45 53 1A 01 01 10 08 10 00 09 00 00 00 00 00";
+    const struct {
+        const char* what;
+        std::vector<std::string> options;
+        std::string header;
+        const bytes* body;
+        std::string after;    // empty: refused, or unchanged when line says so
+        std::string line;     // after "GAME.NES: "
+        std::string err;      // after "tolvane: GAME.NES: "
+    } cases[] = {
+        {"nes2 from iNES", {}, wrong, &body_a, a_nes2,
+         "mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on, PRG-NVRAM 0 -> 8K, iNES -> NES 2.0; " +
+             wrong + " -> " + a_nes2,
+         ""},
+        {"nes2 from a wrong NES 2.0", {"--form", "nes2"}, "4E 45 53 1A 02 01 43 08 30 00 00 00 01 00 00 00", &body_a,
+         a_nes2, "submapper 3 -> 0, timing PAL -> NTSC, PRG-NVRAM 0 -> 8K; 4E 45 53 1A 02 01 43 08 30 00 00 00 01 00 00 "
+                 "00 -> " + a_nes2,
+         ""},
+        {"nes2 over a right iNES header", {}, a_ines, &body_a, a_nes2,
+         "PRG-NVRAM 0 -> 8K, iNES -> NES 2.0; " + a_ines + " -> " + a_nes2, ""},
+        {"already right", {}, a_nes2, &body_a, "", "ok (unchanged)", ""},
+        {"ines from NES 2.0", {"--form", "ines"}, a_nes2, &body_a, a_ines,
+         "PRG-NVRAM 8K -> 0, NES 2.0 -> iNES; " + a_nes2 + " -> " + a_ines, ""},
+        {"ines from a wrong iNES, its tag cleared", {"--form", "ines"}, "4E 45 53 1A 02 01 10 00 44 55 4D 50 00 00 00 00",
+         &body_a, a_ines,
+         "mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on; 4E 45 53 1A 02 01 10 00 44 55 4D 50 00 "
+         "00 00 00 -> " + a_ines,
+         ""},
+        {"ines where the record does not fit one", {"--form", "ines"}, b_ines, &body_b, "", "",
+         "cannot write an iNES header: iNES has no place for submapper 1; left as it is"},
+        {"keep: iNES stays iNES", {"--form", "keep"}, wrong, &body_a, a_ines,
+         "mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on; " + wrong + " -> " + a_ines, ""},
+        {"keep: NES 2.0 stays NES 2.0", {"--form", "keep"}, "4E 45 53 1A 01 01 10 08 00 00 00 00 00 00 00 00", &body_b,
+         b_nes2, "submapper 0 -> 1, PRG-RAM 0 -> 32K; 4E 45 53 1A 01 01 10 08 00 00 00 00 00 00 00 00 -> " + b_nes2,
+         ""},
+        {"keep: a dirty header becomes iNES", {"--form", "keep"}, "4E 45 53 1A 02 01 43 41 00 00 00 00 72 69 70 00",
+         &body_a, a_ines, "dirty -> iNES; 4E 45 53 1A 02 01 43 41 00 00 00 00 72 69 70 00 -> " + a_ines, ""},
+        {"keep: iNES where the record needs NES 2.0", {"--form", "keep"}, b_ines, &body_b, "", "",
+         "cannot write an iNES header: iNES has no place for submapper 1; left as it is"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bytes before = with_header("GAME.NES", c.header, *c.body);
+        std::vector<std::string> args = c.options;
+        args.push_back("GAME.NES");
+        const run_result r = fix(args);
+        EXPECT_EQ(r.err, c.err.empty() ? "" : "tolvane: GAME.NES: " + c.err + "\n");
+        EXPECT_EQ(r.out, c.line.empty() ? "" : "GAME.NES: " + c.line + "\n");
+        EXPECT_EQ(r.exit_code, c.err.empty() ? 0 : 1);
+        EXPECT_EQ(read("GAME.NES"), c.after.empty() ? before : header_then(c.after, *c.body));
+    }
+    EXPECT_EQ(names(), (std::set<std::string>{"GAME.NES", "a.bin", "b.bin", "c.bin", "db.xml"}));
+}
+
+TEST_F(Fix, DryRunWritesNothingAndRefusedImagesAreLeftAsTheyWere) {
+    const bytes game = with_header("game.nes", wrong, body_a);
+    const bytes ambiguous = with_header("ambiguous.nes", "4E 45 53 1A 04 00 21 00 00 00 00 00 00 00 00 00", body_c);
+    const bytes unknown = image("unknown.nes", {1, 0, 0, 0, ""});
+    const bytes headerless = file("headerless.nes", body_a);
+    const std::map<std::string, bytes> before = contents();
+    const run_result dry = fix({"--dry-run", "game.nes", "headerless.nes"});
+    EXPECT_EQ(dry.exit_code, 0) << dry.err;
+    EXPECT_EQ(dry.out,
+              "game.nes: mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on, PRG-NVRAM 0 -> 8K, iNES -> "
+              "NES 2.0; " + wrong + " -> " + a_nes2 + " (dry run: not written)\n"
+              "headerless.nes: header added; - -> " + a_nes2 + " (dry run: not written)\n");
+    EXPECT_EQ(contents(), before);
+
+    const run_result refused = fix({"ambiguous.nes", "unknown.nes", "missing.nes", "game.nes"});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.err,
+              "tolvane: ambiguous.nes: ambiguous: 2 records with this ROM and different headers (Unlicensed\\C.nes; "
+              "Unlicensed\\C (alt).nes); left as it is\n"
+              "tolvane: unknown.nes: not in the database; left as it is\n"
+              "tolvane: missing.nes: cannot open: No such file or directory\n");
+    EXPECT_EQ(lines_of(refused.out).size(), 1u) << "the image after them is fixed: " << refused.out;
+    EXPECT_EQ(read("ambiguous.nes"), ambiguous);
+    EXPECT_EQ(read("unknown.nes"), unknown);
+    EXPECT_EQ(read("game.nes"), header_then(a_nes2, body_a));
+}
+
+TEST_F(Fix, AHeaderlessImageIsRewrittenWholeWithItsHeader) {
+    file("headerless.nes", body_a);
+    ASSERT_EQ(chmod(dir.file("headerless.nes").c_str(), 0640), 0);
+    const run_result r = fix({"headerless.nes"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "headerless.nes: header added; - -> " + a_nes2 + "\n");
+    EXPECT_EQ(read("headerless.nes"), header_then(a_nes2, body_a));
+    struct stat info;
+    ASSERT_EQ(stat(dir.file("headerless.nes").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u) << "the rewritten file keeps its permissions";
+    EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "headerless.nes"}));
+    const run_result again = run({"check", "--db", "db.xml", "headerless.nes"});
+    EXPECT_EQ(again.out, "headerless.nes: ok\n");
+}
+
+TEST_F(Fix, TrailingBytesAreReportedAndTrimmedOnlyWhenAsked) {
+    bytes trailing = body_a;
+    append(trailing, repeat(0xEE, 100));
+    const bytes before = with_header("trailing.nes", wrong, trailing);
+    const run_result kept = fix({"--form", "keep", "trailing.nes"});
+    EXPECT_EQ(kept.exit_code, 0) << kept.err;
+    EXPECT_EQ(kept.err, "tolvane: trailing.nes: note: 100 bytes after the ROM the database gives; --trim removes them\n");
+    EXPECT_EQ(read("trailing.nes"), header_then(a_ines, trailing));
+
+    const run_result trimmed = fix({"--trim", "trailing.nes"});
+    EXPECT_EQ(trimmed.exit_code, 0) << trimmed.err;
+    EXPECT_EQ(trimmed.err, "");
+    EXPECT_EQ(trimmed.out, "trailing.nes: PRG-NVRAM 0 -> 8K, iNES -> NES 2.0, 100 trailing bytes removed; " + a_ines +
+                               " -> " + a_nes2 + "\n");
+    EXPECT_EQ(read("trailing.nes"), header_then(a_nes2, body_a));
+    EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "trailing.nes"}));
+
+    // A right header with trailing bytes: --trim alone rewrites it.
+    bytes right = header_then(a_nes2, body_a);
+    append(right, repeat(0x11, 7));
+    file("right.nes", right);
+    const run_result only_trim = fix({"--trim", "right.nes"});
+    EXPECT_EQ(only_trim.out, "right.nes: 7 trailing bytes removed; " + a_nes2 + " -> " + a_nes2 + "\n");
+    EXPECT_EQ(read("right.nes"), header_then(a_nes2, body_a));
+}
+
+TEST_F(Fix, AReadOnlyImageIsRefused) {
+    const bytes game = with_header("game.nes", wrong, body_a);
+    const bytes headerless = file("headerless.nes", body_a);
+    read_only_file locked_game(dir.file("game.nes"));
+    read_only_file locked_headerless(dir.file("headerless.nes"));
+    if (!locked_game.in_force()) GTEST_SKIP() << "this file system cannot make a file read-only for root";
+    const run_result r = fix({"game.nes", "headerless.nes"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    const std::vector<std::string> err = lines_of(r.err);
+    ASSERT_EQ(err.size(), 2u) << r.err;
+    EXPECT_TRUE(err[0].starts_with("tolvane: game.nes: cannot open for writing: ")) << err[0];
+    EXPECT_TRUE(err[1].starts_with("tolvane: headerless.nes: cannot open for writing: ")) << err[1];
+    EXPECT_EQ(read("game.nes"), game);
+    EXPECT_EQ(read("headerless.nes"), headerless);
+}
+
+TEST_F(Fix, AFullDiskLosesNothing) {
+    const bytes headerless = file("headerless.nes", body_a);
+    run_options options = fix_options({"headerless.nes"});
+    options.file_size_limit = 20000;  // less than the rewritten file
+    const run_result r = run_program("", options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tolvane: headerless.nes: cannot rewrite the file; nothing was changed: " +
+                         std::string(std::strerror(EFBIG)) + "\n");
+    EXPECT_EQ(read("headerless.nes"), headerless);
+    EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "headerless.nes"}))
+        << "no temporary file is left";
+}
+
+// Puts another file in the image's place as soon as the program opens the image, while the
+// program is held (under strace) before it reads it through.
+class swapper {
+public:
+    swapper(std::string image, std::string other) : image_(std::move(image)), other_(std::move(other)) {
+        inotify_ = inotify_init1(IN_CLOEXEC);
+        watch_ok_ = inotify_ >= 0 && inotify_add_watch(inotify_, image_.c_str(), IN_OPEN) >= 0;
+        thread_ = std::thread([this] {
+            char events[4096];
+            if (watch_ok_ && read(inotify_, events, sizeof events) > 0) swapped_ = rename(other_.c_str(), image_.c_str()) == 0;
+        });
+    }
+    swapper(const swapper&) = delete;
+    swapper& operator=(const swapper&) = delete;
+    ~swapper() {
+        if (thread_.joinable()) thread_.join();
+        if (inotify_ >= 0) close(inotify_);
+    }
+    bool watching() const { return watch_ok_; }
+    bool swapped() {
+        if (thread_.joinable()) thread_.join();
+        return swapped_;
+    }
+
+private:
+    std::string image_;
+    std::string other_;
+    int inotify_ = -1;
+    bool watch_ok_ = false;
+    std::atomic<bool> swapped_{false};
+    std::thread thread_;
+};
+
+TEST_F(Fix, AnImageSwappedBetweenReadAndWriteIsLeftAlone) {
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
+    // The other file: an image too, with the magic, so that only its identity tells it apart.
+    const bytes other = image("other.nes", {1, 1, 0, 0, ""});
+    for (const char* name : {"game.nes", "headerless.nes"}) {
+        SCOPED_TRACE(name);
+        const bool headerless = std::string(name) == "headerless.nes";
+        if (headerless) {
+            file(name, body_a);
+        } else {
+            with_header(name, wrong, body_a);
+        }
+        file("other.nes", other);
+        run_options options = fix_options({name});
+        options.env["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak checker cannot work under ptrace
+        // Held for 1.5 s at each seek, the first right before its checksums: the swap happens in between.
+        options.wrapper = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=lseek", "-e",
+                           "inject=lseek:delay_enter=1500000:when=1+"};
+        swapper swap(dir.file(name), dir.file("other.nes"));
+        ASSERT_TRUE(swap.watching());
+        const run_result r = run_program("", options);
+        ASSERT_TRUE(swap.swapped());
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "tolvane: " + std::string(name) + ": the file changed since it was opened\n");
+        EXPECT_EQ(read(name), other) << "the file in its place is untouched";
+        EXPECT_FALSE(exists("other.nes"));
+    }
+    EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "game.nes", "headerless.nes"}))
+        << "no temporary file is left";
+}
+
+}  // namespace
+}  // namespace tolvane::testing

@@ -217,7 +217,9 @@ edited_line edit_line(const char* prompt, std::string& line, std::size_t longest
     current_mode = mode;
     reader.clear();
     set_up_once();
+    line_editor_started();
     const std::unique_ptr<char, decltype(&std::free)> typed(libedit()->readline(prompt), &std::free);
+    line_editor_ended();
     if (!typed) return edited_line::end_of_input;
     if (typed.get()[0] != '\0') libedit()->add_history(typed.get());
     if (std::strlen(typed.get()) > longest) return edited_line::too_long;

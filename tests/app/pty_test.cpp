@@ -162,6 +162,58 @@ TEST_F(Pty, TheTerminalIsRestoredWhenTheProgramIsEndedBySignals) {
     }
 }
 
+// tolvane info ... | less: less sets the terminal's modes while the program runs. A program that
+// never took the terminal leaves them as less set them: at its end, when a signal ends it, and
+// around Ctrl-Z and fg.
+TEST_F(Pty, ModesSetByAnotherProgramStayWhenTheProgramNeverTookTheTerminal) {
+    image("GAME.NES", {1, 1, 0x00, 0x00, ""});
+    enum class ending { exit, signal, stop_and_continue };
+    const struct {
+        const char* what;
+        ending how;
+    } cases[] = {
+        {"its end", ending::exit},
+        {"a signal", ending::signal},
+        {"Ctrl-Z and fg", ending::stop_and_continue},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_options o = options();
+        o.output_to_pipe = true;
+        o.job_control = c.how == ending::stop_and_continue;
+        // Far more than a pipe holds: the program waits on its output until the test reads it.
+        o.args = {"info"};
+        for (int i = 0; i < 2000; ++i) o.args.push_back("GAME.NES");
+        pty_session t(o);
+        ASSERT_TRUE(t.wait_for_output("GAME.NES"));
+        termios less_mode = t.current_settings();
+        less_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        less_mode.c_cc[VMIN] = 1;
+        less_mode.c_cc[VTIME] = 0;
+        t.change_settings(less_mode);
+        switch (c.how) {
+        case ending::exit:
+            ASSERT_TRUE(t.read_output_to_end());
+            EXPECT_EQ(t.wait_exit(), 0);
+            break;
+        case ending::signal:
+            t.kill(SIGTERM);
+            EXPECT_EQ(t.wait_exit(), -1);
+            EXPECT_EQ(t.signal(), SIGTERM);
+            break;
+        case ending::stop_and_continue:
+            t.kill(SIGTSTP);
+            ASSERT_TRUE(t.wait_stopped());
+            EXPECT_TRUE(same_terminal_settings(t.current_settings(), less_mode)) << "while stopped";
+            t.continue_in_foreground();
+            ASSERT_TRUE(t.read_output_to_end());
+            EXPECT_EQ(t.wait_exit(), 0);
+            break;
+        }
+        EXPECT_TRUE(same_terminal_settings(t.current_settings(), less_mode));
+    }
+}
+
 // tolvane | head -c 10: the reader is gone when the program next writes, in key mode; SIGPIPE
 // ends it, with the terminal as it was.
 TEST_F(Pty, AnOutputPipeClosedByItsReaderEndsTheProgramWithTheTerminalRestored) {

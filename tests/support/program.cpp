@@ -435,6 +435,20 @@ bool pty_session::wait_for_output(const std::string& text, int timeout_ms) {
     return true;
 }
 
+bool pty_session::read_output_to_end(int timeout_ms) {
+    const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (clock::now() > deadline) return false;
+        pollfd ready{piped_output_, POLLIN, 0};
+        if (poll(&ready, 1, 20) <= 0) continue;
+        char chunk[65536];
+        const ssize_t got = read(piped_output_, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return got == 0;
+        piped_.append(chunk, static_cast<std::size_t>(got));
+    }
+}
+
 void pty_session::close_output() {
     close(piped_output_);
     piped_output_ = -1;
@@ -498,6 +512,10 @@ termios pty_session::current_settings() const {
     termios now{};
     tcgetattr(slave_, &now);
     return now;
+}
+
+void pty_session::change_settings(const termios& settings) {
+    if (tcsetattr(slave_, TCSANOW, &settings) != 0) throw std::runtime_error("tcsetattr failed");
 }
 
 bool same_terminal_settings(const termios& a, const termios& b) {

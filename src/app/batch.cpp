@@ -47,16 +47,17 @@ void batch_run::next_file() {
 }
 
 void batch_run::show_counter() {
-    show_error_status(total_ == total_unknown
-                          ? formatted(text::progress_so_far, static_cast<long>(current_))
-                          : formatted(text::progress, static_cast<long>(current_), static_cast<long>(total_)));
-    counter_shown_ = true;
+    const bool drawn =
+        show_error_status(total_ == total_unknown
+                              ? formatted(text::progress_so_far, static_cast<long>(current_))
+                              : formatted(text::progress, static_cast<long>(current_), static_cast<long>(total_)));
+    counter_shown_ = counter_shown_ || drawn;
 }
 
+// A counter drawn in the foreground stays while the job is in the background: it is cleared
+// once the job is back, or not at all.
 void batch_run::hide_counter() {
-    if (!counter_shown_) return;
-    clear_error_status();
-    counter_shown_ = false;
+    if (counter_shown_ && clear_error_status()) counter_shown_ = false;
 }
 
 void batch_run::line(const std::string& text) {

@@ -220,6 +220,8 @@ bool window_size(winsize& size) {
 
 }  // namespace
 
+bool error_in_foreground() { return tcgetpgrp(STDERR_FILENO) == getpgrp(); }
+
 int terminal_rows() {
     winsize size{};
     return window_size(size) ? size.ws_row : 0;

@@ -45,6 +45,11 @@ void line_editor_ended();
 // than once.
 void restore_terminal();
 
+// Whether the program is in the foreground of the terminal standard error is (a job's counter
+// is drawn there only then: from the background it would scribble over the shell's line). Asked
+// anew at each call: fg and bg move a job between the two.
+bool error_in_foreground();
+
 // Lines and columns of the terminal window, 0 when output is not a terminal or the size is
 // unknown.
 int terminal_rows();

@@ -141,7 +141,7 @@ void write_byte(int fd, char byte) {
             write_byte(reports, 's');
             char command = 0;
             if (read(commands, &command, 1) != 1) _exit(125);
-            tcsetpgrp(slave, job);
+            if (command == 'f') tcsetpgrp(slave, job);  // fg; bg leaves the terminal to the shell
             ::kill(-job, SIGCONT);
             continue;
         }
@@ -420,6 +420,8 @@ bool pty_session::wait_stopped(int timeout_ms) {
 }
 
 void pty_session::continue_in_foreground() { write_byte(shell_commands_, 'f'); }
+
+void pty_session::continue_in_background() { write_byte(shell_commands_, 'b'); }
 
 bool pty_session::wait_for_output(const std::string& text, int timeout_ms) {
     const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);

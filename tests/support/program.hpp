@@ -90,9 +90,10 @@ public:
     void resize(unsigned short rows, unsigned short columns);
 
     // With job_control: waits until the program has stopped and the shell has the terminal
-    // back (true), and brings it back to the foreground as fg does.
+    // back (true), and lets it go on in the foreground as fg does, or in the background as bg.
     bool wait_stopped(int timeout_ms = 5000);
     void continue_in_foreground();
+    void continue_in_background();
 
     // With output_to_pipe: what the program wrote to standard output, read until it holds text;
     // and the end of reading, as `| head` ends.

@@ -14,7 +14,7 @@ namespace tolvane::text {
 inline constexpr const char* prompt = "\ntype filename, <Enter> alone to list .NES files, or 'q' to quit.";
 inline constexpr const char* prompt_mark = ": ";
 inline constexpr const char* name_too_long =
-    "\nName too long: a name has at most 79 characters. Nothing was opened.";
+    "\nName too long: a name has at most 79 bytes. Nothing was opened.";
 inline constexpr const char* aborted = "\nProgram aborted!";
 inline constexpr const char* not_saved = "\nChanges NOT saved.";
 inline constexpr const char* saved = "\nChanges saved.";
@@ -82,7 +82,7 @@ inline constexpr const char* refusal_line = "\n%s.";
 inline constexpr const char* not_kept_line = "\nNot kept in the output: %s.";
 
 // Why a conversion was refused, for the screen and the subcommands alike.
-inline constexpr const char* reason_output_name_too_long = "an output name would have more than 79 characters";
+inline constexpr const char* reason_output_name_too_long = "an output name would have more than 79 bytes";
 inline constexpr const char* reason_trained = "the image is a trained ROM";
 inline constexpr const char* reason_no_prg = "the image has no PRG ROM";
 inline constexpr const char* reason_exponent_form = "a ROM size is in NES 2.0's exponent form, not in banks";
@@ -320,7 +320,7 @@ inline constexpr const char* to_nes_submapper =
 inline constexpr const char* not_a_mirroring = "--mirroring: '%s' is neither h, v nor 4";
 
 // tolvane fam and tolvane pasofami.
-inline constexpr const char* convert_name_too_long = "the name has more than 79 characters; nothing was written";
+inline constexpr const char* convert_name_too_long = "the name has more than 79 bytes; nothing was written";
 inline constexpr const char* convert_refused = "cannot convert: %s; nothing was written";
 inline constexpr const char* convert_not_kept = " (not kept: %s)";
 inline constexpr const char* convert_cannot_create = "cannot create %s";
@@ -344,7 +344,7 @@ inline constexpr const char* tiles_no_such_bank = "--bank %s: the image has %s %
 inline constexpr const char* tiles_too_tall = "%s banks are more than a PNG can hold (%s rows at most)";
 inline constexpr const char* tiles_no_png_library =
     "cannot write a PNG: libspng.so.0 cannot be loaded (package libspng0)";
-inline constexpr const char* tiles_output_too_long = "the output name has more than 79 characters; nothing was written";
+inline constexpr const char* tiles_output_too_long = "the output name has more than 79 bytes; nothing was written";
 inline constexpr const char* tiles_output_not_regular = "cannot write %s: not a regular file; nothing was written";
 inline constexpr const char* tiles_output_is_folder = "cannot write %s: it is a folder; nothing was written";
 inline constexpr const char* tiles_output_is_image = "the output %s is the image itself; nothing was written";
@@ -438,7 +438,7 @@ inline constexpr const char* fix_trailing =
 inline constexpr const char* fix_trailing_unproven =
     "note: %s bytes after the ROM the database gives are not trimmed: only the PRG and CHR ROM matched";
 inline constexpr const char* fix_path_too_long =
-    "the path has more than 79 characters, too long to rewrite the file whole; left as it is";
+    "the path has more than 79 bytes, too long to rewrite the file whole; left as it is";
 inline constexpr const char* fix_cannot_rewrite = "cannot rewrite the file; nothing was changed";
 
 // The editor with a database: one line on the header screen, and Ctrl-R.

@@ -186,7 +186,7 @@ TEST_F(Chr, RefusalsWriteNothing) {
         {"a FIFO as output", [](const temp_dir& d) { mkfifo(d.file("OUT.png").c_str(), 0600); },
          {"GAME.NES", "-o", "OUT.png"}, "cannot write OUT.png: not a regular file; nothing was written"},
         {"an output name of 80 characters", nullptr, {"GAME.NES", "-o", std::string(76, 'A') + ".png"},
-         "the output name has more than 79 characters; nothing was written"},
+         "the output name has more than 79 bytes; nothing was written"},
         {"no image", [](const temp_dir& d) { write_file(d.file("GAME.NES"), {'t', 'e', 'x', 't'}); },
          {"GAME.NES", "-o", "OUT.png"}, "not an iNES image"},
         {"no file", [](const temp_dir& d) { fs::remove(d.file("GAME.NES")); }, {"GAME.NES", "-o", "OUT.png"},

@@ -144,7 +144,7 @@ TEST(ConversionRun, EndsInExactlyOneOutcome) {
     recording_presenter told;
     EXPECT_FALSE(run_conversion(conversion_kind::fam, name_of(long_name), told));
     EXPECT_EQ(told.events, std::vector<std::string>{"refused"});
-    EXPECT_EQ(told.reason, "an output name would have more than 79 characters");
+    EXPECT_EQ(told.reason, "an output name would have more than 79 bytes");
 }
 
 TEST(ConversionRun, AnImageWithoutVideoBanksGetsNoChrFile) {

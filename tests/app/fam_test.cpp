@@ -216,7 +216,7 @@ TEST_F(Fam, RefusesAnOutputNameThatWouldNotFit) {
     const std::string name = std::string(76, 'A') + ".N";
     image(name, {2, 1, 0, 0, ""});
     const run_result r = convert(name, 8);
-    EXPECT_NE(r.out.find("\nAn output name would have more than 79 characters.\nCannot convert image.\n" + pause_text),
+    EXPECT_NE(r.out.find("\nAn output name would have more than 79 bytes.\nCannot convert image.\n" + pause_text),
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("Destination filename"), std::string::npos);

@@ -494,6 +494,31 @@ TEST_F(Pty, TheNamePromptDropsKeysItDoesNotUseWhole) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
+// F7 and F8 on a 24-row terminal: the header screen leaves room for what the conversion prints
+// under it (destination, source summary, what is not kept, the pause), so its title stays.
+TEST_F(Pty, AConversionKeepsTheTitleOnATwentyFourRowScreen) {
+    image("VS.NES", {2, 1, 0x12, 0x01, ""});  // MMC1 with a battery, on a Vs. System: one more line
+    for (const int key : {7, 8}) {
+        SCOPED_TRACE(::testing::Message() << "F" << key);
+        pty_session t(options());
+        ASSERT_TRUE(t.wait_for(prompt_end));
+        ASSERT_TRUE(t.wait_for_key_reading());
+        t.send("VS.NES\r");
+        ASSERT_TRUE(t.wait_for(menu_end));
+        t.mark();
+        t.send(fkey(key));
+        ASSERT_TRUE(t.wait_for("Press <Enter> to continue..."));
+        ASSERT_NE(t.since_mark().find("Not kept in the output: mapper 1"), std::string::npos) << t.since_mark();
+        const terminal_extent extent = extent_of_last_screen(t.transcript());
+        EXPECT_LE(extent.rows, 24) << t.since_mark();
+        EXPECT_NE(t.since_mark().find("Tolvane version"), std::string::npos);
+        t.send("\r");
+        ASSERT_TRUE(t.wait_for(menu_end));
+        t.send(fkey(9));
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
+}
+
 // A name as long as a name can be stays on its line: the title stays on the 24-row screen.
 TEST_F(Pty, ALongNameKeepsTheScreenOnTheTerminal) {
     const std::string name = std::string(36, 'A') + "MIDDLE" + std::string(33, 'Z') + ".NES";

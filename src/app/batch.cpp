@@ -86,8 +86,7 @@ int batch_run::finish() {
     finished_ = true;
     flush_output();
     if (output_error() != 0) {
-        print_error(std::string(text::program_name) + ": " +
-                    with_reason(text::cannot_write_output, error_text(output_error())) + "\n");
+        print_error(output_failure_line(output_error()));
         return status_some_failed;
     }
     return failed_ ? status_some_failed : status_all_handled;

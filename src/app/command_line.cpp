@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -12,6 +13,7 @@
 #include <string_view>
 
 #include "app/batch.hpp"
+#include "app/dialogue.hpp"
 #include "app/messages.hpp"
 #include "app/text_layout.hpp"
 #include "app/version.hpp"
@@ -191,9 +193,14 @@ parsed_command answered(int status) {
     return c;
 }
 
+// An answer on standard output; one that cannot be written there (a full disk) is a failure.
 parsed_command printed(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    return answered(std::fflush(stdout) == 0 ? status_all_handled : status_some_failed);
+    errno = 0;
+    if (std::fputs(text.c_str(), stdout) != EOF && std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+        return answered(status_all_handled);
+    }
+    std::fputs(output_failure_line(errno).c_str(), stderr);
+    return answered(status_some_failed);
 }
 
 std::string whole_help() {

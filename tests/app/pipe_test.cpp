@@ -330,6 +330,20 @@ TEST_F(Pipe, TheListingMarksWhatTheHeadersSay) {
     EXPECT_EQ(read_file(dir.file("good.nes")), good) << "listing reads, never writes";
 }
 
+// An answer that cannot be written is an error, not a success: `tolvane --help > /dev/full`.
+TEST(CommandLine, AnAnswerThatCannotBeWrittenEndsWithStatusOne) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"--version"},
+                                                 {"info", "--help"}, {"chr", "--help"}}) {
+        SCOPED_TRACE(args[0]);
+        run_options o;
+        o.args = args;
+        o.output_file = "/dev/full";
+        const run_result r = run_program("", o);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, "tolvane: cannot write standard output: No space left on device\n");
+    }
+}
+
 TEST(CommandLine, HelpVersionAndBadArguments) {
     const auto run_with = [](const std::vector<std::string>& args) { return run_args(args, "."); };
     const run_result help = run_with({"--help"});

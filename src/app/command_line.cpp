@@ -419,7 +419,7 @@ parsed_command parse_subcommand(const subcommand& sub, int argc, char** argv) {
         switch (got) {
         case 'h':
             if (argc > 2) return usage_error(&sub, formatted(text::unexpected_argument, other_argument(argc, argv)));
-            return printed(std::string("Usage: ") + (sub.help + 1));
+            return printed(std::string(text::usage_label) + (sub.help + 1));
         case opt_json: c.info.json = true; break;
         case 'r': c.info.recursive = true; break;
         case opt_clear_tag: c.set.clear_tag = true; break;

@@ -457,7 +457,9 @@ inline constexpr const char* take_ambiguous = "Ctrl-R changed nothing: records w
 inline constexpr const char* take_layout = "Ctrl-R changed nothing: the record lays the file out otherwise.";
 inline constexpr const char* take_unreadable = "Ctrl-R changed nothing: the database or the image could not be read.";
 
-// --help: the whole text, and the part of each subcommand for "tolvane SUBCOMMAND --help".
+// --help: the whole text, and the part of each subcommand for "tolvane SUBCOMMAND --help",
+// which follows usage_label.
+inline constexpr const char* usage_label = "Usage: ";
 inline constexpr const char* help_usage =
     "Usage: tolvane [--db FILE] [FILE]\n"
     "       tolvane info [--json] [-r] PATH...\n"

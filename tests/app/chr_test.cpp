@@ -391,6 +391,19 @@ TEST_F(ChrTerminal, TheKeysPageThroughTheBanks) {
     EXPECT_TRUE(same_terminal_settings(t.current_settings(), t.settings_at_start()));
 }
 
+TEST_F(ChrTerminal, QOrShiftQQuits) {
+    note_image(1);
+    for (const std::string key : {"q", "Q"}) {
+        SCOPED_TRACE(key);
+        pty_session t(viewer(40, 130));
+        ASSERT_TRUE(t.wait_for("CHR bank 0 (0 to 0)"));
+        ASSERT_TRUE(t.wait_for_key_reading());
+        t.send(key);
+        EXPECT_EQ(t.wait_exit(), 0);
+        EXPECT_TRUE(same_terminal_settings(t.current_settings(), t.settings_at_start()));
+    }
+}
+
 // Wider: a bank's two tables side by side and a whole bank on a page; narrower: the tables
 // scaled down by 3 (43 pixels across), each bank in three parts. The page stays on its bank.
 TEST_F(ChrTerminal, AResizeLaysTheTilesOutAnewAtTheSamePlace) {

@@ -519,6 +519,33 @@ TEST_F(Pty, AConversionKeepsTheTitleOnATwentyFourRowScreen) {
     }
 }
 
+// Alt with a key reaches the line editor only for the word keys: Alt-b and Alt-f move by a word,
+// Alt-d deletes the next one, Alt-Backspace the one before (as DEL or as Ctrl-H), in either case
+// of the letter. Any other is dropped whole: Alt-x would open libedit's command prompt.
+TEST_F(Pty, AtTheNamePromptAltKeysEditByWordsAndNothingElse) {
+    image("MY GAME.NES", {1, 1, 0x00, 0x00, ""});
+    const struct {
+        const char* what;
+        std::string keys;  // typed at the prompt before Enter: each gives MY GAME.NES
+    } cases[] = {
+        {"Alt-x", "MY \x1bxGAME.NES"},
+        {"Alt-b", "GAME.NES\x1b" "bMY "},
+        {"Alt-B", "GAME.NES\x1b" "BMY "},
+        {"Alt-f and Alt-d", "MY XY GAME.NES\x1b" "b\x1b" "b\x1b" "b\x1b" "f\x1b" "d"},
+        {"Alt-F and Alt-D", "MY XY GAME.NES\x1b" "B\x1b" "B\x1b" "B\x1b" "F\x1b" "D"},
+        {"Alt-Backspace", "MY XY\x1b\x7fGAME.NES"},
+        {"Alt-Backspace as Ctrl-H", "MY XY\x1b\x08GAME.NES"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pty_session t(options());
+        ASSERT_TRUE(t.wait_for(prompt_end));
+        ASSERT_TRUE(t.wait_for_key_reading());
+        t.send(c.keys + "\r");
+        EXPECT_TRUE(t.wait_for("Filename:\tMY GAME.NES\r\n")) << t.transcript();
+    }
+}
+
 // A name as long as a name can be stays on its line: the title stays on the 24-row screen.
 TEST_F(Pty, ALongNameKeepsTheScreenOnTheTerminal) {
     const std::string name = std::string(36, 'A') + "MIDDLE" + std::string(33, 'Z') + ".NES";

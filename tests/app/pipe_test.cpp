@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 // title's arrows are 0x11 and 0x10.
 const std::string title =
     "\f\t       ? Tolvane version 0.7 -=- iNES editor \xfa FAM/Pasofami \xfa POSIX ?\n"
-    "\t       ? Free software under the MIT licence; no warranty of any kind. ?\n";
+    "\t       ? Free software (MIT licence); no warranty of any kind. ?\n";
 const std::string prompt =
     "\n\n\ntype filename, <Enter> alone to list .NES files, or 'q' to quit.\n: ";
 const std::string menu =

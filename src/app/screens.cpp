@@ -40,7 +40,7 @@ void show_quoted_bytes(const image_header& h, std::size_t first) {
 
 void show_utility_tag(const image_header& h, const header_facts& f) {
     print(text::field_tag);
-    if (f.form == header_form::nes2 || (f.form == header_form::ines_07 && f.nes2_identifier)) {
+    if (f.form == header_form::nes2 || is_short_nes2(f)) {
         print_line(text::tag_is_nes2_fields);
     } else if (f.form == header_form::dirty || f.form == header_form::archaic) {
         show_quoted_bytes(h, mapper_high_offset);
@@ -98,7 +98,8 @@ extra_lines extra_lines_of(const header_facts& f) {
     case header_form::dirty:
     case header_form::archaic:
         e.add(extra_line::form);
-        e.add(extra_line::leftovers);
+        // A short NES 2.0 header's bytes 7 to 15 are its fields, which the tag's line names.
+        if (!is_short_nes2(f)) e.add(extra_line::leftovers);
         break;
     }
     if (f.form != header_form::nes2 && f.console != console_type::nes) e.add(extra_line::console);
@@ -109,11 +110,11 @@ extra_lines extra_lines_of(const header_facts& f) {
 void show_form_line(const image_header& h, const header_facts& f) {
     switch (f.form) {
     case header_form::ines: return;
-    case header_form::ines_07: print(f.nes2_identifier ? text::form_short_nes2 : text::form_ines_07); return;
+    case header_form::ines_07: print(is_short_nes2(f) ? text::form_short_nes2 : text::form_ines_07); return;
     case header_form::nes2:
         print(f.inst_area.length != 0 ? text::form_nes2_inst : text::form_nes2, nes2_console_text(h, f).c_str());
         return;
-    case header_form::dirty: print(text::form_dirty); return;
+    case header_form::dirty: print(is_short_nes2(f) ? text::form_short_dirty_nes2 : text::form_dirty); return;
     case header_form::archaic: print(text::form_archaic); return;
     }
 }

@@ -27,6 +27,7 @@ std::string refusal_text(edit_refusal refused, const char* option, const header_
     case edit_refusal::submapper_needs_nes2: return text::set_submapper_needs_nes2;
     case edit_refusal::mapper_out_of_range:
     case edit_refusal::submapper_out_of_range: return text::set_mapper_out_of_range;
+    case edit_refusal::mapper_not_read_back: return text::set_mapper_not_read_back;
     case edit_refusal::needs_nes2: return formatted(text::set_needs_nes2, option, form_name(f.form));
     case edit_refusal::short_nes2: return formatted(text::set_short_nes2, option);
     case edit_refusal::not_a_ram_size: return formatted(text::set_not_a_ram_size, option);

@@ -89,6 +89,11 @@ struct header_facts {
 
 header_facts decode_header(const image_header& h, std::uint64_t file_size);
 
+// The NES 2.0 identifier in a file shorter than its NES 2.0 sizes: the header reads as iNES 0.7,
+// or as dirty where bytes 12 to 15 are not zero, yet its bytes 8 to 15 are NES 2.0 fields, never
+// a tag or leftovers to clear.
+bool is_short_nes2(const header_facts& f);
+
 // The ROM data a database keys on: PRG and CHR as the header sizes them, without header,
 // trainer or INST-ROM.
 byte_range rom_data_area(const header_facts& f);

@@ -94,7 +94,11 @@ header_facts decode_header(const image_header& h, std::uint64_t file_size) {
     f.console_text = console_description(h, f.form);
     f.vs_system = is_vs_system(h, f.form);
     f.playchoice = is_playchoice(h, f.form);
-    if (f.form == header_form::nes2) f.nes2 = nes2_fields_of(h);
+    if (f.form == header_form::nes2) {
+        f.nes2 = nes2_fields_of(h);
+        f.vs_ppu = vs_ppu_type(h);
+        f.vs_hardware = vs_hardware_type(h);
+    }
 
     lay_out_areas(h, f);
     f.logical_length = logical_length(h, f.form);

@@ -67,6 +67,10 @@ struct header_facts {
     bool vs_system = false;
     bool playchoice = false;
     nes2_fields nes2;  // NES 2.0 only; all zero in the other forms
+    // Byte 13's nibbles on NES 2.0 (0 in the other forms), which a Vs. System reads as its PPU
+    // and hardware types.
+    unsigned vs_ppu = 0;
+    unsigned vs_hardware = 0;
 
     // Where each part lies in the file, by the header: the trainer, PRG and CHR ROM, a
     // PlayChoice-10 image's INST-ROM, and NES 2.0's miscellaneous ROMs (from the end of CHR, or

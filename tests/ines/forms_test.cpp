@@ -219,6 +219,13 @@ TEST(HeaderForm, ConsoleTypesAndTheirNames) {
     EXPECT_EQ(vs_ppu_name(1), nullptr) << "reserved";
     EXPECT_EQ(vs_hardware_name(7), nullptr) << "reserved";
     EXPECT_STREQ(console_description(vs, header_form::nes2), "Vs. System");
+    const header_facts vs_facts = decode_header(vs, small_image);
+    EXPECT_EQ(vs_facts.vs_hardware, 5u);
+    EXPECT_EQ(vs_facts.vs_ppu, 2u);
+    // Read as iNES 0.7 in a file too short for NES 2.0, byte 13 is no field.
+    const header_facts vs_short = decode_header(vs, small_image - 1);
+    EXPECT_EQ(vs_short.vs_hardware, 0u);
+    EXPECT_EQ(vs_short.vs_ppu, 0u);
 
     const image_header extended = header_hex("4E 45 53 1A 02 01 00 0B 00 00 00 00 00 3C 00 00");
     EXPECT_EQ(console_of(extended, header_form::nes2), console_type::extended);

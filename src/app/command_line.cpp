@@ -78,7 +78,7 @@ constexpr std::array<option, 4> info_options_table = {{
     {nullptr, 0, nullptr, 0},
 }};
 constexpr const char* set_letters = ":h";
-constexpr std::array<option, 20> set_options_table = {{
+constexpr std::array<option, 21> set_options_table = {{
     {"help", no_argument, nullptr, 'h'},
     {"mapper", required_argument, nullptr, opt_mapper},
     {"submapper", required_argument, nullptr, opt_submapper},
@@ -96,6 +96,7 @@ constexpr std::array<option, 20> set_options_table = {{
     {"vs-ppu", required_argument, nullptr, opt_vs_ppu},
     {"vs-hardware", required_argument, nullptr, opt_vs_hardware},
     {"expansion", required_argument, nullptr, opt_expansion},
+    {"form", required_argument, nullptr, opt_form},
     {"journal", required_argument, nullptr, opt_journal},
     {"no-journal", no_argument, nullptr, opt_no_journal},
     {nullptr, 0, nullptr, 0},
@@ -106,8 +107,9 @@ constexpr std::array<option, 2> convert_options_table = {{
     {nullptr, 0, nullptr, 0},
 }};
 constexpr const char* to_nes_letters = ":h";
-constexpr std::array<option, 7> to_nes_options_table = {{
+constexpr std::array<option, 8> to_nes_options_table = {{
     {"help", no_argument, nullptr, 'h'},
+    {"db", required_argument, nullptr, opt_db},
     {"mapper", required_argument, nullptr, opt_mapper},
     {"submapper", required_argument, nullptr, opt_submapper},
     {"mirroring", required_argument, nullptr, opt_mirroring},
@@ -143,11 +145,13 @@ constexpr std::array<option, 5> check_options_table = {{
     {nullptr, 0, nullptr, 0},
 }};
 constexpr const char* fix_letters = ":hr";
-constexpr std::array<option, 7> fix_options_table = {{
+constexpr std::array<option, 9> fix_options_table = {{
     {"help", no_argument, nullptr, 'h'},
     {"db", required_argument, nullptr, opt_db},
     {"dry-run", no_argument, nullptr, opt_dry_run},
     {"form", required_argument, nullptr, opt_form},
+    {"journal", required_argument, nullptr, opt_journal},
+    {"no-journal", no_argument, nullptr, opt_no_journal},
     {"recursive", no_argument, nullptr, 'r'},
     {"trim", no_argument, nullptr, opt_trim},
     {nullptr, 0, nullptr, 0},
@@ -172,17 +176,16 @@ constexpr std::array<subcommand, 9> subcommands = {{
     {"fix", parsed_command::kind::fix, text::help_fix, fix_letters, fix_options_table.data()},
 }};
 
-// --form's words, in the order of fix_form.
+// --form's words, in the order of fix_form; set takes the first two, in the order of set_form.
 constexpr std::array<const char*, 3> form_words = {"nes2", "ines", "keep"};
+constexpr std::size_t set_form_words = 2;
 
-bool read_form(const char* value, fix_form& form) {
-    for (std::size_t i = 0; i < form_words.size(); ++i) {
-        if (std::strcmp(value, form_words[i]) == 0) {
-            form = static_cast<fix_form>(i);
-            return true;
-        }
+// The index of value in the first count of form_words, or count when it is none of them.
+std::size_t form_index(const char* value, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (std::strcmp(value, form_words[i]) == 0) return i;
     }
-    return false;
+    return count;
 }
 
 parsed_command answered(int status) {
@@ -351,10 +354,6 @@ std::string take_set_value(int which, const char* value, set_options& options) {
         }
         (which == opt_battery ? options.battery : options.four_screen) = chosen;
         return "";
-    case opt_journal:
-        if (*value == '\0') return formatted(text::needs_value, "--journal");
-        options.journal.file = value;
-        return "";
     default: return take_nes2_value(which, value, options);
     }
 }
@@ -419,13 +418,28 @@ parsed_command parse_subcommand(const subcommand& sub, int argc, char** argv) {
         case opt_dry_run:
             (c.which == parsed_command::kind::undo ? c.undo.dry_run : c.set.dry_run) = true;
             break;
-        case opt_no_journal: c.set.journal.skip = true; break;
-        case opt_force: c.to_nes.force = true; break;
-        case opt_db: c.check.database = c.fix.database = std::string(optarg); break;
-        case opt_trim: c.fix.trim = true; break;
-        case opt_form:
-            if (!read_form(optarg, c.fix.form)) return usage_error(&sub, formatted(text::not_a_form, optarg));
+        case opt_journal:
+            if (*optarg == '\0') return usage_error(&sub, formatted(text::needs_value, "--journal"));
+            c.set.journal.file = c.fix.journal.file = std::string(optarg);
             break;
+        case opt_no_journal: c.set.journal.skip = c.fix.journal.skip = true; break;
+        case opt_force: c.to_nes.force = true; break;
+        case opt_db: c.check.database = c.fix.database = c.to_nes.database = std::string(optarg); break;
+        case opt_trim: c.fix.trim = true; break;
+        case opt_form: {
+            const bool for_set = c.which == parsed_command::kind::set;
+            const std::size_t count = for_set ? set_form_words : form_words.size();
+            const std::size_t i = form_index(optarg, count);
+            if (i == count) {
+                return usage_error(&sub, formatted(for_set ? text::not_a_set_form : text::not_a_form, optarg));
+            }
+            if (for_set) {
+                c.set.form = static_cast<set_form>(i);
+            } else {
+                c.fix.form = static_cast<fix_form>(i);
+            }
+            break;
+        }
         case opt_mapper:
         case opt_submapper:
         case opt_mirroring:
@@ -439,13 +453,15 @@ parsed_command parse_subcommand(const subcommand& sub, int argc, char** argv) {
         case opt_console:
         case opt_vs_ppu:
         case opt_vs_hardware:
-        case opt_expansion:
-        case opt_journal: {
+        case opt_expansion: {
             const std::string refused = take_value(c, got, optarg);
             if (!refused.empty()) return usage_error(&sub, refused);
             break;
         }
-        case 'o': c.chr.output = optarg; break;
+        case 'o':
+            if (*optarg == '\0') return usage_error(&sub, formatted(text::needs_value, "--output"));
+            c.chr.output = optarg;
+            break;
         case opt_prg: c.chr.prg = true; break;
         case opt_bank: {
             unsigned bank = 0;
@@ -490,6 +506,7 @@ parsed_command parse_subcommand(const subcommand& sub, int argc, char** argv) {
         c.check.paths = std::move(operands);
         break;
     case parsed_command::kind::fix:
+        if (c.fix.journal.file && c.fix.journal.skip) return usage_error(&sub, text::journal_both_choices);
         c.fix.dry_run = c.set.dry_run;
         c.fix.recursive = c.info.recursive;
         c.fix.paths = std::move(operands);

@@ -222,6 +222,7 @@ inline constexpr const char* not_a_choice = "%s: '%s' is neither %s nor %s";
 inline constexpr const char* needs_paths = "give at least one PATH";
 inline constexpr const char* needs_files = "give at least one FILE";
 inline constexpr const char* not_a_form = "--form: '%s' is none of nes2, ines and keep";
+inline constexpr const char* not_a_set_form = "--form: '%s' is neither nes2 nor ines";
 
 // tolvane set: the line per file and the refusals, after which the file is left as it was.
 inline constexpr const char* set_line = "%s: %s -> %s%s";
@@ -266,6 +267,8 @@ inline constexpr const char* set_needs_nes2 =
 inline constexpr const char* set_short_nes2 =
     "%s refused: the file is shorter than its NES 2.0 sizes, so the header does not read as NES 2.0; left as "
     "it is";
+inline constexpr const char* set_no_nes2 = "--form nes2 refused: NES 2.0 has no place for %s; left as it is";
+inline constexpr const char* set_no_ines = "--form ines refused: iNES has no place for %s; left as it is";
 inline constexpr const char* set_not_a_ram_size = "%s refused: not a size NES 2.0 can hold; left as it is";
 inline constexpr const char* set_value_out_of_range = "%s refused: NES 2.0 defines no such value; left as it is";
 inline constexpr const char* set_needs_vs_system =
@@ -319,6 +322,12 @@ inline constexpr const char* to_nes_too_many_banks = "%s holds more than 255 ban
 inline constexpr const char* to_nes_no_prg = "%s is empty: the image would have no PRG ROM";
 inline constexpr const char* to_nes_no_fam_layout = "the file fits none of the five FAM layouts";
 inline constexpr const char* to_nes_guessed = "guessed: %s";
+inline constexpr const char* to_nes_from_database = "header from the database: %s";
+inline constexpr const char* to_nes_not_in_database = "not in the database";
+inline constexpr const char* to_nes_database_ambiguous = "%ld records of the database have this ROM (ambiguous)";
+inline constexpr const char* to_nes_database_misfit =
+    "the database's record %s lays the ROM out otherwise; its header is not used";
+inline constexpr const char* to_nes_no_checksums = "the checksums cannot be computed; the database is not used";
 inline constexpr const char* guessed_mapper = "mapper %d";
 inline constexpr const char* guessed_mirroring = "mirroring horizontal";
 inline constexpr const char* guessed_battery = "battery off";
@@ -352,7 +361,6 @@ inline constexpr const char* tiles_no_such_bank = "--bank %s: the image has %s %
 inline constexpr const char* tiles_too_tall = "%s banks are more than a PNG can hold (%s rows at most)";
 inline constexpr const char* tiles_no_png_library =
     "cannot write a PNG: libspng.so.0 cannot be loaded (package libspng0)";
-inline constexpr const char* tiles_output_too_long = "the output name has more than 79 characters; nothing was written";
 inline constexpr const char* tiles_output_not_regular = "cannot write %s: not a regular file; nothing was written";
 inline constexpr const char* tiles_output_is_folder = "cannot write %s: it is a folder; nothing was written";
 inline constexpr const char* tiles_output_is_image = "the output %s is the image itself; nothing was written";
@@ -445,8 +453,6 @@ inline constexpr const char* fix_trailing =
     "note: %s bytes after the ROM the database gives; --trim removes them";
 inline constexpr const char* fix_trailing_unproven =
     "note: %s bytes after the ROM the database gives are not trimmed: only the PRG and CHR ROM matched";
-inline constexpr const char* fix_path_too_long =
-    "the path has more than 79 characters, too long to rewrite the file whole; left as it is";
 inline constexpr const char* fix_cannot_rewrite = "cannot rewrite the file; nothing was changed";
 
 // The editor with a database: one line on the header screen, and Ctrl-R.
@@ -474,7 +480,7 @@ inline constexpr const char* help_usage =
     "       tolvane pasofami FILE...\n"
     "       tolvane check [--db FILE] [--json] [-r] PATH...\n"
     "       tolvane fix [--db FILE] [--dry-run] [--form nes2|ines|keep] [-r] [--trim] PATH...\n"
-    "       tolvane to-nes [OPTIONS] FILE...\n"
+    "       tolvane to-nes [--db FILE] [OPTIONS] FILE...\n"
     "       tolvane undo [--dry-run] FILE\n"
     "       tolvane chr FILE [-o OUT.png] [--bank N] [--prg] [--palette P]\n"
     "       tolvane --help | --version\n";
@@ -544,6 +550,8 @@ inline constexpr const char* help_set =
     "                                    -0004, 8 to 11 RC2C05-01 to -04\n"
     "  --vs-hardware N|NAME              Vs. System hardware: 0 to 6 (0 Unisystem, 5 Dual System)\n"
     "  --expansion N                     default expansion device, 0 to 127\n"
+    "  --form nes2|ines                  the header said again as NES 2.0 (the RAM iNES\n"
+    "                                    implies written out) or as iNES, where it fits\n"
     "  --journal FILE                    the journal to record the run in (else a new one\n"
     "                                    under $XDG_STATE_HOME/tolvane)\n"
     "  --no-journal                      keep no journal\n"
@@ -569,7 +577,8 @@ inline constexpr const char* help_check =
     "  -r, --recursive   also the .NES files of every folder below\n";
 inline constexpr const char* help_fix =
     "\n"
-    "tolvane fix [--db FILE] [--dry-run] [--form nes2|ines|keep] [-r] [--trim] PATH...\n"
+    "tolvane fix [--db FILE] [--dry-run] [--form nes2|ines|keep] [-r] [--trim]\n"
+    "            [--journal FILE | --no-journal] PATH...\n"
     "  Rewrites each header that is not the database's record, saving as set does, and\n"
     "  prints each change (fields, then bytes old -> new). A headerless image that matches\n"
     "  gets its header, the file rewritten whole (nothing lost on failure). Ambiguous\n"
@@ -578,8 +587,12 @@ inline constexpr const char* help_fix =
     "  --form ines       an iNES 1.0 header, where the record fits one (else refused)\n"
     "  --form keep       the file's form: NES 2.0 stays NES 2.0, any other becomes iNES\n"
     "  --trim            also remove the bytes after the ROM the database gives\n"
+    "  --journal FILE    the journal to record the run in (else a new one under\n"
+    "                    $XDG_STATE_HOME/tolvane); --no-journal keeps none\n"
     "  --dry-run         show the changes, write nothing\n"
-    "  --db FILE, -r     as for check\n";
+    "  --db FILE, -r     as for check\n"
+    "  'tolvane undo FILE' puts the run back; a file rewritten whole waits for it beside\n"
+    "  the new one as .NAME.kept-XXXXXX.\n";
 inline constexpr const char* help_pasofami =
     "\n"
     "tolvane pasofami FILE...\n"
@@ -599,12 +612,15 @@ inline constexpr const char* help_chr =
     "                        RRGGBB,RRGGBB,RRGGBB,RRGGBB for the indices 0 to 3\n";
 inline constexpr const char* help_to_nes =
     "\n"
-    "tolvane to-nes [OPTIONS] FILE...\n"
+    "tolvane to-nes [--db FILE] [OPTIONS] FILE...\n"
     "  Makes NAME.NES beside each Pasofami set (FILE its .PRM, with the .PRG and .CHR of\n"
     "  the same name in any letter case) or FAM file (any of the five layouts). The PRG and\n"
     "  CHR come back byte for byte; the iNES header from what the set or file records (the\n"
     "  .PRM's mirroring letter; mapper 0 for FAM layouts 1 to 3, 2 for 4 and 5) and the\n"
     "  options; a note says which fields were guessed.\n"
+    "  With a database (--db FILE, or as for check) whose record has the ROM, the header is\n"
+    "  the record's NES 2.0 header, the options given on top of it.\n"
+    "  --db FILE                         the header database\n"
     "  --mapper N                        the mapper, 0 to 255\n"
     "  --submapper N                     0 only: an iNES header holds no submapper\n"
     "  --mirroring h|v|4                 horizontal, vertical or four-screen\n"

@@ -227,6 +227,9 @@ TEST_F(Set, ShortNes2KeepsItsFieldsEvenWhereItReadsAsDirty) {
          "only mappers 0 to 15 read back; left as it is"},
         {"short NES 2.0 read as dirty: F1 before the mapper", short_dirty, {"--mapper", "5", "--clear-tag"}, "",
          short_tag},
+        {"short NES 2.0 read as dirty: no iNES from its fields", short_dirty, {"--form", "ines"}, "",
+         "--form refused: the file is shorter than its NES 2.0 sizes, so the header does not read as NES 2.0; left as "
+         "it is"},
         {"\"HACKED BY\": F1", hacked_by, {"--clear-tag"}, "", short_tag},
         {"dirty: F1", dirty, {"--clear-tag"}, "4E 45 53 1A 01 01 10 00 00 00 00 00 00 00 00 00", ""},
         {"dirty: a low mapper", dirty, {"--mapper", "5"}, "4E 45 53 1A 01 01 50 00 00 00 00 00 00 00 00 00", cleaned},
@@ -236,6 +239,44 @@ TEST_F(Set, ShortNes2KeepsItsFieldsEvenWhereItReadsAsDirty) {
          "--clear-tag refused: bytes 8 to 15 of an NES 2.0 header hold its fields, not a tag; left as it is"},
         {"NES 2.0: a low mapper", nes2, {"--mapper", "5"}, "4E 45 53 1A 01 01 51 09 00 00 07 00 00 00 00 00", ""},
         {"NES 2.0: a high mapper", nes2, {"--mapper", "200"}, "4E 45 53 1A 01 01 81 C9 00 00 07 00 00 00 00 00", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expect_set(c.before, c.options, c.after, c.message);
+    }
+}
+
+// --form says the header again in the other form, from what it says: the RAM iNES implies
+// written out as NES 2.0, and NES 2.0 as iNES only where iNES has a place for everything.
+TEST_F(Set, TheFormIsSaidAgainFromWhatTheHeaderSays) {
+    const std::string ines_battery = "4E 45 53 1A 01 01 43 00 00 00 00 00 00 00 00 00";
+    const std::string nes2_battery = "4E 45 53 1A 01 01 43 08 00 00 70 00 00 00 00 00";  // PRG-NVRAM 8K
+    const std::string ines_plain = "4E 45 53 1A 01 01 01 00 00 00 00 00 00 00 00 00";
+    const std::string archaic = "4E 45 53 1A 01 01 41 44 69 73 6B 44 75 64 65 21";  // "DiskDude!"
+    const struct {
+        const char* what;
+        std::string before;
+        std::vector<std::string> options;
+        std::string after;
+        std::string message;
+    } cases[] = {
+        {"iNES with a battery: PRG-NVRAM 8K", ines_battery, {"--form", "nes2"}, nes2_battery, ""},
+        {"iNES without: PRG-RAM 8K", ines_plain, {"--form", "nes2"},
+         "4E 45 53 1A 01 01 01 08 00 00 07 00 00 00 00 00", ""},
+        {"NES 2.0 that iNES says", nes2_battery, {"--form", "ines"}, ines_battery, ""},
+        {"NES 2.0 that iNES cannot say", "4E 45 53 1A 01 01 10 08 10 00 00 00 00 00 00 00", {"--form", "ines"}, "",
+         "--form ines refused: iNES has no place for submapper 1; left as it is"},
+        {"NES 2.0 stays", nes2_battery, {"--form", "nes2"}, c_unchanged(nes2_battery), ""},
+        {"iNES stays", ines_plain, {"--form", "ines"}, c_unchanged(ines_plain), ""},
+        {"leftovers go", archaic, {"--form", "ines"}, "4E 45 53 1A 01 01 41 00 00 00 00 00 00 00 00 00", ""},
+        {"NES 2.0 first, then its fields", ines_plain, {"--form", "nes2", "--prg-ram", "2048"},
+         "4E 45 53 1A 01 01 01 08 00 00 05 00 00 00 00 00", ""},
+        {"iNES last, after the others", "4E 45 53 1A 01 01 10 08 00 00 00 00 00 00 00 00",
+         {"--form", "ines", "--mapper", "4"}, "4E 45 53 1A 01 01 40 00 00 00 00 00 00 00 00 00", ""},
+        {"short NES 2.0 is refused: its fields are not read", "4E 45 53 1A 02 01 00 08 00 00 00 00 00 00 00 00",
+         {"--form", "ines"}, "",
+         "--form refused: the file is shorter than its NES 2.0 sizes, so the header does not read as NES 2.0; left as "
+         "it is"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -289,6 +330,8 @@ TEST_F(Set, UsageErrorsTouchNoFile) {
          "tolvane: --battery: 'yes' is neither on nor off (try 'tolvane set --help')\n"},
         {{"set", "--mirroring", "diagonal", "GAME.NES"},
          "tolvane: --mirroring: 'diagonal' is neither horizontal nor vertical (try 'tolvane set --help')\n"},
+        {{"set", "--form", "keep", "GAME.NES"},
+         "tolvane: --form: 'keep' is neither nes2 nor ines (try 'tolvane set --help')\n"},
         {{"set", "--battery", "on", "--frobnicate", "GAME.NES"},
          "tolvane: unexpected argument '--frobnicate' (try 'tolvane set --help')\n"},
         {{"set", "GAME.NES", "--mapper"}, "tolvane: --mapper needs a value (try 'tolvane set --help')\n"},

@@ -26,7 +26,7 @@ inline constexpr const char* unknown_error = "Unknown error";
 inline constexpr const char* tag_holds_nes2_fields =
     "F1 changed nothing: on NES 2.0, bytes 8 to 15 hold NES 2.0 fields.";
 inline constexpr const char* tag_of_short_nes2 =
-    "F1 changed nothing: bytes 8 to 15 hold NES 2.0 fields; the file is short.";
+    "F1 changed nothing: byte 7 marks NES 2.0, so bytes 8 to 15 are its fields.";
 inline constexpr const char* leftovers_cleaned =
     "Bytes 7 to 15 held leftovers: cleaned, so that the mapper reads back.";
 inline constexpr const char* submapper_taken_as_0 = "No submapper given: submapper 0.";
@@ -34,6 +34,8 @@ inline constexpr const char* nvram_claims_battery =
     "Battery off, but the PRG-NVRAM size still says battery-backed RAM.";
 inline constexpr const char* no_mapper_given = "Mapper not changed: no number was given.";
 inline constexpr const char* mapper_out_of_range = "Mapper not changed: the mapper number must be 0 to %d.";
+inline constexpr const char* mapper_not_read_back =
+    "Mapper not changed: bytes 12 to 15 are set, so only mappers 0 to 15 read back.";
 inline constexpr const char* no_submapper_given = "Mapper not changed: no submapper number was given.";
 inline constexpr const char* submapper_out_of_range =
     "Mapper not changed: the submapper number must be 0 to %d.";
@@ -136,6 +138,8 @@ inline constexpr const char* field_console = "\tConsole type:\t%s\n";
 inline constexpr const char* field_console_inst = "\tConsole type:\t%s, 8 KB INST-ROM after CHR\n";
 inline constexpr const char* form_ines_07 = "\tHeader form:\tiNES 0.7: byte 7 bits 2-3 set, read as iNES\n";
 inline constexpr const char* form_short_nes2 = "\tHeader form:\tNES 2.0, but its sizes exceed the file: read as iNES\n";
+inline constexpr const char* form_short_dirty_nes2 =
+    "\tHeader form:\tNES 2.0, but its sizes exceed the file: read as dirty\n";
 inline constexpr const char* form_dirty = "\tHeader form:\tdirty: bytes 12 to 15 are not zero\n";
 inline constexpr const char* form_archaic = "\tHeader form:\tarchaic: byte 7 bits 2-3 are 01\n";
 inline constexpr const char* field_leftovers = "\tLeftovers:\tbytes 7 to 15 are not read; F1 clears them\n";
@@ -190,7 +194,7 @@ inline constexpr const char* mark_trainer = "trainer";
 inline constexpr const char* mark_tag = "tag";
 inline constexpr const char* mark_nes2 = "NES 2.0";
 inline constexpr const char* mark_ines_07 = "iNES 0.7";
-inline constexpr const char* mark_short_nes2 = "NES 2.0 read as iNES";
+inline constexpr const char* mark_short_nes2 = "short NES 2.0";
 inline constexpr const char* mark_dirty = "dirty";
 inline constexpr const char* mark_archaic = "archaic";
 inline constexpr const char* mark_vs_system = "VS";
@@ -231,12 +235,15 @@ inline constexpr const char* set_left_as_it_is = "%s; left as it is";
 inline constexpr const char* set_tag_holds_fields =
     "--clear-tag refused: bytes 8 to 15 of an NES 2.0 header hold its fields, not a tag; left as it is";
 inline constexpr const char* set_tag_of_short_nes2 =
-    "--clear-tag refused: bytes 8 to 15 hold NES 2.0 fields (the file is shorter than its NES 2.0 sizes); "
-    "left as it is";
+    "--clear-tag refused: byte 7 marks NES 2.0, so bytes 8 to 15 hold its fields (though the file is shorter "
+    "than its NES 2.0 sizes); left as it is";
 inline constexpr const char* set_submapper_needs_nes2 =
     "--submapper refused: only an NES 2.0 header has a submapper; left as it is";
 inline constexpr const char* set_mapper_out_of_range =
     "--mapper refused: this header holds mappers 0 to 255 (NES 2.0: 0 to 4095); left as it is";
+inline constexpr const char* set_mapper_not_read_back =
+    "--mapper refused: bytes 12 to 15 are set, so the header reads as dirty, and its NES 2.0 fields are kept: "
+    "only mappers 0 to 15 read back; left as it is";
 // Notes after a file's line: written as shown, but worth knowing.
 inline constexpr const char* set_leftovers_cleaned =
     "note: bytes 7 to 15 held leftovers and were cleaned, so that the mapper reads back";
@@ -258,7 +265,8 @@ inline constexpr const char* expansion_words = "expansion device number from 0 t
 inline constexpr const char* set_needs_nes2 =
     "%s refused: the header is %s, and only NES 2.0 has this field; left as it is";
 inline constexpr const char* set_short_nes2 =
-    "%s refused: the file is shorter than its NES 2.0 sizes, so the header reads as iNES; left as it is";
+    "%s refused: the file is shorter than its NES 2.0 sizes, so the header does not read as NES 2.0; left as "
+    "it is";
 inline constexpr const char* set_no_nes2 = "--form nes2 refused: NES 2.0 has no place for %s; left as it is";
 inline constexpr const char* set_no_ines = "--form ines refused: iNES has no place for %s; left as it is";
 inline constexpr const char* set_not_a_ram_size = "%s refused: not a size NES 2.0 can hold; left as it is";

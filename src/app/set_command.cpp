@@ -29,6 +29,7 @@ std::string refusal_text(edit_refusal refused, const char* option, const header_
     case edit_refusal::submapper_needs_nes2: return text::set_submapper_needs_nes2;
     case edit_refusal::mapper_out_of_range:
     case edit_refusal::submapper_out_of_range: return text::set_mapper_out_of_range;
+    case edit_refusal::mapper_not_read_back: return text::set_mapper_not_read_back;
     case edit_refusal::needs_nes2: return formatted(text::set_needs_nes2, option, form_name(f.form));
     case edit_refusal::short_nes2: return formatted(text::set_short_nes2, option);
     case edit_refusal::not_a_ram_size: return formatted(text::set_not_a_ram_size, option);
@@ -89,7 +90,7 @@ std::vector<field_edit> field_edits(const set_options& o) {
 // fields are not read, and would be lost.
 std::string change_form(set_form form, image_header& h, std::uint64_t size) {
     const header_facts f = decode_header(h, size);
-    if (f.nes2_identifier && f.form != header_form::nes2) return formatted(text::set_short_nes2, "--form");
+    if (is_short_nes2(f)) return formatted(text::set_short_nes2, "--form");
     const bool to_nes2 = form == set_form::nes2;
     if (f.form == (to_nes2 ? header_form::nes2 : header_form::ines)) return "";
     const cartridge c = describe_cartridge(h, f);

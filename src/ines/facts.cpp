@@ -33,13 +33,12 @@ constexpr std::array<verdict_rule, 12> verdict_rules = {{
     {verdict::trainer, [](const header_facts& f) { return f.trainer; }},
     {verdict::tag,
      [](const header_facts& f) {
-         return (f.form == header_form::ines || (f.form == header_form::ines_07 && !f.nes2_identifier)) &&
-                !f.tag_empty;
+         return (f.form == header_form::ines || f.form == header_form::ines_07) && !is_short_nes2(f) && !f.tag_empty;
      }},
     {verdict::nes2, [](const header_facts& f) { return f.form == header_form::nes2; }},
-    {verdict::ines_07, [](const header_facts& f) { return f.form == header_form::ines_07 && !f.nes2_identifier; }},
-    {verdict::short_nes2, [](const header_facts& f) { return f.form == header_form::ines_07 && f.nes2_identifier; }},
-    {verdict::dirty, [](const header_facts& f) { return f.form == header_form::dirty; }},
+    {verdict::ines_07, [](const header_facts& f) { return f.form == header_form::ines_07 && !is_short_nes2(f); }},
+    {verdict::short_nes2, [](const header_facts& f) { return is_short_nes2(f); }},
+    {verdict::dirty, [](const header_facts& f) { return f.form == header_form::dirty && !is_short_nes2(f); }},
     {verdict::archaic, [](const header_facts& f) { return f.form == header_form::archaic; }},
     {verdict::vs_system, [](const header_facts& f) { return f.vs_system; }},
     {verdict::playchoice, [](const header_facts& f) { return f.playchoice; }},
@@ -95,12 +94,16 @@ header_facts decode_header(const image_header& h, std::uint64_t file_size) {
     f.console_text = console_description(h, f.form);
     f.vs_system = is_vs_system(h, f.form);
     f.playchoice = is_playchoice(h, f.form);
-    if (f.form == header_form::nes2) f.nes2 = nes2_fields_of(h);
+    if (f.form == header_form::nes2) {
+        f.nes2 = nes2_fields_of(h);
+        f.vs_ppu = vs_ppu_type(h);
+        f.vs_hardware = vs_hardware_type(h);
+    }
 
     lay_out_areas(h, f);
     f.logical_length = logical_length(h, f.form);
     f.claimed_length = claimed_length(h, f.form);
-    if (f.nes2_identifier && f.form != header_form::nes2) {
+    if (is_short_nes2(f)) {
         f.nes2_claimed_length = claimed_length(h, header_form::nes2);
     }
 
@@ -109,6 +112,8 @@ header_facts decode_header(const image_header& h, std::uint64_t file_size) {
     }
     return f;
 }
+
+bool is_short_nes2(const header_facts& f) { return f.nes2_identifier && f.form != header_form::nes2; }
 
 byte_range rom_data_area(const header_facts& f) {
     return {f.prg_area.offset, saturating_add(f.prg.bytes, f.chr.bytes)};

@@ -31,8 +31,24 @@ std::string spaced_hex(const bytes& data) {
 // A header an edit leaves as it was.
 std::string c_unchanged(const std::string& header) { return header + " unchanged"; }
 
+// One run of set on one image: the header before and the options; after is the header it gives
+// (c_unchanged(before) for the same), empty when the file is refused; message what follows the
+// name on standard error, the refusal or a note.
+struct set_case {
+    const char* what;
+    std::string before;
+    std::vector<std::string> options;
+    std::string after;
+    std::string message;
+};
+
 class Set : public Collection {
 protected:
+    void expect_set(const set_case& c) {
+        SCOPED_TRACE(c.what);
+        expect_set(c.before, c.options, c.after, c.message);
+    }
+
     // set with options on an image of the header before and a bank of PRG and CHR: after is the
     // header it gives (c_unchanged(before) for the same), empty when the file is refused; message
     // what follows the name on standard error, the refusal or a note.
@@ -148,13 +164,7 @@ TEST_F(Set, EditsFollowTheRulesOfEachHeaderForm) {
     const std::string short_nes2 = "4E 45 53 1A 01 01 20 18 00 01 00 00 00 00 00 00";
     const std::string dirty = "4E 45 53 1A 01 01 10 40 00 00 00 00 72 69 70 00";    // leftovers in 12 to 15
     const std::string archaic = "4E 45 53 1A 01 01 40 44 69 73 6B 44 75 64 65 21";  // "DiskDude!"
-    const struct {
-        const char* what;
-        std::string before;
-        std::vector<std::string> options;
-        std::string after;    // empty: refused
-        std::string message;  // after the name on standard error: the refusal, or a note
-    } cases[] = {
+    const set_case cases[] = {
         {"NES 2.0 keeps its fields from F1", nes2, {"--clear-tag"}, "",
          "--clear-tag refused: bytes 8 to 15 of an NES 2.0 header hold its fields, not a tag; left as it is"},
         {"NES 2.0 twelve-bit mapper", nes2, {"--mapper", "300"}, "4E 45 53 1A 01 01 C1 29 01 00 07 00 00 00 00 00",
@@ -176,8 +186,8 @@ TEST_F(Set, EditsFollowTheRulesOfEachHeaderForm) {
         {"short NES 2.0 keeps bytes 8 to 15", short_nes2, {"--mapper", "5"},
          "4E 45 53 1A 01 01 50 08 00 01 00 00 00 00 00 00", ""},
         {"short NES 2.0 keeps its fields from F1", short_nes2, {"--clear-tag"}, "",
-         "--clear-tag refused: bytes 8 to 15 hold NES 2.0 fields (the file is shorter than its NES 2.0 sizes); "
-         "left as it is"},
+         "--clear-tag refused: byte 7 marks NES 2.0, so bytes 8 to 15 hold its fields (though the file is shorter "
+         "than its NES 2.0 sizes); left as it is"},
         {"dirty: F1 cleans byte 7 too", dirty, {"--clear-tag"}, "4E 45 53 1A 01 01 10 00 00 00 00 00 00 00 00 00", ""},
         {"dirty: a mapper cleans the leftovers first", dirty, {"--mapper", "17"},
          "4E 45 53 1A 01 01 10 10 00 00 00 00 00 00 00 00",
@@ -188,10 +198,50 @@ TEST_F(Set, EditsFollowTheRulesOfEachHeaderForm) {
         {"archaic: F1 cleans bytes 7 to 15", archaic, {"--clear-tag", "--battery", "on"},
          "4E 45 53 1A 01 01 42 00 00 00 00 00 00 00 00 00", ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        expect_set(c.before, c.options, c.after, c.message);
-    }
+    for (const set_case& c : cases) expect_set(c);
+}
+
+// The NES 2.0 identifier in a file shorter than its sizes (257 PRG banks claimed), read as iNES
+// 0.7 or, with byte 12 set, as dirty: its bytes 8 to 15 stay NES 2.0 fields. Beside them, a
+// genuinely dirty header and an NES 2.0 header that fits.
+TEST_F(Set, ShortNes2KeepsItsFieldsEvenWhereItReadsAsDirty) {
+    const std::string short_nes2 = "4E 45 53 1A 01 01 40 08 10 01 07 07 00 00 00 00";
+    const std::string short_dirty = "4E 45 53 1A 01 01 40 08 10 01 07 07 01 00 00 00";  // and PAL
+    const std::string dirty = "4E 45 53 1A 01 01 10 40 00 00 00 00 72 69 70 00";
+    const std::string nes2 = "4E 45 53 1A 01 01 41 09 10 00 07 00 00 00 00 00";
+    const std::string hacked_by = "4E 45 53 1A 01 01 00 48 41 43 4B 45 44 20 42 59";  // 'H' is 0x48
+    const std::string short_tag =
+        "--clear-tag refused: byte 7 marks NES 2.0, so bytes 8 to 15 hold its fields (though the file is shorter "
+        "than its NES 2.0 sizes); left as it is";
+    const std::string cleaned = "note: bytes 7 to 15 held leftovers and were cleaned, so that the mapper reads back";
+    const set_case cases[] = {
+        {"short NES 2.0: F1", short_nes2, {"--clear-tag"}, "", short_tag},
+        {"short NES 2.0: a low mapper", short_nes2, {"--mapper", "5"}, "4E 45 53 1A 01 01 50 08 10 01 07 07 00 00 00 00",
+         ""},
+        {"short NES 2.0: a high mapper", short_nes2, {"--mapper", "200"},
+         "4E 45 53 1A 01 01 80 C8 10 01 07 07 00 00 00 00", ""},
+        {"short NES 2.0 read as dirty: F1", short_dirty, {"--clear-tag"}, "", short_tag},
+        {"short NES 2.0 read as dirty: a low mapper", short_dirty, {"--mapper", "5"},
+         "4E 45 53 1A 01 01 50 08 10 01 07 07 01 00 00 00", ""},
+        {"short NES 2.0 read as dirty: a high mapper", short_dirty, {"--mapper", "200"}, "",
+         "--mapper refused: bytes 12 to 15 are set, so the header reads as dirty, and its NES 2.0 fields are kept: "
+         "only mappers 0 to 15 read back; left as it is"},
+        {"short NES 2.0 read as dirty: F1 before the mapper", short_dirty, {"--mapper", "5", "--clear-tag"}, "",
+         short_tag},
+        {"short NES 2.0 read as dirty: no iNES from its fields", short_dirty, {"--form", "ines"}, "",
+         "--form refused: the file is shorter than its NES 2.0 sizes, so the header does not read as NES 2.0; left as "
+         "it is"},
+        {"\"HACKED BY\": F1", hacked_by, {"--clear-tag"}, "", short_tag},
+        {"dirty: F1", dirty, {"--clear-tag"}, "4E 45 53 1A 01 01 10 00 00 00 00 00 00 00 00 00", ""},
+        {"dirty: a low mapper", dirty, {"--mapper", "5"}, "4E 45 53 1A 01 01 50 00 00 00 00 00 00 00 00 00", cleaned},
+        {"dirty: a high mapper", dirty, {"--mapper", "200"}, "4E 45 53 1A 01 01 80 C0 00 00 00 00 00 00 00 00",
+         cleaned},
+        {"NES 2.0: F1", nes2, {"--clear-tag"}, "",
+         "--clear-tag refused: bytes 8 to 15 of an NES 2.0 header hold its fields, not a tag; left as it is"},
+        {"NES 2.0: a low mapper", nes2, {"--mapper", "5"}, "4E 45 53 1A 01 01 51 09 00 00 07 00 00 00 00 00", ""},
+        {"NES 2.0: a high mapper", nes2, {"--mapper", "200"}, "4E 45 53 1A 01 01 81 C9 00 00 07 00 00 00 00 00", ""},
+    };
+    for (const set_case& c : cases) expect_set(c);
 }
 
 // --form says the header again in the other form, from what it says: the RAM iNES implies
@@ -201,13 +251,7 @@ TEST_F(Set, TheFormIsSaidAgainFromWhatTheHeaderSays) {
     const std::string nes2_battery = "4E 45 53 1A 01 01 43 08 00 00 70 00 00 00 00 00";  // PRG-NVRAM 8K
     const std::string ines_plain = "4E 45 53 1A 01 01 01 00 00 00 00 00 00 00 00 00";
     const std::string archaic = "4E 45 53 1A 01 01 41 44 69 73 6B 44 75 64 65 21";  // "DiskDude!"
-    const struct {
-        const char* what;
-        std::string before;
-        std::vector<std::string> options;
-        std::string after;
-        std::string message;
-    } cases[] = {
+    const set_case cases[] = {
         {"iNES with a battery: PRG-NVRAM 8K", ines_battery, {"--form", "nes2"}, nes2_battery, ""},
         {"iNES without: PRG-RAM 8K", ines_plain, {"--form", "nes2"},
          "4E 45 53 1A 01 01 01 08 00 00 07 00 00 00 00 00", ""},
@@ -223,12 +267,10 @@ TEST_F(Set, TheFormIsSaidAgainFromWhatTheHeaderSays) {
          {"--form", "ines", "--mapper", "4"}, "4E 45 53 1A 01 01 40 00 00 00 00 00 00 00 00 00", ""},
         {"short NES 2.0 is refused: its fields are not read", "4E 45 53 1A 02 01 00 08 00 00 00 00 00 00 00 00",
          {"--form", "ines"}, "",
-         "--form refused: the file is shorter than its NES 2.0 sizes, so the header reads as iNES; left as it is"},
+         "--form refused: the file is shorter than its NES 2.0 sizes, so the header does not read as NES 2.0; left as "
+         "it is"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        expect_set(c.before, c.options, c.after, c.message);
-    }
+    for (const set_case& c : cases) expect_set(c);
 }
 
 TEST_F(Set, ARefusedEditWritesNoneOfTheOthers) {
@@ -346,8 +388,8 @@ TEST_F(Set, TheNes2FieldsTakeEachValueAndRefuseEveryOtherForm) {
         {dirty, {"--console", "1"}, "",
          "--console refused: the header is dirty, and only NES 2.0 has this field; left as it is"},
         {short_nes2, {"--expansion", "1"}, "",
-         "--expansion refused: the file is shorter than its NES 2.0 sizes, so the header reads as iNES; left as it "
-         "is"},
+         "--expansion refused: the file is shorter than its NES 2.0 sizes, so the header does not read as NES 2.0; "
+         "left as it is"},
         {nes2, {"--vs-ppu", "0"}, "",
          "--vs-ppu refused: the console type is not Vs. System (--console 1 sets it); left as it is"},
         {nes2_vs, {"--console", "0", "--vs-hardware", "1"}, "",

@@ -61,6 +61,23 @@ void lay_out_areas(const image_header& h, header_facts& f) {
     }
 }
 
+// The bits NES 2.0 reserves in bytes 12 to 15, which are zero in any NES 2.0 header [NES2]:
+// byte 12 beyond the timing, byte 14 beyond the misc ROM count, byte 15 beyond the expansion
+// device. Text left by an old tool ("HACKED BY" from byte 7, whose 'H' looks like the
+// identifier) sets them, so they tell its leftovers from the fields of a cut NES 2.0 file.
+constexpr std::array<std::pair<std::size_t, std::uint8_t>, 3> nes2_reserved_bits = {{
+    {12, 0xFC},
+    {14, 0xFC},
+    {15, 0xC0},
+}};
+
+bool nes2_reserved_bits_clear(const image_header& h) {
+    for (const auto& [offset, bits] : nes2_reserved_bits) {
+        if ((h.bytes[offset] & bits) != 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::uint64_t byte_range::end() const { return saturating_add(offset, length); }
@@ -70,7 +87,7 @@ bool header_facts::has(verdict v) const { return std::find(verdicts.begin(), ver
 header_facts decode_header(const image_header& h, std::uint64_t file_size) {
     header_facts f;
     f.form = form_of(h, file_size);
-    f.nes2_identifier = (h.bytes[mapper_high_offset] & form_bits) == nes2_bits;
+    f.nes2_identifier = (h.bytes[mapper_high_offset] & form_bits) == nes2_bits && nes2_reserved_bits_clear(h);
     f.file_size = file_size;
 
     f.prg = rom_size_of(h, f.form, rom_area::prg);

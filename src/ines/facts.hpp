@@ -40,8 +40,9 @@ enum class verdict {
 
 struct header_facts {
     header_form form = header_form::ines;
-    // Byte 7 bits 2-3 are the NES 2.0 identifier, whatever the form: while they are, bytes 8 to
-    // 15 hold NES 2.0 fields even where the file is too short for the header to read as NES 2.0.
+    // Byte 7 bits 2-3 are the NES 2.0 identifier, whatever the form, and the bits NES 2.0
+    // reserves in bytes 12 to 15 are clear: bytes 8 to 15 then hold NES 2.0 fields even where the
+    // file is too short for the header to read as NES 2.0.
     bool nes2_identifier = false;
     std::uint64_t file_size = 0;
 

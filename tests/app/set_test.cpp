@@ -231,7 +231,8 @@ TEST_F(Set, ShortNes2KeepsItsFieldsEvenWhereItReadsAsDirty) {
         {"short NES 2.0 read as dirty: no iNES from its fields", short_dirty, {"--form", "ines"}, "",
          "--form refused: the file is shorter than its NES 2.0 sizes, so the header does not read as NES 2.0; left as "
          "it is"},
-        {"\"HACKED BY\": F1", hacked_by, {"--clear-tag"}, "", short_tag},
+        {"\"HACKED BY\": leftovers, which F1 clears", hacked_by, {"--clear-tag"},
+         "4E 45 53 1A 01 01 00 00 00 00 00 00 00 00 00 00", ""},
         {"dirty: F1", dirty, {"--clear-tag"}, "4E 45 53 1A 01 01 10 00 00 00 00 00 00 00 00 00", ""},
         {"dirty: a low mapper", dirty, {"--mapper", "5"}, "4E 45 53 1A 01 01 50 00 00 00 00 00 00 00 00 00", cleaned},
         {"dirty: a high mapper", dirty, {"--mapper", "200"}, "4E 45 53 1A 01 01 80 C0 00 00 00 00 00 00 00 00",

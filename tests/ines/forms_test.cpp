@@ -555,8 +555,8 @@ TEST(Verdicts, FollowTheFormsSizesAndName) {
          {v::dirty}},
         {"NES 2.0 truncated, byte 12 set: short NES 2.0, not dirty", "4E 45 53 1A 02 01 00 08 00 00 00 00 01 00 00 00",
          small_image - 1, {v::truncated, v::short_nes2}},
-        {"\"HACKED BY\" from byte 7: 'H' is the NES 2.0 identifier", "4E 45 53 1A 02 01 00 48 41 43 4B 45 44 20 42 59",
-         small_image, {v::short_nes2}},
+        {"\"HACKED BY\" from byte 7: 'H' looks like the NES 2.0 identifier, but 'D' sets byte 12's reserved bits",
+         "4E 45 53 1A 02 01 00 48 41 43 4B 45 44 20 42 59", small_image, {v::dirty}},
         {"archaic", "4E 45 53 1A 02 01 40 44 69 73 6B 44 75 64 65 21", small_image, {v::archaic}},
     };
     for (const verdict_case& c : cases) {

@@ -464,7 +464,7 @@ inline constexpr const char* take_layout = "Ctrl-R changed nothing: the record l
 inline constexpr const char* take_unreadable = "Ctrl-R changed nothing: the database or the image could not be read.";
 
 // The shells' completion: each subcommand in a line, and what its operands and option values are.
-inline constexpr const char* about_info = "one record per image: sizes, mapper, flags, checksums";
+inline constexpr const char* about_info = "one record per image (sizes, mapper, flags, checksums)";
 inline constexpr const char* about_set = "edit the headers in place";
 inline constexpr const char* about_fam = "write NAME.FAM beside each image";
 inline constexpr const char* about_pasofami = "write NAME.PRM, NAME.PRG and NAME.CHR beside each image";

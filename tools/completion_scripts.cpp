@@ -255,7 +255,7 @@ std::string zsh_words_array(const command_entry& command, const option_entry& o)
 
 std::string zsh_value_spec(const command_entry& command, const option_entry& o) {
     switch (o.value) {
-    case value_kind::number: return std::string(":") + text::value_number + ": ";
+    case value_kind::number: return std::string(":") + text::value_number + ":";
     case value_kind::word: return std::string(":") + o.name + ":compadd -a " + zsh_words_array(command, o);
     case value_kind::file: {
         const char* label = o.files == file_kind::journal   ? text::value_journal

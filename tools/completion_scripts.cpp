@@ -20,9 +20,9 @@ std::vector<const command_entry*> all_commands() {
 
 std::string joined(const std::vector<std::string>& parts, std::string_view between) {
     std::string all;
-    for (const std::string& part : parts) {
-        if (!all.empty()) all += between;
-        all += part;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) all += between;
+        all += parts[i];
     }
     return all;
 }
@@ -61,8 +61,8 @@ std::string replaced(std::string_view text, char from, std::string_view to) {
 
 // ---- bash -------------------------------------------------------------------------------------
 
-constexpr const char* bash_head = R"(# bash completion for tolvane, written by its build from the program's table of its command
-# line; do not edit.
+constexpr const char* bash_head = R"(# bash completion for tolvane, written by its build from the program's table of its
+# command line; do not edit.
 
 )";
 
@@ -299,7 +299,9 @@ std::string zsh_operand_spec(const operand_entry& operands) {
 
 std::string zsh_arguments(const command_entry& command, const char* indent) {
     std::string call = std::string(indent) + "_arguments -s -S :";
-    for (const option_entry& o : command.options) call += " \\\n" + std::string(indent) + "  " + zsh_option_spec(command, o);
+    for (const option_entry& o : command.options) {
+        call += " \\\n" + std::string(indent) + "  " + zsh_option_spec(command, o);
+    }
     call += " \\\n" + std::string(indent) + "  " + zsh_operand_spec(command.operands);
     return call;
 }
@@ -333,8 +335,8 @@ std::string zsh_body() {
 
 // ---- fish -------------------------------------------------------------------------------------
 
-constexpr const char* fish_head = R"(# fish completion for tolvane, written by its build from the program's table of its command
-# line; do not edit.
+constexpr const char* fish_head = R"(# fish completion for tolvane, written by its build from the program's table of its
+# command line; do not edit.
 
 )";
 
@@ -446,7 +448,8 @@ std::string fish_words_function() {
     for (const command_entry* c : all_commands()) {
         for (const option_entry& o : c->options) {
             if (o.value != value_kind::word) continue;
-            f += "        case " + fish_quoted(std::string("--") + o.name + " " + c->name) + "\n            printf '%s\\n'";
+            f += "        case " + fish_quoted(std::string("--") + o.name + " " + c->name) + "\n";
+            f += "            printf '%s\\n'";
             for (const std::string_view word : o.words()) f += " " + fish_quoted(word);
             f += "\n";
         }
@@ -457,7 +460,8 @@ std::string fish_words_function() {
 std::string fish_lines() {
     std::string lines = "\n# No file names but where a line below gives them.\ncomplete -c tolvane -f\n";
     for (const command_entry& c : subcommand_entries()) {
-        lines += "complete -c tolvane -n __tolvane_first -a " + fish_quoted(c.name) + " -d " + fish_quoted(c.about) + "\n";
+        lines += "complete -c tolvane -n __tolvane_first -a " + fish_quoted(c.name) + " -d " + fish_quoted(c.about) +
+                 "\n";
     }
     for (const command_entry* c : all_commands()) {
         lines += "\n";
@@ -468,7 +472,8 @@ std::string fish_lines() {
             for (const std::string& form : fish_value_forms(*c)) call.push_back(form);
             condition += "; and test (" + joined(call, " ") + ") = 0";
         }
-        lines += "complete -c tolvane -n " + fish_quoted(condition) + " -a " + fish_files_call(c->operands.files) + "\n";
+        lines += "complete -c tolvane -n " + fish_quoted(condition) + " -a " + fish_files_call(c->operands.files) +
+                 "\n";
     }
     return lines;
 }

@@ -102,7 +102,8 @@ protected:
     }
 
     std::vector<std::string> bash_completions(const std::vector<std::string>& words) const {
-        std::vector<std::string> argv = {"bash", "--norc", "--noprofile", TOLVANE_BASH_COMPLETE, bash_script, dir.path()};
+        std::vector<std::string> argv = {"bash", "--norc", "--noprofile", TOLVANE_BASH_COMPLETE, bash_script,
+                                         dir.path()};
         argv.insert(argv.end(), words.begin(), words.end());
         return lines_of(command_output(argv));
     }

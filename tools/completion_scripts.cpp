@@ -194,7 +194,10 @@ std::string bash_value(const option_entry& o) {
     }
     case value_kind::word: {
         std::string spec = "words";
-        for (const std::string_view word : o.words()) spec += "\n" + std::string(word);
+        for (const std::string_view word : o.words()) {
+            spec += '\n';
+            spec += word;
+        }
         return spec;
     }
     case value_kind::none: break;
@@ -450,7 +453,10 @@ std::string fish_words_function() {
             if (o.value != value_kind::word) continue;
             f += "        case " + fish_quoted(std::string("--") + o.name + " " + c->name) + "\n";
             f += "            printf '%s\\n'";
-            for (const std::string_view word : o.words()) f += " " + fish_quoted(word);
+            for (const std::string_view word : o.words()) {
+                f += ' ';
+                f += fish_quoted(word);
+            }
             f += "\n";
         }
     }

@@ -52,8 +52,8 @@ enum option_code : int {
 enum class file_kind { any, image, source, journal, picture };
 std::span<const std::string_view> endings_of(file_kind kind);
 
-// What an option's value is: none (a flag), a decimal number, one of its words (the NES 2.0
-// tables' options also take the number), or a file.
+// What an option's value is: none (a flag), a decimal number, one of its words (the options of
+// the NES 2.0 tables also take the number, --palette also four colours), or a file.
 enum class value_kind { none, number, word, file };
 
 using word_list = std::vector<std::string_view>;

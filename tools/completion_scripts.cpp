@@ -193,12 +193,12 @@ std::string bash_value(const option_entry& o) {
         return joined(parts, " ");
     }
     case value_kind::word: {
-        std::string spec = "words";
+        std::string described = "words";
         for (const std::string_view word : o.words()) {
-            spec += '\n';
-            spec += word;
+            described += '\n';
+            described += word;
         }
-        return spec;
+        return described;
     }
     case value_kind::none: break;
     }
@@ -244,7 +244,7 @@ std::string zsh_files_action(file_kind kind) {
     return "_files -g \"*.(#i)(" + joined(names, "|") + ")(-.)\"";
 }
 
-// A label in an _arguments spec, where ':' would end it.
+// A label in an argument of _arguments, where ':' would end it.
 std::string zsh_label(std::string_view label) { return replaced(label, ':', "\\:"); }
 
 // The local array that holds an option's words.
@@ -256,7 +256,7 @@ std::string zsh_words_array(const command_entry& command, const option_entry& o)
     return name;
 }
 
-std::string zsh_value_spec(const command_entry& command, const option_entry& o) {
+std::string zsh_value_part(const command_entry& command, const option_entry& o) {
     switch (o.value) {
     case value_kind::number: return std::string(":") + text::value_number + ":";
     case value_kind::word: return std::string(":") + o.name + ":compadd -a " + zsh_words_array(command, o);
@@ -272,7 +272,7 @@ std::string zsh_value_spec(const command_entry& command, const option_entry& o) 
 }
 
 // One option for _arguments: what it excludes, its forms, and its value.
-std::string zsh_option_spec(const command_entry& command, const option_entry& o) {
+std::string zsh_option_argument(const command_entry& command, const option_entry& o) {
     std::vector<std::string> forms;
     for (const std::string& form : forms_of(o)) {
         if (o.value == value_kind::none) {
@@ -283,19 +283,19 @@ std::string zsh_option_spec(const command_entry& command, const option_entry& o)
     }
     // --help and --version stand alone; a short and a long form exclude each other.
     const bool alone = o.code == opt_help || o.code == opt_version;
-    std::string spec;
+    std::string described;
     if (alone) {
-        spec = "'(- *)'";
+        described = "'(- *)'";
     } else if (forms.size() > 1) {
-        spec = shell_quoted("(" + joined(forms_of(o), " ") + ")");
+        described = shell_quoted("(" + joined(forms_of(o), " ") + ")");
     }
-    spec += forms.size() > 1 ? "{" + joined(forms, ",") + "}" : forms.front();
-    const std::string value = zsh_value_spec(command, o);
-    if (!value.empty()) spec += shell_quoted(value);
-    return spec;
+    described += forms.size() > 1 ? "{" + joined(forms, ",") + "}" : forms.front();
+    const std::string value = zsh_value_part(command, o);
+    if (!value.empty()) described += shell_quoted(value);
+    return described;
 }
 
-std::string zsh_operand_spec(const operand_entry& operands) {
+std::string zsh_operand_argument(const operand_entry& operands) {
     return shell_quoted((operands.single ? ":" : "*:") + zsh_label(operands.label) + ":" +
                        zsh_files_action(operands.files));
 }
@@ -303,9 +303,9 @@ std::string zsh_operand_spec(const operand_entry& operands) {
 std::string zsh_arguments(const command_entry& command, const char* indent) {
     std::string call = std::string(indent) + "_arguments -s -S :";
     for (const option_entry& o : command.options) {
-        call += " \\\n" + std::string(indent) + "  " + zsh_option_spec(command, o);
+        call += " \\\n" + std::string(indent) + "  " + zsh_option_argument(command, o);
     }
-    call += " \\\n" + std::string(indent) + "  " + zsh_operand_spec(command.operands);
+    call += " \\\n" + std::string(indent) + "  " + zsh_operand_argument(command.operands);
     return call;
 }
 

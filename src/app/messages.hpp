@@ -471,6 +471,30 @@ inline constexpr const char* take_ambiguous = "Ctrl-R changed nothing: records w
 inline constexpr const char* take_layout = "Ctrl-R changed nothing: the record lays the file out otherwise.";
 inline constexpr const char* take_unreadable = "Ctrl-R changed nothing: the database or the image could not be read.";
 
+// The shells' completion: each subcommand in a line, and what its operands and option values are.
+inline constexpr const char* about_info = "one record per image (sizes, mapper, flags, checksums)";
+inline constexpr const char* about_set = "edit the headers in place";
+inline constexpr const char* about_fam = "write NAME.FAM beside each image";
+inline constexpr const char* about_pasofami = "write NAME.PRM, NAME.PRG and NAME.CHR beside each image";
+inline constexpr const char* about_chr = "draw an image's tiles";
+inline constexpr const char* about_to_nes = "an image again from a Pasofami set or a FAM file";
+inline constexpr const char* about_undo = "put back what a set or fix run wrote";
+inline constexpr const char* about_check = "hold each header against the header database";
+inline constexpr const char* about_fix = "rewrite the headers the header database has otherwise";
+inline constexpr const char* operand_image = "image";
+inline constexpr const char* operand_images = "images";
+inline constexpr const char* operand_paths = "images or folders";
+inline constexpr const char* operand_sources = "Pasofami .PRM or FAM files";
+inline constexpr const char* operand_journal = "journal";
+inline constexpr const char* operand_subcommand = "subcommand";
+inline constexpr const char* value_number = "number";
+inline constexpr const char* value_file = "file";
+inline constexpr const char* value_journal = "journal";
+inline constexpr const char* value_picture = "PNG file";
+// The build's writer of the completion scripts.
+inline constexpr const char* completions_usage = "usage: make_completions FOLDER";
+inline constexpr const char* completions_cannot_write = "make_completions: cannot write %s: %s\n";
+
 // --help: the whole text, and the part of each subcommand for "tolvane SUBCOMMAND --help".
 inline constexpr const char* help_usage =
     "Usage: tolvane [--db FILE] [FILE]\n"

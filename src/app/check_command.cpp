@@ -98,7 +98,10 @@ void check_one(const std::string& path, const check_options& options, const head
 int run_check(const check_options& options) {
     return run_over_images(options.database, options.paths, options.recursive,
                            [&options](const std::string& path, const header_database& db, checksummer& sums,
-                                      batch_run& run) { check_one(path, options, db, sums, run); });
+                                      batch_run& run) {
+                               check_one(path, options, db, sums, run);
+                               return true;
+                           });
 }
 
 }  // namespace tolvane

@@ -67,13 +67,8 @@ void write_png(const chr_options& options, const opened_tiles& opened, const til
         run.problem(name, text::tiles_no_png_library);
         return;
     }
-    file_name output;
-    if (!copy_name(output.path, options.output->c_str())) {
-        run.problem(name, text::tiles_output_too_long);
-        return;
-    }
-    output.shown = output.path;
-    const char* path = output.path.data();
+    const std::string& output = *options.output;
+    const char* path = output.c_str();
     switch (output_slot_of(path)) {
     case output_slot::free: break;
     case output_slot::folder: run.problem(name, formatted(text::tiles_output_is_folder, path)); return;

@@ -6,13 +6,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <limits>
-#include <utility>
+#include <span>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "app/batch.hpp"
+#include "app/command_table.hpp"
 #include "app/dialogue.hpp"
 #include "app/messages.hpp"
 #include "app/text_layout.hpp"
@@ -33,158 +33,43 @@ namespace {
 const unsigned highest_any_mapper = highest_mapper(header_form::nes2);
 const unsigned highest_any_submapper = highest_submapper(header_form::nes2);
 
-// The values getopt_long gives for options without a one-letter form.
-enum long_only : int {
-    opt_version = 256,
-    opt_json,
-    opt_mapper,
-    opt_submapper,
-    opt_mirroring,
-    opt_four_screen,
-    opt_battery,
-    opt_clear_tag,
-    opt_dry_run,
-    opt_bank,
-    opt_prg,
-    opt_palette,
-    opt_prg_ram,
-    opt_prg_nvram,
-    opt_chr_ram,
-    opt_chr_nvram,
-    opt_timing,
-    opt_console,
-    opt_vs_ppu,
-    opt_vs_hardware,
-    opt_expansion,
-    opt_journal,
-    opt_no_journal,
-    opt_force,
-    opt_db,
-    opt_form,
-    opt_trim,
+// getopt_long's view of a command's options: its letters (a leading ':' makes a missing value
+// ':' rather than '?', so that the two errors differ) and its table, ended by a zero entry.
+struct getopt_tables {
+    std::string letters = ":";
+    std::vector<option> options;
 };
 
-// A leading ':' makes a missing value ':' rather than '?', so that the two errors differ.
-constexpr const char* top_letters = ":h";
-constexpr std::array<option, 4> top_options = {{
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, opt_version},
-    {"db", required_argument, nullptr, opt_db},
-    {nullptr, 0, nullptr, 0},
-}};
-constexpr const char* info_letters = ":hr";
-constexpr std::array<option, 4> info_options_table = {{
-    {"help", no_argument, nullptr, 'h'},
-    {"json", no_argument, nullptr, opt_json},
-    {"recursive", no_argument, nullptr, 'r'},
-    {nullptr, 0, nullptr, 0},
-}};
-constexpr const char* set_letters = ":h";
-constexpr std::array<option, 20> set_options_table = {{
-    {"help", no_argument, nullptr, 'h'},
-    {"mapper", required_argument, nullptr, opt_mapper},
-    {"submapper", required_argument, nullptr, opt_submapper},
-    {"mirroring", required_argument, nullptr, opt_mirroring},
-    {"four-screen", required_argument, nullptr, opt_four_screen},
-    {"battery", required_argument, nullptr, opt_battery},
-    {"clear-tag", no_argument, nullptr, opt_clear_tag},
-    {"dry-run", no_argument, nullptr, opt_dry_run},
-    {"prg-ram", required_argument, nullptr, opt_prg_ram},
-    {"prg-nvram", required_argument, nullptr, opt_prg_nvram},
-    {"chr-ram", required_argument, nullptr, opt_chr_ram},
-    {"chr-nvram", required_argument, nullptr, opt_chr_nvram},
-    {"timing", required_argument, nullptr, opt_timing},
-    {"console", required_argument, nullptr, opt_console},
-    {"vs-ppu", required_argument, nullptr, opt_vs_ppu},
-    {"vs-hardware", required_argument, nullptr, opt_vs_hardware},
-    {"expansion", required_argument, nullptr, opt_expansion},
-    {"journal", required_argument, nullptr, opt_journal},
-    {"no-journal", no_argument, nullptr, opt_no_journal},
-    {nullptr, 0, nullptr, 0},
-}};
-constexpr const char* convert_letters = ":h";
-constexpr std::array<option, 2> convert_options_table = {{
-    {"help", no_argument, nullptr, 'h'},
-    {nullptr, 0, nullptr, 0},
-}};
-constexpr const char* to_nes_letters = ":h";
-constexpr std::array<option, 7> to_nes_options_table = {{
-    {"help", no_argument, nullptr, 'h'},
-    {"mapper", required_argument, nullptr, opt_mapper},
-    {"submapper", required_argument, nullptr, opt_submapper},
-    {"mirroring", required_argument, nullptr, opt_mirroring},
-    {"battery", required_argument, nullptr, opt_battery},
-    {"force", no_argument, nullptr, opt_force},
-    {nullptr, 0, nullptr, 0},
-}};
-constexpr const char* undo_letters = ":h";
-constexpr std::array<option, 3> undo_options_table = {{
-    {"help", no_argument, nullptr, 'h'},
-    {"dry-run", no_argument, nullptr, opt_dry_run},
-    {nullptr, 0, nullptr, 0},
-}};
+getopt_tables getopt_tables_of(const command_entry& command) {
+    getopt_tables tables;
+    for (const option_entry& o : command.options) {
+        const int argument = o.value == value_kind::none ? no_argument : required_argument;
+        tables.options.push_back({o.name, argument, nullptr, o.code});
+        if (o.letter == 0) continue;
+        tables.letters += o.letter;
+        if (argument == required_argument) tables.letters += ':';
+    }
+    tables.options.push_back({nullptr, 0, nullptr, 0});
+    return tables;
+}
 
-constexpr const char* chr_letters = ":ho:";
-constexpr std::array<option, 6> chr_options_table = {{
-    {"help", no_argument, nullptr, 'h'},
-    {"output", required_argument, nullptr, 'o'},
-    {"bank", required_argument, nullptr, opt_bank},
-    {"prg", no_argument, nullptr, opt_prg},
-    {"palette", required_argument, nullptr, opt_palette},
-    {nullptr, 0, nullptr, 0},
-}};
 // Banks are counted in 32 bits: more than any file holds.
 constexpr unsigned highest_bank = 0xFFFFFFFF;
 
-constexpr const char* check_letters = ":hr";
-constexpr std::array<option, 5> check_options_table = {{
-    {"help", no_argument, nullptr, 'h'},
-    {"db", required_argument, nullptr, opt_db},
-    {"json", no_argument, nullptr, opt_json},
-    {"recursive", no_argument, nullptr, 'r'},
-    {nullptr, 0, nullptr, 0},
-}};
-constexpr const char* fix_letters = ":hr";
-constexpr std::array<option, 7> fix_options_table = {{
-    {"help", no_argument, nullptr, 'h'},
-    {"db", required_argument, nullptr, opt_db},
-    {"dry-run", no_argument, nullptr, opt_dry_run},
-    {"form", required_argument, nullptr, opt_form},
-    {"recursive", no_argument, nullptr, 'r'},
-    {"trim", no_argument, nullptr, opt_trim},
-    {nullptr, 0, nullptr, 0},
-}};
-
-struct subcommand {
-    const char* name;
-    parsed_command::kind which;
-    const char* help;
-    const char* letters;
-    const option* options;
-};
-constexpr std::array<subcommand, 9> subcommands = {{
-    {"info", parsed_command::kind::info, text::help_info, info_letters, info_options_table.data()},
-    {"set", parsed_command::kind::set, text::help_set, set_letters, set_options_table.data()},
-    {"fam", parsed_command::kind::fam, text::help_fam, convert_letters, convert_options_table.data()},
-    {"pasofami", parsed_command::kind::pasofami, text::help_pasofami, convert_letters, convert_options_table.data()},
-    {"chr", parsed_command::kind::chr, text::help_chr, chr_letters, chr_options_table.data()},
-    {"to-nes", parsed_command::kind::to_nes, text::help_to_nes, to_nes_letters, to_nes_options_table.data()},
-    {"undo", parsed_command::kind::undo, text::help_undo, undo_letters, undo_options_table.data()},
-    {"check", parsed_command::kind::check, text::help_check, check_letters, check_options_table.data()},
-    {"fix", parsed_command::kind::fix, text::help_fix, fix_letters, fix_options_table.data()},
-}};
-
-// --form's words, in the order of fix_form.
-constexpr std::array<const char*, 3> form_words = {"nes2", "ines", "keep"};
-
-bool read_form(const char* value, fix_form& form) {
-    for (std::size_t i = 0; i < form_words.size(); ++i) {
-        if (std::strcmp(value, form_words[i]) == 0) {
-            form = static_cast<fix_form>(i);
-            return true;
-        }
+// The index of value among words, or words.size() when it is none of them.
+std::size_t word_index(const char* value, std::span<const char* const> words) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (std::strcmp(value, words[i]) == 0) return i;
     }
-    return false;
+    return words.size();
+}
+
+// The same, in any letter case.
+std::size_t word_index_ignoring_case(const char* value, std::span<const char* const> words) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (equal_ignoring_case(value, words[i])) return i;
+    }
+    return words.size();
 }
 
 parsed_command answered(int status) {
@@ -205,20 +90,20 @@ parsed_command printed(const std::string& text) {
 
 std::string whole_help() {
     std::string all = std::string(text::help_usage) + text::help_interactive;
-    for (const subcommand& s : subcommands) all += s.help;
+    for (const command_entry& s : subcommand_entries()) all += s.help;
     return all;
 }
 
-// A usage error: the message and where to look, on standard error.
-parsed_command usage_error(const subcommand* sub, const std::string& message) {
-    const std::string where = sub != nullptr ? std::string(" ") + sub->name : "";
+// A usage error: the message and where to look (the subcommand's help, if any), on standard error.
+parsed_command usage_error(const command_entry& sub, const std::string& message) {
+    const std::string where = *sub.name != '\0' ? std::string(" ") + sub.name : "";
     std::fprintf(stderr, "%s: %s\n", text::program_name,
                  formatted(text::usage_error, message.c_str(), where.c_str()).c_str());
     return answered(status_usage_error);
 }
 
 // What getopt_long returned for an option it could not take.
-parsed_command option_error(const subcommand* sub, int returned, char** argv) {
+parsed_command option_error(const command_entry& sub, int returned, char** argv) {
     const char* given = argv[optind - 1];
     if (returned == ':') return usage_error(sub, formatted(text::needs_value, given));
     if (optopt != 0 && std::strncmp(given, "--", 2) != 0) {
@@ -228,20 +113,17 @@ parsed_command option_error(const subcommand* sub, int returned, char** argv) {
     return usage_error(sub, formatted(text::unexpected_argument, given));
 }
 
-// One of two words; false for anything else.
-bool read_choice(const char* value, const char* yes, const char* no, bool& chosen) {
-    if (std::strcmp(value, yes) == 0 || std::strcmp(value, no) == 0) {
-        chosen = std::strcmp(value, yes) == 0;
-        return true;
-    }
-    return false;
+// on or off; false for anything else.
+bool read_switch(const char* value, bool& on) {
+    const std::size_t i = word_index(value, switch_values);
+    if (i == switch_values.size()) return false;
+    on = i == 0;  // switch_values: on, off
+    return true;
 }
 
 // A value of an NES 2.0 table: its number (a reserved one is no value) or its name, in any
 // letter case; false for anything else.
-using table_name = const char* (*)(unsigned);
-bool read_table_value(const char* value, std::initializer_list<table_name> names, unsigned& number) {
-    constexpr unsigned table_size = 16;
+bool read_table_value(const char* value, std::span<const table_name> names, unsigned& number) {
     unsigned given = 0;
     if (parse_decimal(value, table_size - 1, given)) {
         for (const table_name name_of : names) {
@@ -264,22 +146,18 @@ bool read_table_value(const char* value, std::initializer_list<table_name> names
     return false;
 }
 
-// The three console types of byte 7 by the names the header screen gives them.
-const char* basic_console_name(unsigned type) {
-    return type <= static_cast<unsigned>(console_type::playchoice) ? console_name(static_cast<console_type>(type))
-                                                                   : nullptr;
+// "--" and the long name of the option of command that getopt_long gives as code.
+std::string option_name(const command_entry& command, int code) {
+    for (const option_entry& o : command.options) {
+        if (o.code == code) return std::string("--") + o.name;
+    }
+    return "";
 }
 
-// --timing's words, in the order of timing_mode.
-constexpr std::array<const char*, 4> timing_words = {"ntsc", "pal", "multi", "dendy"};
-
 // The value of one of the NES 2.0 options into options; an empty string, or the usage error.
-std::string take_nes2_value(int which, const char* value, set_options& options) {
-    std::string option_name;
-    for (const option& o : set_options_table) {
-        if (o.val == which && o.name != nullptr) option_name = std::string("--") + o.name;
-    }
-    const char* option = option_name.c_str();
+std::string take_nes2_value(const command_entry& sub, int which, const char* value, set_options& options) {
+    const std::string option_name_text = option_name(sub, which);
+    const char* option = option_name_text.c_str();
     unsigned number = 0;
     switch (which) {
     case opt_prg_ram:
@@ -294,28 +172,26 @@ std::string take_nes2_value(int which, const char* value, set_options& options) 
         *sizes[which - opt_prg_ram] = number;
         return "";
     }
-    case opt_timing:
-        for (std::size_t i = 0; i < timing_words.size(); ++i) {
-            if (equal_ignoring_case(value, timing_words[i])) {
-                options.timing = static_cast<timing_mode>(i);
-                return "";
-            }
-        }
-        return formatted(text::not_a_table_value, option, value, text::timing_words);
+    case opt_timing: {
+        const std::size_t i = word_index_ignoring_case(value, timing_values);
+        if (i == timing_values.size()) return formatted(text::not_a_table_value, option, value, text::timing_words);
+        options.timing = static_cast<timing_mode>(i);
+        return "";
+    }
     case opt_console:
-        if (!read_table_value(value, {extended_console_name, basic_console_name}, number)) {
+        if (!read_table_value(value, console_tables(), number)) {
             return formatted(text::not_a_table_value, option, value, text::console_words);
         }
         options.console = number;
         return "";
     case opt_vs_ppu:
-        if (!read_table_value(value, {vs_ppu_name}, number)) {
+        if (!read_table_value(value, vs_ppu_tables(), number)) {
             return formatted(text::not_a_table_value, option, value, text::vs_ppu_words);
         }
         options.vs_ppu = number;
         return "";
     case opt_vs_hardware:
-        if (!read_table_value(value, {vs_hardware_name}, number)) {
+        if (!read_table_value(value, vs_hardware_tables(), number)) {
             return formatted(text::not_a_table_value, option, value, text::vs_hardware_words);
         }
         options.vs_hardware = number;
@@ -339,30 +215,28 @@ std::string read_number(const char* option, const char* value, unsigned highest,
 }
 
 // The value of one of set's options into options; an empty string, or the usage error.
-std::string take_set_value(int which, const char* value, set_options& options) {
+std::string take_set_value(const command_entry& sub, int which, const char* value, set_options& options) {
     bool chosen = false;
     switch (which) {
     case opt_mapper: return read_number("--mapper", value, highest_any_mapper, options.mapper);
     case opt_submapper: return read_number("--submapper", value, highest_any_submapper, options.submapper);
-    case opt_mirroring:
-        if (!read_choice(value, "vertical", "horizontal", chosen)) {
-            return formatted(text::not_a_choice, "--mirroring", value, "horizontal", "vertical");
+    case opt_mirroring: {
+        const std::size_t i = word_index(value, mirroring_values);
+        if (i == mirroring_values.size()) {
+            return formatted(text::not_a_choice, "--mirroring", value, mirroring_values[0], mirroring_values[1]);
         }
-        options.vertical_mirroring = chosen;
+        options.vertical_mirroring = i == 1;  // mirroring_values: horizontal, vertical
         return "";
+    }
     case opt_four_screen:
     case opt_battery:
-        if (!read_choice(value, "on", "off", chosen)) {
-            return formatted(text::not_a_choice, which == opt_battery ? "--battery" : "--four-screen", value, "on",
-                             "off");
+        if (!read_switch(value, chosen)) {
+            return formatted(text::not_a_choice, which == opt_battery ? "--battery" : "--four-screen", value,
+                             switch_values[0], switch_values[1]);
         }
         (which == opt_battery ? options.battery : options.four_screen) = chosen;
         return "";
-    case opt_journal:
-        if (*value == '\0') return formatted(text::needs_value, "--journal");
-        options.journal.file = value;
-        return "";
-    default: return take_nes2_value(which, value, options);
+    default: return take_nes2_value(sub, which, value, options);
     }
 }
 
@@ -377,19 +251,18 @@ std::string take_to_nes_value(int which, const char* value, to_nes_options& opti
         if (!parse_decimal(value, 0, number)) return formatted(text::to_nes_submapper, value);
         return "";
     case opt_mirroring: {
-        constexpr std::array<std::pair<const char*, mirroring_kind>, 3> words = {{
-            {"h", mirroring_kind::horizontal}, {"v", mirroring_kind::vertical}, {"4", mirroring_kind::four_screen},
-        }};
-        for (const auto& [word, kind] : words) {
-            if (equal_ignoring_case(value, word)) {
-                options.mirroring = kind;
-                return "";
-            }
-        }
-        return formatted(text::not_a_mirroring, value);
+        // What each of to_nes_mirroring_values stands for.
+        constexpr std::array<mirroring_kind, to_nes_mirroring_values.size()> kinds = {
+            mirroring_kind::horizontal, mirroring_kind::vertical, mirroring_kind::four_screen};
+        const std::size_t i = word_index_ignoring_case(value, to_nes_mirroring_values);
+        if (i == kinds.size()) return formatted(text::not_a_mirroring, value);
+        options.mirroring = kinds[i];
+        return "";
     }
     case opt_battery:
-        if (!read_choice(value, "on", "off", chosen)) return formatted(text::not_a_choice, "--battery", value, "on", "off");
+        if (!read_switch(value, chosen)) {
+            return formatted(text::not_a_choice, "--battery", value, switch_values[0], switch_values[1]);
+        }
         options.battery = chosen;
         return "";
     }
@@ -397,9 +270,9 @@ std::string take_to_nes_value(int which, const char* value, to_nes_options& opti
 }
 
 // A value option of the subcommand being read.
-std::string take_value(parsed_command& c, int which, const char* value) {
+std::string take_value(const command_entry& sub, parsed_command& c, int which, const char* value) {
     if (c.which == parsed_command::kind::to_nes) return take_to_nes_value(which, value, c.to_nes);
-    return take_set_value(which, value, c.set);
+    return take_set_value(sub, which, value, c.set);
 }
 
 // The first argument that is not the option just read (getopt_long's optind is past it).
@@ -410,29 +283,45 @@ const char* other_argument(int argc, char** argv) {
     return "";
 }
 
-parsed_command parse_subcommand(const subcommand& sub, int argc, char** argv) {
+parsed_command parse_subcommand(const command_entry& sub, int argc, char** argv) {
     parsed_command c;
-    c.which = sub.which;
+    c.which = sub.kind;
     opterr = 0;  // the messages are the program's own
+    const getopt_tables tables = getopt_tables_of(sub);
     int got;
-    while ((got = getopt_long(argc, argv, sub.letters, sub.options, nullptr)) != -1) {
+    while ((got = getopt_long(argc, argv, tables.letters.c_str(), tables.options.data(), nullptr)) != -1) {
         switch (got) {
-        case 'h':
-            if (argc > 2) return usage_error(&sub, formatted(text::unexpected_argument, other_argument(argc, argv)));
+        case opt_help:
+            if (argc > 2) return usage_error(sub, formatted(text::unexpected_argument, other_argument(argc, argv)));
             return printed(std::string(text::usage_label) + (sub.help + 1));
         case opt_json: c.info.json = true; break;
-        case 'r': c.info.recursive = true; break;
+        case opt_recursive: c.info.recursive = true; break;
         case opt_clear_tag: c.set.clear_tag = true; break;
         case opt_dry_run:
             (c.which == parsed_command::kind::undo ? c.undo.dry_run : c.set.dry_run) = true;
             break;
-        case opt_no_journal: c.set.journal.skip = true; break;
-        case opt_force: c.to_nes.force = true; break;
-        case opt_db: c.check.database = c.fix.database = std::string(optarg); break;
-        case opt_trim: c.fix.trim = true; break;
-        case opt_form:
-            if (!read_form(optarg, c.fix.form)) return usage_error(&sub, formatted(text::not_a_form, optarg));
+        case opt_journal:
+            if (*optarg == '\0') return usage_error(sub, formatted(text::needs_value, "--journal"));
+            c.set.journal.file = c.fix.journal.file = std::string(optarg);
             break;
+        case opt_no_journal: c.set.journal.skip = c.fix.journal.skip = true; break;
+        case opt_force: c.to_nes.force = true; break;
+        case opt_db: c.check.database = c.fix.database = c.to_nes.database = std::string(optarg); break;
+        case opt_trim: c.fix.trim = true; break;
+        case opt_form: {
+            const bool for_set = c.which == parsed_command::kind::set;
+            const std::size_t count = for_set ? set_form_count : form_values.size();
+            const std::size_t i = word_index(optarg, std::span(form_values).first(count));
+            if (i == count) {
+                return usage_error(sub, formatted(for_set ? text::not_a_set_form : text::not_a_form, optarg));
+            }
+            if (for_set) {
+                c.set.form = static_cast<set_form>(i);
+            } else {
+                c.fix.form = static_cast<fix_form>(i);
+            }
+            break;
+        }
         case opt_mapper:
         case opt_submapper:
         case opt_mirroring:
@@ -446,49 +335,51 @@ parsed_command parse_subcommand(const subcommand& sub, int argc, char** argv) {
         case opt_console:
         case opt_vs_ppu:
         case opt_vs_hardware:
-        case opt_expansion:
-        case opt_journal: {
-            const std::string refused = take_value(c, got, optarg);
-            if (!refused.empty()) return usage_error(&sub, refused);
+        case opt_expansion: {
+            const std::string refused = take_value(sub, c, got, optarg);
+            if (!refused.empty()) return usage_error(sub, refused);
             break;
         }
-        case 'o': c.chr.output = optarg; break;
+        case opt_output:
+            if (*optarg == '\0') return usage_error(sub, formatted(text::needs_value, "--output"));
+            c.chr.output = optarg;
+            break;
         case opt_prg: c.chr.prg = true; break;
         case opt_bank: {
             unsigned bank = 0;
             if (!parse_decimal(optarg, highest_bank, bank)) {
-                return usage_error(&sub, formatted(text::not_a_number, "--bank", optarg, static_cast<long>(highest_bank)));
+                return usage_error(sub, formatted(text::not_a_number, "--bank", optarg, static_cast<long>(highest_bank)));
             }
             c.chr.bank = bank;
             break;
         }
         case opt_palette:
-            if (!read_tile_palette(optarg, c.chr.palette)) return usage_error(&sub, formatted(text::tiles_bad_palette, optarg));
+            if (!read_tile_palette(optarg, c.chr.palette)) return usage_error(sub, formatted(text::tiles_bad_palette, optarg));
             break;
-        default: return option_error(&sub, got, argv);
+        default: return option_error(sub, got, argv);
         }
     }
     std::vector<std::string> operands(argv + optind, argv + argc);
     if (operands.empty()) {
-        if (c.which == parsed_command::kind::undo) return usage_error(&sub, text::needs_one_journal);
+        if (c.which == parsed_command::kind::undo) return usage_error(sub, text::needs_one_journal);
         const bool takes_paths = c.which == parsed_command::kind::info || c.which == parsed_command::kind::check ||
                                  c.which == parsed_command::kind::fix;
-        return usage_error(&sub, takes_paths ? text::needs_paths : text::needs_files);
+        return usage_error(sub, takes_paths ? text::needs_paths : text::needs_files);
     }
     switch (c.which) {
     case parsed_command::kind::info: c.info.paths = std::move(operands); break;
     case parsed_command::kind::set:
-        if (!c.set.edits_anything()) return usage_error(&sub, text::set_nothing_to_change);
-        if (c.set.journal.file && c.set.journal.skip) return usage_error(&sub, text::journal_both_choices);
+        if (!c.set.edits_anything()) return usage_error(sub, text::set_nothing_to_change);
+        if (c.set.journal.file && c.set.journal.skip) return usage_error(sub, text::journal_both_choices);
         c.set.files = std::move(operands);
         break;
     case parsed_command::kind::chr:
-        if (operands.size() > 1) return usage_error(&sub, formatted(text::unexpected_argument, operands[1].c_str()));
+        if (operands.size() > 1) return usage_error(sub, formatted(text::unexpected_argument, operands[1].c_str()));
         c.chr.file = operands[0];
         break;
     case parsed_command::kind::to_nes: c.to_nes.files = std::move(operands); break;
     case parsed_command::kind::undo:
-        if (operands.size() > 1) return usage_error(&sub, formatted(text::unexpected_argument, operands[1].c_str()));
+        if (operands.size() > 1) return usage_error(sub, formatted(text::unexpected_argument, operands[1].c_str()));
         c.undo.journal = operands.front();
         break;
     case parsed_command::kind::check:
@@ -497,6 +388,7 @@ parsed_command parse_subcommand(const subcommand& sub, int argc, char** argv) {
         c.check.paths = std::move(operands);
         break;
     case parsed_command::kind::fix:
+        if (c.fix.journal.file && c.fix.journal.skip) return usage_error(sub, text::journal_both_choices);
         c.fix.dry_run = c.set.dry_run;
         c.fix.recursive = c.info.recursive;
         c.fix.paths = std::move(operands);
@@ -510,7 +402,7 @@ parsed_command parse_subcommand(const subcommand& sub, int argc, char** argv) {
 
 parsed_command parse_command_line(int argc, char** argv) {
     if (argc > 1) {
-        for (const subcommand& sub : subcommands) {
+        for (const command_entry& sub : subcommand_entries()) {
             if (std::strcmp(argv[1], sub.name) == 0) return parse_subcommand(sub, argc - 1, argv + 1);
         }
     }
@@ -518,24 +410,26 @@ parsed_command parse_command_line(int argc, char** argv) {
     // name such as "info" opens that file).
     opterr = 0;
     std::optional<std::string> database;
+    const command_entry& program = program_entry();
+    const getopt_tables tables = getopt_tables_of(program);
     int got;
-    while ((got = getopt_long(argc, argv, top_letters, top_options.data(), nullptr)) != -1) {
+    while ((got = getopt_long(argc, argv, tables.letters.c_str(), tables.options.data(), nullptr)) != -1) {
         switch (got) {
-        case 'h':
+        case opt_help:
         case opt_version:
             // An answer straight away takes nothing else: an argument after it is a mistake.
-            if (argc > 2) return usage_error(nullptr, formatted(text::unexpected_argument, other_argument(argc, argv)));
-            return got == 'h' ? printed(whole_help())
+            if (argc > 2) return usage_error(program, formatted(text::unexpected_argument, other_argument(argc, argv)));
+            return got == opt_help ? printed(whole_help())
                               : printed(std::string(text::program_name) + " " + program_version + "\n");
         case opt_db: database = std::string(optarg); break;
-        default: return option_error(nullptr, got, argv);
+        default: return option_error(program, got, argv);
         }
     }
     parsed_command c;
     c.which = parsed_command::kind::interactive;
     c.database = database;
     if (optind < argc) c.file = argv[optind];
-    if (optind + 1 < argc) return usage_error(nullptr, formatted(text::unexpected_argument, argv[optind + 1]));
+    if (optind + 1 < argc) return usage_error(program, formatted(text::unexpected_argument, argv[optind + 1]));
     return c;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/chr_command.hpp"
+#include "app/command_table.hpp"
 #include "app/check_command.hpp"
 #include "app/fix_command.hpp"
 #include "app/info_command.hpp"
@@ -18,7 +19,7 @@
 namespace tolvane {
 
 struct parsed_command {
-    enum class kind { answered, interactive, info, set, fam, pasofami, chr, to_nes, undo, check, fix };
+    using kind = command_kind;
     kind which = kind::answered;
     int status = 0;                    // answered: the exit status
     std::optional<std::string> file;   // interactive: the image to open first

@@ -95,9 +95,12 @@ afterwards clear_tag_command(editor& e) {
     return afterwards::redraw;
 }
 
-// Writes a mapper in range by the form's rules, and says when leftovers were cleaned for it.
+// Writes a mapper in range by the form's rules, and says when leftovers were cleaned for it, or
+// when the header cannot take it.
 void write_mapper(editor& e, unsigned mapper, std::optional<unsigned> submapper) {
-    if (set_mapper(e.working, e.facts, mapper, submapper).cleaned_leftovers) e.pending = {text::leftovers_cleaned};
+    const edit_result r = set_mapper(e.working, e.facts, mapper, submapper);
+    if (r.refused == edit_refusal::mapper_not_read_back) e.pending = {text::mapper_not_read_back};
+    if (r.cleaned_leftovers) e.pending = {text::leftovers_cleaned};
     decode_working(e);
 }
 

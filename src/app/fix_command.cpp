@@ -1,5 +1,6 @@
 #include "app/fix_command.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include "app/dialogue.hpp"
 #include "app/image_check.hpp"
 #include "app/messages.hpp"
+#include "app/run_journal.hpp"
 #include "app/text_layout.hpp"
 #include "files/copy_range.hpp"
 #include "files/image_file.hpp"
@@ -22,25 +24,6 @@ namespace {
 constexpr std::size_t copy_buffer_size = 1 << 16;
 
 std::string bytes_text(const image_header& h) { return hex_text(h.bytes, hex_case::upper, " "); }
-
-// One write that fix is about to make.
-struct planned_write {
-    const std::string& path;
-    file_identity identity;     // the file that was read, which alone is written
-    bool had_header = false;    // false: a headerless file, which gets its header
-    image_header before;        // its first 16 bytes as read (headerless: its first bytes)
-    image_header after;
-    bool rewritten = false;     // the whole file is rewritten (a header added, or bytes trimmed)
-};
-
-// JOURNAL: every write of fix passes here first, and only here. The run's journal records w
-// (path, identity, old and new 16 bytes, and for a rewritten file where its old content is kept)
-// before the write; false would stop the run before its first write. Until the journal is built,
-// nothing is recorded and every write goes ahead.
-bool record_before_write(const planned_write& w) {
-    static_cast<void>(w);
-    return true;
-}
 
 // What the record gives in the form asked: the header, or why there is none.
 encoded_header target_header(const checked_image& c, fix_form form) {
@@ -96,15 +79,17 @@ std::string write_problem(const write_result& r) {
 
 // The whole file written anew: target, then length bytes of the file read from data_start,
 // into a temporary file that takes the file's place only when complete and on the disk, and
-// only while the name still holds the file that was read. Empty when it worked.
+// only while the name still holds the file that was read. With a journal the old file stays
+// beside it under a hidden name, which the journal records before the new file takes the name,
+// for undo to put it back. Empty when it worked; stop is set when the journal could not record it.
 std::string rewrite_whole(const std::string& path, const checked_image& c, const image_header& target,
-                          std::uint64_t data_start, std::uint64_t length) {
-    file_name name;
-    if (!copy_name(name.path, path.c_str())) return text::fix_path_too_long;
-    name.shown = name.path;
+                          std::uint64_t data_start, std::uint64_t length, run_journal& journal, batch_run& run,
+                          bool& stop) {
     output_set outputs;
     int fd = -1;
-    write_result r = outputs.begin_replacement(name, c.image.identity, fd);
+    std::string kept;
+    write_result r = journal.records() ? outputs.begin_replacement_keeping(path, c.image.identity, fd, kept)
+                                       : outputs.begin_replacement(path, c.image.identity, fd);
     if (r.outcome != write_outcome::ok) return write_problem(r);
     if (!write_all(fd, target.bytes)) return write_problem({write_outcome::destination_failed, errno});
     std::vector<std::uint8_t> buffer(copy_buffer_size);
@@ -115,24 +100,46 @@ std::string rewrite_whole(const std::string& path, const checked_image& c, const
     case copy_outcome::source_failed: return with_reason(text::batch_cannot_read, error_text(copied.error));
     case copy_outcome::destination_failed: return write_problem({write_outcome::destination_failed, copied.error});
     }
-    // The old content goes once the new file takes its name: the new one is on the disk first.
-    if (fsync(fd) != 0) return write_problem({write_outcome::destination_failed, errno});
+    // The new file is on the disk before it takes the name.
+    struct stat written;
+    if (fsync(fd) != 0 || fstat(fd, &written) != 0) return write_problem({write_outcome::destination_failed, errno});
     r = outputs.finish_file();
     if (r.outcome != write_outcome::ok) return write_problem(r);
+    const image_header old_start = c.image.header;
+    if (!journal.record(file_rewritten(path, identity_of(written), old_start, target, kept, c.image.identity), path,
+                        run)) {
+        stop = true;
+        return "";
+    }
     r = outputs.commit();
     return r.outcome == write_outcome::ok ? "" : write_problem(r);
 }
 
-void fix_one(const std::string& path, const fix_options& options, const header_database& db, checksummer& sums,
-             batch_run& run) {
-    const checked_image c = check_image(path, db, sums);
+// The header written over the file's own, under the lock taken when it was opened, only while
+// it is still the one read. Empty when it worked; stop is set when the journal could not record
+// it.
+std::string write_header(const std::string& path, checked_image& c, const image_header& target, run_journal& journal,
+                         batch_run& run, bool& stop) {
+    if (!journal.record(header_written(path, c.image.identity, c.image.header, target), path, run)) {
+        stop = true;
+        return "";
+    }
+    return save_problem(write_header_if_unchanged(std::move(c.image.file), path.c_str(), c.image.header, target));
+}
+
+// False when the run must stop: its journal could not record a write.
+bool fix_one(const std::string& path, const fix_options& options, const header_database& db, checksummer& sums,
+             run_journal& journal, batch_run& run) {
+    int write_error = 0;
+    checked_image c = check_opened_image(
+        options.dry_run ? open_image(path.c_str()) : open_image_to_change(path.c_str(), write_error), db, sums);
     switch (c.verdict) {
-    case check_verdict::error: run.problem(path, c.problem); return;
-    case check_verdict::not_found: run.problem(path, text::fix_not_found); return;
+    case check_verdict::error: run.problem(path, c.problem); return true;
+    case check_verdict::not_found: run.problem(path, text::fix_not_found); return true;
     case check_verdict::ambiguous:
         run.problem(path, formatted(text::fix_ambiguous, static_cast<long>(c.match.records.size()),
                                     record_names(c.match, db).c_str()));
-        return;
+        return true;
     case check_verdict::ok:
     case check_verdict::differs:
     case check_verdict::headerless: break;
@@ -143,12 +150,12 @@ void fix_one(const std::string& path, const fix_options& options, const header_d
         const std::vector<encoding_refusal> refusal = {*encoded.refused};
         const bool ines = encoded.refused && options.form != fix_form::nes2;
         run.problem(path, formatted(ines ? text::fix_no_ines : text::fix_no_nes2, fields_text(refusal).c_str()));
-        return;
+        return true;
     }
     const image_header target = *encoded.header;
     if (!headerless && !record_layout_fits(c.image.facts, target, c.image.size, c.match)) {
         run.problem(path, text::fix_layout);
-        return;
+        return true;
     }
 
     // Trailing bytes are trimmed only where the ROM before them is the record's, byte for byte.
@@ -168,7 +175,7 @@ void fix_one(const std::string& path, const fix_options& options, const header_d
     if (!rewritten && target.bytes == c.image.header.bytes) {
         run.line(formatted(text::fix_unchanged, path.c_str()));
         tell_trailing();
-        return;
+        return true;
     }
 
     const std::string before = headerless ? std::string("-") : bytes_text(c.image.header);
@@ -177,26 +184,35 @@ void fix_one(const std::string& path, const fix_options& options, const header_d
                                        before.c_str(), bytes_text(target).c_str(),
                                        options.dry_run ? text::fix_dry_run : "");
     if (!options.dry_run) {
-        const planned_write w{path, c.image.identity, !headerless, c.image.header, target, rewritten};
-        if (!record_before_write(w)) return;
-        const std::string failed =
-            rewritten ? rewrite_whole(path, c, target, data_start, data_length)
-                      : save_problem(save_image_header(path.c_str(), c.image.identity, c.image.header, target));
+        if (write_error != 0) {
+            run.problem(path, with_reason(text::set_cannot_open, error_text(write_error)));
+            return true;
+        }
+        bool stop = false;
+        const std::string failed = rewritten
+                                       ? rewrite_whole(path, c, target, data_start, data_length, journal, run, stop)
+                                       : write_header(path, c, target, journal, run, stop);
+        if (stop) return false;
         if (!failed.empty()) {
             run.problem(path, failed);
-            return;
+            return true;
         }
     }
     run.line(line);
     tell_trailing();
+    return true;
 }
 
 }  // namespace
 
 int run_fix(const fix_options& options) {
-    return run_over_images(options.database, options.paths, options.recursive,
-                           [&options](const std::string& path, const header_database& db, checksummer& sums,
-                                      batch_run& run) { fix_one(path, options, db, sums, run); });
+    run_journal journal(options.journal, "fix");
+    return run_over_images(
+        options.database, options.paths, options.recursive,
+        [&](const std::string& path, const header_database& db, checksummer& sums, batch_run& run) {
+            return fix_one(path, options, db, sums, journal, run);
+        },
+        [&journal](batch_run& run) { journal.finish(run); });
 }
 
 }  // namespace tolvane

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/run_journal.hpp"
+
 namespace tolvane {
 
 // The form of the header written: the record's full NES 2.0 header, an iNES 1.0 header where the
@@ -18,6 +20,7 @@ struct fix_options {
     fix_form form = fix_form::nes2;
     bool recursive = false;
     bool trim = false;  // also remove bytes after the ROM the record gives
+    journal_choice journal;
     std::vector<std::string> paths;
 };
 

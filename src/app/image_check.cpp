@@ -20,8 +20,12 @@ check_verdict verdict_of(const header_record* record, const database_match& matc
 }
 
 checked_image check_image(const std::string& path, const header_database& db, checksummer& sums) {
+    return check_opened_image(open_image(path.c_str()), db, sums);
+}
+
+checked_image check_opened_image(opened_image image, const header_database& db, checksummer& sums) {
     checked_image c;
-    c.image = open_image(path.c_str());
+    c.image = std::move(image);
     const bool headerless = c.image.outcome == image_outcome::not_an_image;
     if (c.image.outcome != image_outcome::ok && !headerless) {
         c.problem = image_problem_text(c.image);
@@ -71,7 +75,7 @@ std::string record_names(const database_match& match, const header_database& db)
 }
 
 int run_over_images(const std::optional<std::string>& database, const std::vector<std::string>& paths,
-                    bool recursive, const image_action& one_image) {
+                    bool recursive, const image_action& one_image, const run_end& at_end) {
     const header_database* db = database_for_command(database);
     if (db == nullptr) return status_usage_error;
     const named_files collected = files_named(paths, recursive);
@@ -82,8 +86,9 @@ int run_over_images(const std::optional<std::string>& database, const std::vecto
     checksummer sums;
     for (const std::string& path : collected.files) {
         run.next_file();
-        one_image(path, *db, sums, run);
+        if (!one_image(path, *db, sums, run)) break;
     }
+    if (at_end) at_end(run);
     return run.finish();
 }
 

@@ -30,8 +30,9 @@ struct checked_image {
     std::string problem;                    // error: why, after "tolvane: NAME: "
 };
 
-// Opens path and checks it against db.
+// Opens path and checks it against db; or checks image, opened already (fix opens it to write).
 checked_image check_image(const std::string& path, const header_database& db, checksummer& sums);
+checked_image check_opened_image(opened_image image, const header_database& db, checksummer& sums);
 
 // The verdict of an image already open (the editor's), from its header and its checksums.
 check_verdict verdict_of(const header_record* record, const database_match& match, const header_comparison& c,
@@ -47,10 +48,12 @@ bool record_layout_fits(const header_facts& old_facts, const image_header& new_h
 std::string record_names(const database_match& match, const header_database& db);
 
 // A subcommand over the images that paths name, each held against the database given (or found):
-// one_image for each, in order. The exit status: 2 when the database cannot be had, else the run's.
-using image_action = std::function<void(const std::string& path, const header_database& db, checksummer& sums,
+// one_image for each, in order, until one returns false; then at_end. The exit status: 2 when
+// the database cannot be had, else the run's.
+using image_action = std::function<bool(const std::string& path, const header_database& db, checksummer& sums,
                                         batch_run& run)>;
+using run_end = std::function<void(batch_run& run)>;
 int run_over_images(const std::optional<std::string>& database, const std::vector<std::string>& paths,
-                    bool recursive, const image_action& one_image);
+                    bool recursive, const image_action& one_image, const run_end& at_end = {});
 
 }  // namespace tolvane

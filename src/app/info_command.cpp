@@ -36,7 +36,6 @@ struct image_record {
     std::optional<range_checksums> prg;
     std::optional<range_checksums> chr;
     std::optional<range_checksums> after_header;
-    image_header header;  // for what the decoded header leaves in its bytes: the Vs. PPU and hardware
     std::optional<std::string> error;        // the system's description, when unreadable
     std::string problem;                     // for standard error, when not a readable image
 };
@@ -76,7 +75,6 @@ image_record record_of(const std::string& path, checksummer& sums) {
     r.size = image.size;
     if (image.outcome == image_outcome::ok) {
         r.facts = image.facts;
-        r.header = image.header;
         for (const verdict v : image.facts.verdicts) r.verdicts.push_back(text_of(v));
     }
     const image_digests c = digest_image(sums, image.file.get(), image.size, r.facts ? &*r.facts : nullptr);
@@ -174,8 +172,8 @@ json json_of(const image_record& r) {
         {"chr_ram", nes2_fact([](const header_facts& f) { return f.nes2.chr_ram; })},
         {"chr_nvram", nes2_fact([](const header_facts& f) { return f.nes2.chr_nvram; })},
         {"timing", nes2_fact([](const header_facts& f) { return timing_name(f.nes2.timing); })},
-        {"vs_ppu", vs ? name_or_null(vs_ppu_name(vs_ppu_type(r.header))) : json(nullptr)},
-        {"vs_hardware", vs ? name_or_null(vs_hardware_name(vs_hardware_type(r.header))) : json(nullptr)},
+        {"vs_ppu", vs ? name_or_null(vs_ppu_name(r.facts->vs_ppu)) : json(nullptr)},
+        {"vs_hardware", vs ? name_or_null(vs_hardware_name(r.facts->vs_hardware)) : json(nullptr)},
         {"misc_roms", nes2_fact([](const header_facts& f) { return f.nes2.misc_rom_count; })},
         {"expansion_device", nes2_fact([](const header_facts& f) { return f.nes2.expansion_device; })},
         {"error", or_null(r.error, [](const std::string& e) { return e; })},

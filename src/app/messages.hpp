@@ -26,7 +26,7 @@ inline constexpr const char* unknown_error = "Unknown error";
 inline constexpr const char* tag_holds_nes2_fields =
     "F1 changed nothing: on NES 2.0, bytes 8 to 15 hold NES 2.0 fields.";
 inline constexpr const char* tag_of_short_nes2 =
-    "F1 changed nothing: bytes 8 to 15 hold NES 2.0 fields; the file is short.";
+    "F1 changed nothing: byte 7 marks NES 2.0, so bytes 8 to 15 are its fields.";
 inline constexpr const char* leftovers_cleaned =
     "Bytes 7 to 15 held leftovers: cleaned, so that the mapper reads back.";
 inline constexpr const char* submapper_taken_as_0 = "No submapper given: submapper 0.";
@@ -34,6 +34,8 @@ inline constexpr const char* nvram_claims_battery =
     "Battery off, but the PRG-NVRAM size still says battery-backed RAM.";
 inline constexpr const char* no_mapper_given = "Mapper not changed: no number was given.";
 inline constexpr const char* mapper_out_of_range = "Mapper not changed: the mapper number must be 0 to %d.";
+inline constexpr const char* mapper_not_read_back =
+    "Mapper not changed: bytes 12 to 15 are set, so only mappers 0 to 15 read back.";
 inline constexpr const char* no_submapper_given = "Mapper not changed: no submapper number was given.";
 inline constexpr const char* submapper_out_of_range =
     "Mapper not changed: the submapper number must be 0 to %d.";
@@ -135,6 +137,8 @@ inline constexpr const char* field_console = "\tConsole type:\t%s\n";
 inline constexpr const char* field_console_inst = "\tConsole type:\t%s, 8 KB INST-ROM after CHR\n";
 inline constexpr const char* form_ines_07 = "\tHeader form:\tiNES 0.7: byte 7 bits 2-3 set, read as iNES\n";
 inline constexpr const char* form_short_nes2 = "\tHeader form:\tNES 2.0, but its sizes exceed the file: read as iNES\n";
+inline constexpr const char* form_short_dirty_nes2 =
+    "\tHeader form:\tNES 2.0, but its sizes exceed the file: read as dirty\n";
 inline constexpr const char* form_dirty = "\tHeader form:\tdirty: bytes 12 to 15 are not zero\n";
 inline constexpr const char* form_archaic = "\tHeader form:\tarchaic: byte 7 bits 2-3 are 01\n";
 inline constexpr const char* field_leftovers = "\tLeftovers:\tbytes 7 to 15 are not read; F1 clears them\n";
@@ -189,7 +193,7 @@ inline constexpr const char* mark_trainer = "trainer";
 inline constexpr const char* mark_tag = "tag";
 inline constexpr const char* mark_nes2 = "NES 2.0";
 inline constexpr const char* mark_ines_07 = "iNES 0.7";
-inline constexpr const char* mark_short_nes2 = "NES 2.0 read as iNES";
+inline constexpr const char* mark_short_nes2 = "short NES 2.0";
 inline constexpr const char* mark_dirty = "dirty";
 inline constexpr const char* mark_archaic = "archaic";
 inline constexpr const char* mark_vs_system = "VS";
@@ -216,6 +220,7 @@ inline constexpr const char* not_a_choice = "%s: '%s': %s or %s";
 inline constexpr const char* needs_paths = "give at least one PATH";
 inline constexpr const char* needs_files = "give at least one FILE";
 inline constexpr const char* not_a_form = "--form: '%s' is none of nes2, ines and keep";
+inline constexpr const char* not_a_set_form = "--form: '%s': nes2 or ines";
 
 // tolvane set: the line per file and the refusals, after which the file is left as it was.
 inline constexpr const char* set_line = "%s: %s -> %s%s";
@@ -227,6 +232,7 @@ inline constexpr const char* set_tag_holds_fields = "--clear-tag refused: on NES
 inline constexpr const char* set_tag_of_short_nes2 = "--clear-tag refused: bytes 8-15 hold NES 2.0 fields; short file";
 inline constexpr const char* set_submapper_needs_nes2 = "--submapper refused: only an NES 2.0 header has a submapper";
 inline constexpr const char* set_mapper_out_of_range = "--mapper refused: this header holds 0 to 255 (NES 2.0: 4095)";
+inline constexpr const char* set_mapper_not_read_back = "--mapper refused: a dirty header reads back only mappers 0-15";
 // Notes after a file's line: written as shown, but worth knowing.
 inline constexpr const char* set_leftovers_cleaned = "note: bytes 7 to 15 cleaned of leftovers: the mapper reads back";
 inline constexpr const char* set_nvram_claims_battery =
@@ -244,7 +250,9 @@ inline constexpr const char* vs_ppu_words = "Vs. PPU type";
 inline constexpr const char* vs_hardware_words = "Vs. hardware type";
 inline constexpr const char* expansion_words = "expansion device";
 inline constexpr const char* set_needs_nes2 = "%s refused: NES 2.0 only; the header is %s";
-inline constexpr const char* set_short_nes2 = "%s refused: too short for NES 2.0, read as iNES";
+inline constexpr const char* set_short_nes2 = "%s refused: too short to read as NES 2.0";
+inline constexpr const char* set_no_nes2 = "--form nes2 refused: NES 2.0 cannot hold %s";
+inline constexpr const char* set_no_ines = "--form ines refused: iNES cannot hold %s";
 inline constexpr const char* set_not_a_ram_size = "%s refused: not a size NES 2.0 can hold";
 inline constexpr const char* set_value_out_of_range = "%s refused: NES 2.0 defines no such value";
 inline constexpr const char* set_needs_vs_system = "%s refused: only for Vs. System (--console 1)";
@@ -294,6 +302,11 @@ inline constexpr const char* to_nes_too_many_banks = "%s holds more than 255 ban
 inline constexpr const char* to_nes_no_prg = "%s is empty: the image would have no PRG ROM";
 inline constexpr const char* to_nes_no_fam_layout = "the file fits none of the five FAM layouts";
 inline constexpr const char* to_nes_guessed = "guessed: %s";
+inline constexpr const char* to_nes_from_database = "header from the database: %s";
+inline constexpr const char* to_nes_not_in_database = "not in the database";
+inline constexpr const char* to_nes_database_ambiguous = "%ld records of the database have this ROM (ambiguous)";
+inline constexpr const char* to_nes_database_misfit = "the record %s lays the ROM out otherwise; not used";
+inline constexpr const char* to_nes_no_checksums = "the checksums cannot be computed; the database is not used";
 inline constexpr const char* guessed_mapper = "mapper %d";
 inline constexpr const char* guessed_mirroring = "mirroring horizontal";
 inline constexpr const char* guessed_battery = "battery off";
@@ -323,7 +336,6 @@ inline constexpr const char* tiles_no_prg = "the image has no PRG ROM";
 inline constexpr const char* tiles_no_such_bank = "--bank %s: the image has %s %s banks of 8 KB (0 to %s)";
 inline constexpr const char* tiles_too_tall = "%s banks: more than a PNG holds (%s rows at most)";
 inline constexpr const char* tiles_no_png_library = "cannot write a PNG: package libspng0 is missing";
-inline constexpr const char* tiles_output_too_long = "the output name has more than 79 bytes; nothing was written";
 inline constexpr const char* tiles_output_not_regular = "cannot write %s: not a regular file; nothing was written";
 inline constexpr const char* tiles_output_is_folder = "cannot write %s: it is a folder; nothing was written";
 inline constexpr const char* tiles_output_is_image = "the output %s is the image itself; nothing was written";
@@ -407,7 +419,6 @@ inline constexpr const char* fix_no_nes2 = "NES 2.0 cannot hold %s; left as it i
 inline constexpr const char* fix_layout = "the record's trainer or ROM sizes differ; left as it is";
 inline constexpr const char* fix_trailing = "note: %s bytes after the ROM; --trim removes them";
 inline constexpr const char* fix_trailing_unproven = "note: %s bytes after the ROM kept (only PRG and CHR matched)";
-inline constexpr const char* fix_path_too_long = "the path is over 79 bytes: cannot rewrite it; left as it is";
 inline constexpr const char* fix_cannot_rewrite = "cannot rewrite the file (nothing changed)";
 
 // The editor with a database: one line on the header screen, and Ctrl-R.
@@ -426,6 +437,30 @@ inline constexpr const char* take_ambiguous = "Ctrl-R changed nothing: records w
 inline constexpr const char* take_layout = "Ctrl-R changed nothing: the record lays the file out otherwise.";
 inline constexpr const char* take_unreadable = "Ctrl-R changed nothing: the database or the image could not be read.";
 
+// The shells' completion: each subcommand in a line, and what its operands and option values are.
+inline constexpr const char* about_info = "one record per image (sizes, mapper, flags, checksums)";
+inline constexpr const char* about_set = "edit the headers in place";
+inline constexpr const char* about_fam = "write NAME.FAM beside each image";
+inline constexpr const char* about_pasofami = "write NAME.PRM, NAME.PRG and NAME.CHR beside each image";
+inline constexpr const char* about_chr = "draw an image's tiles";
+inline constexpr const char* about_to_nes = "an image again from a Pasofami set or a FAM file";
+inline constexpr const char* about_undo = "put back what a set or fix run wrote";
+inline constexpr const char* about_check = "hold each header against the header database";
+inline constexpr const char* about_fix = "rewrite the headers the header database has otherwise";
+inline constexpr const char* operand_image = "image";
+inline constexpr const char* operand_images = "images";
+inline constexpr const char* operand_paths = "images or folders";
+inline constexpr const char* operand_sources = "Pasofami .PRM or FAM files";
+inline constexpr const char* operand_journal = "journal";
+inline constexpr const char* operand_subcommand = "subcommand";
+inline constexpr const char* value_number = "number";
+inline constexpr const char* value_file = "file";
+inline constexpr const char* value_journal = "journal";
+inline constexpr const char* value_picture = "PNG file";
+// The build's writer of the completion scripts.
+inline constexpr const char* completions_usage = "usage: make_completions FOLDER";
+inline constexpr const char* completions_cannot_write = "make_completions: cannot write %s: %s\n";
+
 // --help: the whole text, and the part of each subcommand for "tolvane SUBCOMMAND --help",
 // which follows usage_label.
 inline constexpr const char* usage_label = "Usage: ";
@@ -437,7 +472,7 @@ inline constexpr const char* help_usage =
     "       tolvane pasofami FILE...\n"
     "       tolvane check [--db FILE] [--json] [-r] PATH...\n"
     "       tolvane fix [--db FILE] [--dry-run] [--form FORM] [-r] [--trim] PATH...\n"
-    "       tolvane to-nes [OPTIONS] FILE...\n"
+    "       tolvane to-nes [--db FILE] [OPTIONS] FILE...\n"
     "       tolvane undo [--dry-run] FILE\n"
     "       tolvane chr FILE [-o OUT.png] [--bank N] [--prg] [--palette P]\n"
     "       tolvane --help | --version\n";
@@ -512,6 +547,8 @@ inline constexpr const char* help_set =
     "  --vs-hardware N|NAME           Vs. System hardware: 0 to 6 (0 Unisystem, 5\n"
     "                                 Dual System)\n"
     "  --expansion N                  default expansion device, 0 to 127\n"
+    "  --form nes2|ines               the header said again as NES 2.0 (the RAM iNES\n"
+    "                                 implies written out) or as iNES, where it fits\n"
     "  --journal FILE                 the journal to record the run in (else a new\n"
     "                                 one under $XDG_STATE_HOME/tolvane)\n"
     "  --no-journal                   keep no journal\n"
@@ -538,7 +575,8 @@ inline constexpr const char* help_check =
     "  -r, --recursive   also the .NES files of every folder below\n";
 inline constexpr const char* help_fix =
     "\n"
-    "tolvane fix [--db FILE] [--dry-run] [--form FORM] [-r] [--trim] PATH...\n"
+    "tolvane fix [--db FILE] [--dry-run] [--form FORM] [-r] [--trim]\n"
+    "            [--journal FILE | --no-journal] PATH...\n"
     "  Rewrites each header that is not the database's record, saving as set does,\n"
     "  and prints each change (fields, then bytes old -> new). A headerless image\n"
     "  that matches gets its header, the file rewritten whole (nothing lost on\n"
@@ -549,8 +587,12 @@ inline constexpr const char* help_fix =
     "  --form keep       the file's form: NES 2.0 stays NES 2.0, any other becomes\n"
     "                    iNES\n"
     "  --trim            also remove the bytes after the ROM the database gives\n"
+    "  --journal FILE    the journal to record the run in (else a new one under\n"
+    "                    $XDG_STATE_HOME/tolvane); --no-journal keeps none\n"
     "  --dry-run         show the changes, write nothing\n"
-    "  --db FILE, -r     as for check\n";
+    "  --db FILE, -r     as for check\n"
+    "  'tolvane undo FILE' puts the run back; a file rewritten whole waits for it\n"
+    "  beside the new one as .NAME.kept-XXXXXX.\n";
 inline constexpr const char* help_pasofami =
     "\n"
     "tolvane pasofami FILE...\n"
@@ -570,13 +612,16 @@ inline constexpr const char* help_chr =
     "                        RRGGBB,RRGGBB,RRGGBB,RRGGBB for the indices 0 to 3\n";
 inline constexpr const char* help_to_nes =
     "\n"
-    "tolvane to-nes [OPTIONS] FILE...\n"
+    "tolvane to-nes [--db FILE] [OPTIONS] FILE...\n"
     "  Makes NAME.NES beside each Pasofami set (FILE its .PRM, with the .PRG and\n"
     "  .CHR of the same name in any letter case) or FAM file (any of the five\n"
     "  layouts). The PRG and CHR come back byte for byte; the iNES header from what\n"
     "  the set or file records (the .PRM's mirroring letter; mapper 0 for FAM\n"
     "  layouts 1 to 3, 2 for 4 and 5) and the options; a note says which fields were\n"
     "  guessed.\n"
+    "  With a database (--db FILE, or as for check) whose record has the ROM, the\n"
+    "  header is the record's NES 2.0 header, the options given on top of it.\n"
+    "  --db FILE                      the header database\n"
     "  --mapper N                     the mapper, 0 to 255\n"
     "  --submapper N                  0 only: an iNES header holds no submapper\n"
     "  --mirroring h|v|4              horizontal, vertical or four-screen\n"

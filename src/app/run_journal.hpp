@@ -30,6 +30,9 @@ public:
     // message is given, and the run must stop before this write.
     [[nodiscard]] bool record(const journal_entry& entry, const std::string& name, batch_run& run);
 
+    // Whether the run records its writes: false with --no-journal.
+    bool records() const { return !choice_.skip; }
+
     // At the end of the run: closes the journal and names it ("undo with: tolvane undo FILE").
     void finish(batch_run& run);
 

@@ -40,7 +40,7 @@ void show_quoted_bytes(const image_header& h, std::size_t first) {
 
 void show_utility_tag(const image_header& h, const header_facts& f) {
     print(text::field_tag);
-    if (f.form == header_form::nes2 || (f.form == header_form::ines_07 && f.nes2_identifier)) {
+    if (f.form == header_form::nes2 || is_short_nes2(f)) {
         print_line(text::tag_is_nes2_fields);
     } else if (f.form == header_form::dirty || f.form == header_form::archaic) {
         show_quoted_bytes(h, mapper_high_offset);
@@ -68,10 +68,10 @@ std::string ram_text(std::uint32_t bytes) {
 }
 
 // A Vs. System's hardware and PPU, or the console's most precise name.
-std::string nes2_console_text(const image_header& h, const header_facts& f) {
+std::string nes2_console_text(const header_facts& f) {
     if (f.console != console_type::vs_system) return f.console_text;
-    const char* hardware = vs_hardware_name(vs_hardware_type(h));
-    const char* ppu = vs_ppu_name(vs_ppu_type(h));
+    const char* hardware = vs_hardware_name(f.vs_hardware);
+    const char* ppu = vs_ppu_name(f.vs_ppu);
     return std::string(text::vs_prefix) + (hardware != nullptr ? hardware : text::reserved_vs_hardware) + ", " +
            (ppu != nullptr ? ppu : text::reserved_vs_ppu);
 }
@@ -98,7 +98,8 @@ extra_lines extra_lines_of(const header_facts& f) {
     case header_form::dirty:
     case header_form::archaic:
         e.add(extra_line::form);
-        e.add(extra_line::leftovers);
+        // A short NES 2.0 header's bytes 7 to 15 are its fields, which the tag's line names.
+        if (!is_short_nes2(f)) e.add(extra_line::leftovers);
         break;
     }
     if (f.form != header_form::nes2 && f.console != console_type::nes) e.add(extra_line::console);
@@ -106,21 +107,21 @@ extra_lines extra_lines_of(const header_facts& f) {
     return e;
 }
 
-void show_form_line(const image_header& h, const header_facts& f) {
+void show_form_line(const header_facts& f) {
     switch (f.form) {
     case header_form::ines: return;
-    case header_form::ines_07: print(f.nes2_identifier ? text::form_short_nes2 : text::form_ines_07); return;
+    case header_form::ines_07: print(is_short_nes2(f) ? text::form_short_nes2 : text::form_ines_07); return;
     case header_form::nes2:
-        print(f.inst_area.length != 0 ? text::form_nes2_inst : text::form_nes2, nes2_console_text(h, f).c_str());
+        print(f.inst_area.length != 0 ? text::form_nes2_inst : text::form_nes2, nes2_console_text(f).c_str());
         return;
-    case header_form::dirty: print(text::form_dirty); return;
+    case header_form::dirty: print(is_short_nes2(f) ? text::form_short_dirty_nes2 : text::form_dirty); return;
     case header_form::archaic: print(text::form_archaic); return;
     }
 }
 
-void show_extra_line(extra_line line, const image_header& h, const header_facts& f) {
+void show_extra_line(extra_line line, const header_facts& f) {
     switch (line) {
-    case extra_line::form: show_form_line(h, f); return;
+    case extra_line::form: show_form_line(f); return;
     case extra_line::console:
         print(f.inst_area.length != 0 ? text::field_console_inst : text::field_console, console_name(f.console));
         return;
@@ -214,7 +215,7 @@ void show_header_screen(const header_view& view, std::size_t rows_below) {
     print(text::field_four_page, in_use_or_none(f.four_screen));
     print(text::field_trainer, in_use_or_none(f.trainer));
     print(text::field_battery, in_use_or_none(f.battery));
-    for (std::size_t i = 0; i < extras.count; ++i) show_extra_line(extras.lines[i], h, f);
+    for (std::size_t i = 0; i < extras.count; ++i) show_extra_line(extras.lines[i], f);
     show_raw_bytes(h, view.loaded);
     if (!view.database.empty()) print(text::field_database, fitted_database_line(view.database).c_str());
 }

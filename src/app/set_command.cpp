@@ -5,11 +5,13 @@
 #include <utility>
 
 #include "app/batch.hpp"
+#include "app/database_text.hpp"
 #include "app/dialogue.hpp"
 #include "app/text_layout.hpp"
 #include "app/messages.hpp"
 #include "files/open_image.hpp"
 #include "ines/edits.hpp"
+#include "ines/header_encoding.hpp"
 #include "files/image_file.hpp"
 
 namespace tolvane {
@@ -27,6 +29,7 @@ std::string refusal_text(edit_refusal refused, const char* option, const header_
     case edit_refusal::submapper_needs_nes2: return text::set_submapper_needs_nes2;
     case edit_refusal::mapper_out_of_range:
     case edit_refusal::submapper_out_of_range: return text::set_mapper_out_of_range;
+    case edit_refusal::mapper_not_read_back: return text::set_mapper_not_read_back;
     case edit_refusal::needs_nes2: return formatted(text::set_needs_nes2, option, form_name(f.form));
     case edit_refusal::short_nes2: return formatted(text::set_short_nes2, option);
     case edit_refusal::not_a_ram_size: return formatted(text::set_not_a_ram_size, option);
@@ -41,11 +44,15 @@ struct edit_notes {
     bool cleaned_leftovers = false;
 };
 
-// An edit refused, the option that asked for it, and the header it was refused on.
+// An edit refused, the option that asked for it, and the header it was refused on; or, for
+// --form, the reason in words.
 struct refused_edit {
     edit_refusal refused = edit_refusal::none;
     const char* option = "";
     header_facts facts;
+    std::string reason;
+
+    bool any() const { return refused != edit_refusal::none || !reason.empty(); }
 };
 
 // One NES 2.0 field's edit, applied to the header as it stands when its option was given.
@@ -78,20 +85,42 @@ std::vector<field_edit> field_edits(const set_options& o) {
     };
 }
 
+// --form: the header said again in the form asked, from what it says; the reason when it cannot
+// be. A header already of that form stays as it is. A short NES 2.0 header is refused: its
+// fields are not read, and would be lost.
+std::string change_form(set_form form, image_header& h, std::uint64_t size) {
+    const header_facts f = decode_header(h, size);
+    if (is_short_nes2(f)) return formatted(text::set_short_nes2, "--form");
+    const bool to_nes2 = form == set_form::nes2;
+    if (f.form == (to_nes2 ? header_form::nes2 : header_form::ines)) return "";
+    const cartridge c = describe_cartridge(h, f);
+    const encoded_header encoded = to_nes2 ? encode_nes2(with_ines_ram_said(c)) : encode_ines(c);
+    if (!encoded.header) {
+        const std::vector<encoding_refusal> refusal = {*encoded.refused};
+        return formatted(to_nes2 ? text::set_no_nes2 : text::set_no_ines, fields_text(refusal).c_str());
+    }
+    h = *encoded.header;
+    return "";
+}
+
 // The edits in a fixed order, each by the rules of the header's form as it stands after the
-// ones before: the tag first, since on a dirty header clearing it also cleans byte 7, which
+// ones before: --form nes2 first, so that the NES 2.0 fields can then be set; the tag next, since on a dirty header clearing it also cleans byte 7, which
 // --mapper then sets; the flags of byte 6; then the NES 2.0 fields, the console type before the
-// Vs. System's fields that need it.
+// Vs. System's fields that need it; --form ines last, from all of them.
 refused_edit apply_edits(const set_options& o, image_header& h, std::uint64_t size, edit_notes& notes) {
+    if (o.form == set_form::nes2) {
+        const std::string refused = change_form(*o.form, h, size);
+        if (!refused.empty()) return {edit_refusal::none, "--form", {}, refused};
+    }
     if (o.clear_tag) {
         const header_facts f = decode_header(h, size);
         const edit_result cleared = clear_utility_tag(h, f);
-        if (cleared.refused != edit_refusal::none) return {cleared.refused, "--clear-tag", f};
+        if (cleared.refused != edit_refusal::none) return {cleared.refused, "--clear-tag", f, ""};
     }
     if (o.mapper || o.submapper) {
         const header_facts f = decode_header(h, size);
         const edit_result mapped = set_mapper(h, f, o.mapper.value_or(f.mapper), o.submapper);
-        if (mapped.refused != edit_refusal::none) return {mapped.refused, "--mapper", f};
+        if (mapped.refused != edit_refusal::none) return {mapped.refused, "--mapper", f, ""};
         notes.cleaned_leftovers = mapped.cleaned_leftovers;
     }
     if (o.vertical_mirroring) set_flag(h, flag_vertical_mirroring, *o.vertical_mirroring);
@@ -101,7 +130,11 @@ refused_edit apply_edits(const set_options& o, image_header& h, std::uint64_t si
         if (!edit.given) continue;
         const header_facts f = decode_header(h, size);
         const edit_result r = edit.apply(h, f);
-        if (r.refused != edit_refusal::none) return {r.refused, edit.option, f};
+        if (r.refused != edit_refusal::none) return {r.refused, edit.option, f, ""};
+    }
+    if (o.form == set_form::ines) {
+        const std::string refused = change_form(*o.form, h, size);
+        if (!refused.empty()) return {edit_refusal::none, "--form", {}, refused};
     }
     return {};
 }
@@ -115,19 +148,12 @@ void note_after(const set_options& o, const std::string& path, const header_fact
     if (nvram_given && !now.battery) run.note(path, text::set_nvram_without_battery);
 }
 
-// Denied writing, a file may still be read, to show that it needs no change.
-bool writing_denied(int error) { return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY; }
-
 // One open, read-write and locked, from the read to the write: two runs at once take turns,
 // and the header is written only while it is still the one read (another program may not lock).
 // False when the run must stop: its journal could not record the write.
 bool set_one(const set_options& o, const std::string& path, run_journal& journal, batch_run& run) {
     int write_error = 0;
-    opened_image image = open_image(path.c_str(), o.dry_run ? image_access::read : image_access::edit);
-    if (!o.dry_run && image.outcome == image_outcome::cannot_open && writing_denied(image.error)) {
-        write_error = image.error;
-        image = open_image(path.c_str());
-    }
+    opened_image image = o.dry_run ? open_image(path.c_str()) : open_image_to_change(path.c_str(), write_error);
     if (image.outcome != image_outcome::ok) {
         run.problem(path, formatted(text::set_left_as_it_is, image_problem_text(image).c_str()));
         return true;
@@ -136,8 +162,9 @@ bool set_one(const set_options& o, const std::string& path, run_journal& journal
     image_header after = before;
     edit_notes notes;
     const refused_edit refused = apply_edits(o, after, image.size, notes);
-    if (refused.refused != edit_refusal::none) {
-        run.problem(path, refusal_text(refused.refused, refused.option, refused.facts));
+    if (refused.any()) {
+        run.problem(path, !refused.reason.empty() ? refused.reason
+                                                  : refusal_text(refused.refused, refused.option, refused.facts));
         return true;
     }
     const bool changed = after.bytes != before.bytes;

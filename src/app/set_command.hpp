@@ -12,6 +12,9 @@
 
 namespace tolvane {
 
+// --form: the header rewritten as NES 2.0 from what it says, or as iNES where it can be.
+enum class set_form { nes2, ines };
+
 struct set_options {
     std::optional<unsigned> mapper;
     std::optional<unsigned> submapper;
@@ -33,11 +36,12 @@ struct set_options {
     std::optional<unsigned> vs_ppu;
     std::optional<unsigned> vs_hardware;
     std::optional<unsigned> expansion;
+    std::optional<set_form> form;
     journal_choice journal;
 
     bool edits_anything() const {
         return mapper || submapper || vertical_mirroring || four_screen || battery || clear_tag || prg_ram ||
-               prg_nvram || chr_ram || chr_nvram || timing || console || vs_ppu || vs_hardware || expansion;
+               prg_nvram || chr_ram || chr_nvram || timing || console || vs_ppu || vs_hardware || expansion || form;
     }
 };
 

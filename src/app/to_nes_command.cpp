@@ -7,13 +7,17 @@
 
 #include "app/batch.hpp"
 #include "app/convert_command.hpp"
+#include "app/database_session.hpp"
 #include "app/dialogue.hpp"
 #include "app/messages.hpp"
 #include "app/refusals.hpp"
 #include "app/text_layout.hpp"
+#include "files/checksums.hpp"
 #include "files/conversion_outputs.hpp"
+#include "files/header_database.hpp"
 #include "files/whole_file.hpp"
 #include "ines/fam.hpp"
+#include "ines/header_encoding.hpp"
 #include "ines/pasofami.hpp"
 
 namespace tolvane {
@@ -149,7 +153,62 @@ std::string guessed_text(const chosen_fields& chosen, bool padded_single_prg) {
     return all;
 }
 
-void to_nes_one(const to_nes_options& o, const std::string& name, batch_run& run) {
+// The record's cartridge with what the user gave on top: the options win over the database.
+cartridge with_options(cartridge c, const to_nes_options& o) {
+    if (o.mapper && *o.mapper != c.mapper) {
+        c.mapper = *o.mapper;
+        c.submapper = 0;
+    }
+    if (o.mirroring) {
+        c.four_screen = *o.mirroring == mirroring_kind::four_screen;
+        c.vertical_mirroring = *o.mirroring == mirroring_kind::vertical;
+    }
+    if (o.battery) c.battery = *o.battery;
+    return c;
+}
+
+// The header the database gives the image, when its ROM is there once and the record lays the
+// ROM out as it is written (no trainer, the same PRG and CHR sizes); else none, and a note on why.
+struct header_from_record {
+    std::optional<image_header> header;
+    std::string note;
+};
+
+header_from_record database_header(const header_database& db, const rebuilt_image& image, const to_nes_options& o) {
+    const std::span<const byte_span> all(image.banks);
+    const std::span<const byte_span> prg = all.first(all.size() - 1);
+    const byte_span chr = all.back();
+    std::uint64_t prg_size = 0;
+    for (const byte_span part : prg) prg_size += part.size();
+    image_keys keys;
+    keys.after_header_size = prg_size + chr.size();
+    sha1_digest chr_sha1{};
+    if (sha1_of_parts(all, keys.after_header) != checksum_outcome::ok ||
+        sha1_of_parts(prg, keys.prg.emplace()) != checksum_outcome::ok ||
+        sha1_of_parts(std::span<const byte_span>(&chr, 1), chr_sha1) != checksum_outcome::ok) {
+        return {std::nullopt, text::to_nes_no_checksums};
+    }
+    if (!chr.empty()) keys.chr = chr_sha1;
+    keys.chr_end = header_size + keys.after_header_size;
+    const database_match match = match_image(db, keys);
+    switch (match.outcome) {
+    case match_outcome::not_found: return {std::nullopt, text::to_nes_not_in_database};
+    case match_outcome::ambiguous:
+        return {std::nullopt, formatted(text::to_nes_database_ambiguous, static_cast<long>(match.records.size()))};
+    case match_outcome::found: break;
+    }
+    const header_record& record = db.record(match.records.front());
+    const encoded_header encoded = encode_nes2(with_options(record.cart, o));
+    const std::uint64_t size = header_size + keys.after_header_size;
+    if (!encoded.header) return {std::nullopt, formatted(text::to_nes_database_misfit, record.name.c_str())};
+    const header_facts f = decode_header(*encoded.header, size);
+    if (f.trainer || f.prg.bytes != prg_size || f.chr.bytes != chr.size()) {
+        return {std::nullopt, formatted(text::to_nes_database_misfit, record.name.c_str())};
+    }
+    return {encoded.header, formatted(text::to_nes_from_database, record.name.c_str())};
+}
+
+void to_nes_one(const to_nes_options& o, const header_database* db, const std::string& name, batch_run& run) {
     const auto refused = [&](const std::string& reason) {
         run.problem(name, formatted(text::convert_refused, reason.c_str()));
     };
@@ -169,7 +228,8 @@ void to_nes_one(const to_nes_options& o, const std::string& name, batch_run& run
     if (!problem.empty()) return refused(problem);
     const chosen_fields chosen = choose_fields(image.prg_banks, image.chr_banks, image.recorded,
                                                {o.mapper, o.mirroring, o.battery});
-    const image_header header = rebuilt_ines_header(chosen.fields);
+    const header_from_record from_record = db != nullptr ? database_header(*db, image, o) : header_from_record{};
+    const image_header header = from_record.header.value_or(rebuilt_ines_header(chosen.fields));
     std::vector<byte_span> parts = {byte_span(header.bytes)};
     parts.insert(parts.end(), image.banks.begin(), image.banks.end());
 
@@ -179,6 +239,8 @@ void to_nes_one(const to_nes_options& o, const std::string& name, batch_run& run
     if (written.outcome == write_outcome::ok) written = outputs.commit();
     if (written.outcome != write_outcome::ok) return run.problem(name, write_failure_message(written, output.path.data()));
     run.line(name + " -> " + output.path.data());
+    if (!from_record.note.empty()) run.note(name, from_record.note);
+    if (from_record.header) return;
     const std::string guessed = guessed_text(chosen, image.padded_single_prg);
     if (!guessed.empty()) run.note(name, formatted(text::to_nes_guessed, guessed.c_str()));
 }
@@ -186,10 +248,17 @@ void to_nes_one(const to_nes_options& o, const std::string& name, batch_run& run
 }  // namespace
 
 int run_to_nes(const to_nes_options& options) {
+    // A database is used when one is given or found; one that is named but cannot be read stops
+    // the run before any file, as for check.
+    const header_database* db = nullptr;
+    if (database_of_session(options.database).configured) {
+        db = database_for_command(options.database);
+        if (db == nullptr) return status_usage_error;
+    }
     batch_run run(options.files.size());
     for (const std::string& name : options.files) {
         run.next_file();
-        to_nes_one(options, name, run);
+        to_nes_one(options, db, name, run);
     }
     return run.finish();
 }

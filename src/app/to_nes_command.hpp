@@ -11,6 +11,7 @@
 namespace tolvane {
 
 struct to_nes_options {
+    std::optional<std::string> database;  // --db: the header from its record when the ROM matches
     std::optional<unsigned> mapper;
     std::optional<mirroring_kind> mirroring;
     std::optional<bool> battery;

@@ -40,6 +40,21 @@ struct digest_stream {
 
 byte_range to_end_of_file(std::uint64_t offset) { return {offset, end_of_file - offset}; }
 
+checksum_outcome sha1_of_parts(std::span<const std::span<const std::uint8_t>> parts, sha1_digest& sha1) {
+    const checksum_api* api = checksum_libraries();
+    if (api == nullptr) return checksum_outcome::unavailable;
+    EVP_MD_CTX* context = api->md_ctx_new();
+    if (context == nullptr) return checksum_outcome::sha1_failed;
+    bool ok = api->digest_init(context, api->sha1(), nullptr) == 1;
+    for (const std::span<const std::uint8_t> part : parts) {
+        ok = ok && api->digest_update(context, part.data(), part.size()) == 1;
+    }
+    unsigned size = 0;
+    ok = ok && api->digest_final(context, sha1.data(), &size) == 1 && size == sha1_size;
+    api->md_ctx_free(context);
+    return ok ? checksum_outcome::ok : checksum_outcome::sha1_failed;
+}
+
 struct checksummer::state {
     const checksum_api* api = checksum_libraries();
     std::vector<std::uint8_t> buffer = std::vector<std::uint8_t>(read_size);

@@ -53,6 +53,10 @@ struct ranges_result {
     std::vector<range_checksums> ranges;  // one for each range asked, in the same order
 };
 
+// The SHA-1 of bytes held in memory, parts one after the other as if one file: for an image made
+// again in memory. unavailable or sha1_failed when libcrypto cannot be had or fails.
+checksum_outcome sha1_of_parts(std::span<const std::span<const std::uint8_t>> parts, sha1_digest& sha1);
+
 // Holds the read buffer and the digest state, so that a run over many files sets them up once.
 class checksummer {
 public:

@@ -23,7 +23,7 @@ write_outcome outcome_of(write_status status) {
 template <typename Write>
 write_result write_output(int source_fd, const file_name& output, output_set& outputs, Write write) {
     int destination = -1;
-    const write_result begun = outputs.begin_file(output, destination);
+    const write_result begun = outputs.begin_file(output.path.data(), destination);
     if (begun.outcome != write_outcome::ok) return begun;
     file_sink sink(source_fd, destination);
     write_status status = write(sink);

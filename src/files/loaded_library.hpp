@@ -1,7 +1,7 @@
 #pragma once
 
-// The libraries the file layer loads on first use (libcrypto, libdeflate, expat): a function
-// found by name in one of them.
+// The libraries the file layer loads on first use (libcrypto, libdeflate, libspng, expat): a
+// function found by name in one of them.
 
 #include <dlfcn.h>
 

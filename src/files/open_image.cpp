@@ -37,4 +37,18 @@ opened_image open_image(const char* path, image_access access) {
     return image;
 }
 
+namespace {
+
+bool writing_denied(int error) { return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY; }
+
+}  // namespace
+
+opened_image open_image_to_change(const char* path, int& denied) {
+    denied = 0;
+    opened_image image = open_image(path, image_access::edit);
+    if (image.outcome != image_outcome::cannot_open || !writing_denied(image.error)) return image;
+    denied = image.error;
+    return open_image(path);
+}
+
 }  // namespace tolvane

@@ -38,4 +38,9 @@ struct opened_image {
 // and, in case the name changed in between, again on the open descriptor.
 opened_image open_image(const char* path, image_access access = image_access::read);
 
+// For a command that may write the image: opened for edit, or, where writing it is denied (a
+// read-only file or file system), opened to read, so that it can still be shown to need no
+// change; denied is then the system's reason, else 0.
+opened_image open_image_to_change(const char* path, int& denied);
+
 }  // namespace tolvane

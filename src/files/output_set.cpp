@@ -1,16 +1,19 @@
 #include "files/output_set.hpp"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "files/names.hpp"
 #include "files/temporary_files.hpp"
 
 namespace tolvane {
@@ -22,9 +25,18 @@ constexpr mode_t permission_bits = 0777;
 constexpr int tries_for_a_free_name = 100;
 constexpr std::size_t random_letters = 6;
 constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr const char* kept_infix = ".kept-";
 
-// ".NAME.FAM.x7Gq2k": hidden, never a .NES file, and unlikely to be anyone else's.
-void make_temporary_name(const char* entry, char* out, std::size_t size) {
+// entry cut, where needed, so that a name made from it fits the folder: at a character's start,
+// so that the name stays as readable as the entry.
+std::string entry_cut_to(const std::string& entry, std::size_t room) {
+    if (entry.size() <= room) return entry;
+    std::size_t length = room;
+    while (length > 0 && (static_cast<unsigned char>(entry[length]) & 0xC0) == 0x80) --length;
+    return entry.substr(0, length);
+}
+
+std::string random_letters_now() {
     std::array<unsigned char, random_letters> noise{};
     if (getrandom(noise.data(), noise.size(), GRND_NONBLOCK) != static_cast<ssize_t>(noise.size())) {
         // No random bytes to be had: the time will do, as O_EXCL settles any clash.
@@ -36,51 +48,65 @@ void make_temporary_name(const char* entry, char* out, std::size_t size) {
             seed = seed * 6364136223846793005u + 1442695040888963407u;
         }
     }
-    char suffix[random_letters + 1] = {};
-    for (std::size_t i = 0; i < random_letters; ++i) suffix[i] = letters[noise[i] % (sizeof letters - 1)];
-    std::snprintf(out, size, ".%s.%s", entry, suffix);
+    std::string suffix;
+    for (const unsigned char byte : noise) suffix += letters[byte % (sizeof letters - 1)];
+    return suffix;
+}
+
+// ".NAME.FAM.x7Gq2k": hidden, never a .NES file, and unlikely to be anyone else's.
+std::string temporary_name_for(const std::string& entry) {
+    const std::string suffix = random_letters_now();
+    return "." + entry_cut_to(entry, NAME_MAX - 2 - suffix.size()) + "." + suffix;
+}
+
+// ".NAME.NES.kept-x7Gq2k": where a replaced file stays.
+std::string kept_name_for(const std::string& entry) {
+    const std::string suffix = std::string(kept_infix) + random_letters_now();
+    return "." + entry_cut_to(entry, NAME_MAX - 1 - suffix.size()) + suffix;
+}
+
+bool name_taken_in(int folder, const std::string& entry) {
+    struct stat info;
+    return fstatat(folder, entry.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
 }
 
 }  // namespace
 
 output_set::~output_set() { remove_temporaries(); }
 
-write_result output_set::open_folder(const file_name& output) {
-    const std::size_t start = entry_start(output.path.data());
-    name_field folder{};
-    if (start == 0) {
-        folder[0] = '.';
-    } else {
-        // "/GAME.FAM" lies in "/", "ROMS/GAME.FAM" in "ROMS/".
-        std::memcpy(folder.data(), output.path.data(), start);
-    }
-    folder_ = open_file(folder.data(), O_RDONLY | O_DIRECTORY);
+write_result output_set::open_folder(const std::string& path) {
+    // "/GAME.FAM" lies in "/", "ROMS/GAME.FAM" in "ROMS/".
+    folder_path_ = path.substr(0, entry_start(path.c_str()));
+    folder_ = open_file(folder_path_.empty() ? "." : folder_path_.c_str(), O_RDONLY | O_DIRECTORY);
     if (!folder_.is_open()) return {write_outcome::cannot_open_destination, errno};
     return {};
 }
 
-write_result output_set::begin_file(const file_name& output, int& fd) {
+write_result output_set::begin_file(const std::string& path, int& fd) {
+    staged_file staged;
+    staged.entry = path.substr(entry_start(path.c_str()));
+    if (staged.entry.empty() || path.find('\0') != std::string::npos) {
+        return {write_outcome::cannot_open_destination, path.empty() ? ENOENT : EISDIR};
+    }
     if (!folder_.is_open()) {
-        const write_result opened = open_folder(output);
+        const write_result opened = open_folder(path);
         if (opened.outcome != write_outcome::ok) return opened;
     }
-    staged_file staged;
-    std::strcpy(staged.entry.data(), output.path.data() + entry_start(output.path.data()));
 
     struct stat old;
-    const bool has_old = fstatat(folder_.get(), staged.entry.data(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool has_old = fstatat(folder_.get(), staged.entry.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
     if (has_old && S_ISDIR(old.st_mode)) return {write_outcome::cannot_open_destination, EISDIR};
 
     for (int attempt = 0; attempt < tries_for_a_free_name && !staged.file.is_open(); ++attempt) {
-        make_temporary_name(staged.entry.data(), staged.temporary.data(), staged.temporary.size());
+        staged.temporary = temporary_name_for(staged.entry);
         const signals_held quiet;  // created and held in one step, for a signal to remove it
-        const int created = openat(folder_.get(), staged.temporary.data(),
+        const int created = openat(folder_.get(), staged.temporary.c_str(),
                                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, new_file_mode);
         if (created < 0 && errno == EEXIST) continue;
         if (created < 0) return {write_outcome::cannot_open_destination, errno};
         staged.file = file_descriptor(created);
-        if (!hold_temporary(folder_.get(), staged.temporary.data(), staged.slot)) {
-            unlinkat(folder_.get(), staged.temporary.data(), 0);
+        if (!hold_temporary(folder_.get(), staged.temporary.c_str(), staged.slot)) {
+            unlinkat(folder_.get(), staged.temporary.c_str(), 0);
             return {write_outcome::cannot_open_destination, EMFILE};
         }
     }
@@ -93,19 +119,33 @@ write_result output_set::begin_file(const file_name& output, int& fd) {
     return {};
 }
 
-write_result output_set::begin_replacement(const file_name& output, const file_identity& replaced, int& fd) {
+write_result output_set::begin_replacement(const std::string& path, const file_identity& replaced, int& fd) {
     // A file the user may not write is not replaced either, though its folder would allow it.
     if (!folder_.is_open()) {
-        const write_result opened = open_folder(output);
+        const write_result opened = open_folder(path);
         if (opened.outcome != write_outcome::ok) return opened;
     }
-    if (faccessat(folder_.get(), output.path.data() + entry_start(output.path.data()), W_OK, AT_EACCESS) != 0) {
+    if (faccessat(folder_.get(), path.c_str() + entry_start(path.c_str()), W_OK, AT_EACCESS) != 0) {
         return {write_outcome::cannot_open_destination, errno};
     }
-    const write_result begun = begin_file(output, fd);
+    const write_result begun = begin_file(path, fd);
     if (begun.outcome != write_outcome::ok) return begun;
     files_.back().replaces = true;
     files_.back().replaced = replaced;
+    return {};
+}
+
+write_result output_set::begin_replacement_keeping(const std::string& path, const file_identity& replaced, int& fd,
+                                                   std::string& kept) {
+    const write_result begun = begin_replacement(path, replaced, fd);
+    if (begun.outcome != write_outcome::ok) return begun;
+    staged_file& staged = files_.back();
+    for (int attempt = 0; attempt < tries_for_a_free_name && staged.kept.empty(); ++attempt) {
+        const std::string name = kept_name_for(staged.entry);
+        if (!name_taken_in(folder_.get(), name)) staged.kept = name;
+    }
+    if (staged.kept.empty()) return {write_outcome::cannot_open_destination, EEXIST};
+    kept = folder_path_ + staged.kept;
     return {};
 }
 
@@ -119,8 +159,8 @@ write_result output_set::finish_file() {
 
 output_set::placement output_set::replace_only(const staged_file& file, int& error) const {
     const int dir = folder_.get();
-    const char* temporary = file.temporary.data();
-    const char* entry = file.entry.data();
+    const char* temporary = file.temporary.c_str();
+    const char* entry = file.entry.c_str();
     struct stat old;
     if (fstatat(dir, entry, &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode) ||
         identity_of(old) != file.replaced) {
@@ -140,11 +180,69 @@ output_set::placement output_set::replace_only(const staged_file& file, int& err
     return placement::none;
 }
 
+// The file read gets a second name, the kept one, before the new file takes its place, so that
+// the name never lacks a file. A file system without hard links (FAT, exFAT) moves it there
+// instead, and the name is empty for a moment: never lost.
+output_set::placement output_set::replace_keeping(const staged_file& file, int& error) const {
+    const int dir = folder_.get();
+    const char* entry = file.entry.c_str();
+    const char* kept = file.kept.c_str();
+    const auto kept_is_the_file_read = [&] {
+        struct stat info;
+        return fstatat(dir, kept, &info, AT_SYMLINK_NOFOLLOW) == 0 && identity_of(info) == file.replaced;
+    };
+    struct stat old;
+    if (fstatat(dir, entry, &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode) ||
+        identity_of(old) != file.replaced) {
+        return placement::changed;
+    }
+    if (linkat(dir, entry, dir, kept, 0) == 0) {
+        if (!kept_is_the_file_read()) {
+            unlinkat(dir, kept, 0);
+            return placement::changed;
+        }
+        const placement placed = replace_only(file, error);
+        if (placed == placement::exchanged || placed == placement::replaced) return placement::kept;
+        unlinkat(dir, kept, 0);
+        return placed;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) {
+        error = errno;
+        return placement::none;
+    }
+    if (renameat2(dir, entry, dir, kept, RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL && errno != ENOSYS) {
+            error = errno;
+            return placement::none;
+        }
+        if (name_taken_in(dir, file.kept)) {
+            error = EEXIST;
+            return placement::none;
+        }
+        if (renameat(dir, entry, dir, kept) != 0) {
+            error = errno;
+            return placement::none;
+        }
+    }
+    if (!kept_is_the_file_read()) {
+        renameat(dir, kept, dir, entry);
+        return placement::changed;
+    }
+    if (renameat2(dir, file.temporary.c_str(), dir, entry, RENAME_NOREPLACE) == 0) return placement::kept;
+    if ((errno == EINVAL || errno == ENOSYS) && renameat(dir, file.temporary.c_str(), dir, entry) == 0) {
+        return placement::kept;
+    }
+    error = errno;
+    renameat(dir, kept, dir, entry);
+    return placement::none;
+}
+
 output_set::placement output_set::put_in_place(const staged_file& file, int& error) const {
+    if (!file.kept.empty()) return replace_keeping(file, error);
     if (file.replaces) return replace_only(file, error);
     const int dir = folder_.get();
-    const char* temporary = file.temporary.data();
-    const char* entry = file.entry.data();
+    const char* temporary = file.temporary.c_str();
+    const char* entry = file.entry.c_str();
     // An old output is exchanged with the new one, so that it can come back should a later
     // output fail; a missing one is simply created, never over a file that appears meanwhile.
     // A folder that took the name meanwhile stays where it is.
@@ -173,8 +271,8 @@ output_set::placement output_set::put_in_place(const staged_file& file, int& err
 
 void output_set::take_back(staged_file& file) const {
     const int dir = folder_.get();
-    const char* temporary = file.temporary.data();
-    const char* entry = file.entry.data();
+    const char* temporary = file.temporary.c_str();
+    const char* entry = file.entry.c_str();
     switch (file.placed) {
     case placement::exchanged:
         // Should even that fail, the old output stays under the temporary name rather than go.
@@ -183,6 +281,9 @@ void output_set::take_back(staged_file& file) const {
         return;
     case placement::created:
         if (renameat(dir, entry, dir, temporary) == 0) file.placed = placement::none;
+        return;
+    case placement::kept:
+        if (renameat(dir, file.kept.c_str(), dir, entry) == 0) file.placed = placement::none;
         return;
     case placement::none:
     case placement::changed:
@@ -205,8 +306,13 @@ write_result output_set::commit() {
             return {write_outcome::cannot_replace_destination, error, changed};
         }
     }
-    // The temporary names now hold the old outputs that were exchanged, or nothing.
+    // The temporary names now hold the old outputs that were exchanged, or nothing. A kept file
+    // is what puts the old one back, so its name goes to the disk now: best effort, as the
+    // change is made either way.
+    bool kept = false;
+    for (const staged_file& file : files_) kept = kept || file.placed == placement::kept;
     remove_temporaries();
+    if (kept) fsync(folder_.get());
     return {};
 }
 
@@ -214,8 +320,8 @@ void output_set::remove_temporaries() {
     const signals_held quiet;
     for (staged_file& file : files_) {
         file.file = file_descriptor();
-        if (file.placed == placement::none || file.placed == placement::exchanged) {
-            unlinkat(folder_.get(), file.temporary.data(), 0);
+        if (file.placed == placement::none || file.placed == placement::exchanged || file.placed == placement::kept) {
+            unlinkat(folder_.get(), file.temporary.c_str(), 0);
         }
         release_temporary(file.slot);
     }

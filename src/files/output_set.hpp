@@ -4,12 +4,11 @@
 // the folder of its name and put in place only when every output of the command is complete;
 // until then, and after any failure, every existing file is as it was.
 
-#include <array>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "files/file_descriptor.hpp"
-#include "files/names.hpp"
 
 namespace tolvane {
 
@@ -38,16 +37,20 @@ public:
     // Removes every temporary file that was not put in place.
     ~output_set();
 
-    // Creates a new temporary file beside output.path, exclusively and with the mode a new file
-    // gets (the permission bits of the old output, when that is a regular file); fd takes its
-    // bytes until finish_file. Refuses a folder of that name. Every output of one set lies in
-    // one folder.
-    write_result begin_file(const file_name& output, int& fd);
+    // Creates a new temporary file beside path, exclusively and with the mode a new file gets
+    // (the permission bits of the old output, when that is a regular file); fd takes its bytes
+    // until finish_file. Refuses a folder of that name, and a path that names no file ("", or
+    // ending in '/'). Every output of one set lies in one folder.
+    write_result begin_file(const std::string& path, int& fd);
     // The same for a file that takes the place of replaced, the file now of that name, and of no
     // other: should the name hold another file (or none) when commit puts it in place, nothing
     // changes and commit says so (changed). Where the name's old file can be exchanged with the
     // new one, as on Linux's common file systems, this is checked on the very file moved aside.
-    write_result begin_replacement(const file_name& output, const file_identity& replaced, int& fd);
+    write_result begin_replacement(const std::string& path, const file_identity& replaced, int& fd);
+    // The same, but the file replaced stays in the folder under a new hidden name, kept (the
+    // path, in the folder of path), chosen now and taken by commit, so that it can be put back.
+    write_result begin_replacement_keeping(const std::string& path, const file_identity& replaced, int& fd,
+                                           std::string& kept);
     // Closes the file begun last: it is complete.
     write_result finish_file();
     // Puts every file in place under its name, replacing whatever holds the name, a link or a
@@ -58,13 +61,14 @@ public:
 
 private:
     // changed: a replacement found another file in its place and put nothing in place; kept_aside:
-    // the same, but that file could not be moved back and keeps the temporary name.
-    enum class placement { none, exchanged, created, replaced, changed, kept_aside };
-    static constexpr std::size_t temporary_name_size = name_field_size + 16;
+    // the same, but that file could not be moved back and keeps the temporary name; kept: in
+    // place, the file replaced at the kept name.
+    enum class placement { none, exchanged, created, replaced, changed, kept_aside, kept };
 
     struct staged_file {
-        name_field entry{};
-        std::array<char, temporary_name_size> temporary{};
+        std::string entry;
+        std::string temporary;
+        std::string kept;  // begin_replacement_keeping: where the file replaced goes
         std::size_t slot = 0;
         file_descriptor file;
         placement placed = placement::none;
@@ -72,12 +76,14 @@ private:
         file_identity replaced;
     };
 
-    write_result open_folder(const file_name& output);
+    write_result open_folder(const std::string& path);
     placement put_in_place(const staged_file& file, int& error) const;
     placement replace_only(const staged_file& file, int& error) const;
+    placement replace_keeping(const staged_file& file, int& error) const;
     void take_back(staged_file& file) const;
     void remove_temporaries();
 
+    std::string folder_path_;  // as path gives it: "" or ending in '/'
     file_descriptor folder_;
     std::vector<staged_file> files_;
 };

@@ -100,7 +100,7 @@ bool read_area_bytes(int fd, const byte_range& area, std::uint64_t from, std::si
     return true;
 }
 
-write_result write_tile_png(int source_fd, const tile_picture& picture, const file_name& output,
+write_result write_tile_png(int source_fd, const tile_picture& picture, const std::string& output,
                             output_set& outputs) {
     const png_api* api = png_library();
     if (api == nullptr) return {write_outcome::destination_failed, ELIBACC};

@@ -36,7 +36,7 @@ struct tile_picture {
 // Writes the picture into a new file of outputs; it takes the output's name at commit().
 // Needs png_library(). A bank the file lacks, or lacks in part, is drawn with the mark of
 // missing tiles (see band_row).
-write_result write_tile_png(int source_fd, const tile_picture& picture, const file_name& output,
+write_result write_tile_png(int source_fd, const tile_picture& picture, const std::string& output,
                             output_set& outputs);
 
 }  // namespace tolvane

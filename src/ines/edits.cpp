@@ -48,7 +48,7 @@ void set_nibble(image_header& h, std::size_t offset, bool high, unsigned value) 
 // Bytes 10 to 15 are NES 2.0 fields only where the header reads as NES 2.0.
 edit_refusal nes2_field_refusal(const header_facts& f) {
     if (f.form == header_form::nes2) return edit_refusal::none;
-    return f.nes2_identifier ? edit_refusal::short_nes2 : edit_refusal::needs_nes2;
+    return is_short_nes2(f) ? edit_refusal::short_nes2 : edit_refusal::needs_nes2;
 }
 
 // The console type as the extended console type table numbers it.
@@ -57,7 +57,10 @@ unsigned console_number(const image_header& h) {
     return bits == extended_console_bits ? extended_console_type(h) : bits;
 }
 
-bool holds_leftovers(const header_facts& f) { return f.form == header_form::dirty || f.form == header_form::archaic; }
+// A dirty or archaic header's bytes 7 to 15, unless they are a short NES 2.0 header's fields.
+bool holds_leftovers(const header_facts& f) {
+    return (f.form == header_form::dirty || f.form == header_form::archaic) && !is_short_nes2(f);
+}
 
 void clear_from(image_header& h, std::size_t first) {
     std::fill(h.bytes.begin() + static_cast<std::ptrdiff_t>(first), h.bytes.end(), std::uint8_t{0});
@@ -85,7 +88,7 @@ edit_result set_vs_type(image_header& h, const header_facts& f, unsigned type, c
 
 edit_result clear_utility_tag(image_header& h, const header_facts& f) {
     if (f.form == header_form::nes2) return {edit_refusal::nes2_fields};
-    if (f.nes2_identifier && f.form == header_form::ines_07) return {edit_refusal::short_nes2_fields};
+    if (is_short_nes2(f)) return {edit_refusal::short_nes2_fields};
     if (holds_leftovers(f)) {
         clear_from(h, mapper_high_offset);  // byte 7 was never read
         return {};
@@ -102,16 +105,20 @@ edit_result set_mapper(image_header& h, const header_facts& f, unsigned mapper, 
     if (submapper && *submapper > f.highest_submapper) return {edit_refusal::submapper_out_of_range};
     const bool same_mapper = mapper == f.mapper;
     if (same_mapper && (!submapper || *submapper == f.submapper)) return {};
+    image_header edited = h;
     edit_result result;
     if (holds_leftovers(f)) {
-        clear_from(h, mapper_high_offset);
+        clear_from(edited, mapper_high_offset);
         result.cleaned_leftovers = true;
     }
-    set_mapper_nibbles(h, mapper);
+    set_mapper_nibbles(edited, mapper);
     if (f.form == header_form::nes2) {
         const unsigned sub = submapper.value_or(same_mapper ? f.submapper : 0);
-        h.bytes[submapper_offset] = static_cast<std::uint8_t>((sub << 4) | (mapper >> 8));
+        edited.bytes[submapper_offset] = static_cast<std::uint8_t>((sub << 4) | (mapper >> 8));
     }
+    // A short NES 2.0 header read as dirty keeps byte 7, whose mapper bits that form does not read.
+    if (mapper_number(edited, form_of(edited, f.file_size)) != mapper) return {edit_refusal::mapper_not_read_back};
+    h = edited;
     return result;
 }
 

@@ -18,6 +18,7 @@ enum class edit_refusal {
     nes2_fields,            // F1 on NES 2.0: bytes 8 to 15 are its fields
     short_nes2_fields,      // F1 with the NES 2.0 identifier in a file too short for its sizes
     mapper_out_of_range,    // above what the form can hold
+    mapper_not_read_back,   // a short NES 2.0 header read as dirty reads byte 6's nibble alone
     submapper_out_of_range,
     submapper_needs_nes2,   // only NES 2.0 has a place for a submapper
     needs_nes2,             // a field of bytes 10 to 15, which only NES 2.0 has
@@ -35,14 +36,16 @@ struct edit_result {
 
 // F1: clears bytes 8 to 15 of an iNES or iNES 0.7 header (and iNES 0.7's byte 7 bits 2-3), bytes
 // 7 to 15 of a dirty or archaic one, so that each then reads as clean iNES with the same mapper,
-// console and flags; refused where bytes 8 to 15 hold NES 2.0 fields. f decodes h.
+// console and flags; refused where bytes 8 to 15 hold NES 2.0 fields (NES 2.0, or the identifier
+// in a file too short for its sizes, whichever form it then reads as). f decodes h.
 edit_result clear_utility_tag(image_header& h, const header_facts& f);
 
 // The mapper written by the form's rules into byte 6's and byte 7's high nibbles (and on NES 2.0
 // byte 8's mapper bits and submapper); byte 7's low nibble and every other byte stay, but on a
-// dirty or archaic header, whose bytes 7 to 15 are first cleaned. Without a submapper, a new
-// mapper gets submapper 0 and the mapper the header already has keeps its own: setting the mapper
-// it has changes nothing. Refused (nothing changed) out of range.
+// dirty or archaic header, whose bytes 7 to 15 are first cleaned (never a short NES 2.0 header's:
+// read as dirty, it takes mappers 0 to 15 only). Without a submapper, a new mapper gets submapper
+// 0 and the mapper the header already has keeps its own: setting the mapper it has changes
+// nothing. Refused (nothing changed) out of range, or where the mapper would not read back.
 edit_result set_mapper(image_header& h, const header_facts& f, unsigned mapper,
                        std::optional<unsigned> submapper = std::nullopt);
 

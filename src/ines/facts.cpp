@@ -33,13 +33,12 @@ constexpr std::array<verdict_rule, 12> verdict_rules = {{
     {verdict::trainer, [](const header_facts& f) { return f.trainer; }},
     {verdict::tag,
      [](const header_facts& f) {
-         return (f.form == header_form::ines || (f.form == header_form::ines_07 && !f.nes2_identifier)) &&
-                !f.tag_empty;
+         return (f.form == header_form::ines || f.form == header_form::ines_07) && !is_short_nes2(f) && !f.tag_empty;
      }},
     {verdict::nes2, [](const header_facts& f) { return f.form == header_form::nes2; }},
-    {verdict::ines_07, [](const header_facts& f) { return f.form == header_form::ines_07 && !f.nes2_identifier; }},
-    {verdict::short_nes2, [](const header_facts& f) { return f.form == header_form::ines_07 && f.nes2_identifier; }},
-    {verdict::dirty, [](const header_facts& f) { return f.form == header_form::dirty; }},
+    {verdict::ines_07, [](const header_facts& f) { return f.form == header_form::ines_07 && !is_short_nes2(f); }},
+    {verdict::short_nes2, [](const header_facts& f) { return is_short_nes2(f); }},
+    {verdict::dirty, [](const header_facts& f) { return f.form == header_form::dirty && !is_short_nes2(f); }},
     {verdict::archaic, [](const header_facts& f) { return f.form == header_form::archaic; }},
     {verdict::vs_system, [](const header_facts& f) { return f.vs_system; }},
     {verdict::playchoice, [](const header_facts& f) { return f.playchoice; }},
@@ -62,6 +61,23 @@ void lay_out_areas(const image_header& h, header_facts& f) {
     }
 }
 
+// The bits NES 2.0 reserves in bytes 12 to 15, which are zero in any NES 2.0 header [NES2]:
+// byte 12 beyond the timing, byte 14 beyond the misc ROM count, byte 15 beyond the expansion
+// device. Text left by an old tool ("HACKED BY" from byte 7, whose 'H' looks like the
+// identifier) sets them, so they tell its leftovers from the fields of a cut NES 2.0 file.
+constexpr std::array<std::pair<std::size_t, std::uint8_t>, 3> nes2_reserved_bits = {{
+    {12, 0xFC},
+    {14, 0xFC},
+    {15, 0xC0},
+}};
+
+bool nes2_reserved_bits_clear(const image_header& h) {
+    for (const auto& [offset, bits] : nes2_reserved_bits) {
+        if ((h.bytes[offset] & bits) != 0) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::uint64_t byte_range::end() const { return saturating_add(offset, length); }
@@ -71,7 +87,7 @@ bool header_facts::has(verdict v) const { return std::find(verdicts.begin(), ver
 header_facts decode_header(const image_header& h, std::uint64_t file_size) {
     header_facts f;
     f.form = form_of(h, file_size);
-    f.nes2_identifier = (h.bytes[mapper_high_offset] & form_bits) == nes2_bits;
+    f.nes2_identifier = (h.bytes[mapper_high_offset] & form_bits) == nes2_bits && nes2_reserved_bits_clear(h);
     f.file_size = file_size;
 
     f.prg = rom_size_of(h, f.form, rom_area::prg);
@@ -95,12 +111,16 @@ header_facts decode_header(const image_header& h, std::uint64_t file_size) {
     f.console_text = console_description(h, f.form);
     f.vs_system = is_vs_system(h, f.form);
     f.playchoice = is_playchoice(h, f.form);
-    if (f.form == header_form::nes2) f.nes2 = nes2_fields_of(h);
+    if (f.form == header_form::nes2) {
+        f.nes2 = nes2_fields_of(h);
+        f.vs_ppu = vs_ppu_type(h);
+        f.vs_hardware = vs_hardware_type(h);
+    }
 
     lay_out_areas(h, f);
     f.logical_length = logical_length(h, f.form);
     f.claimed_length = claimed_length(h, f.form);
-    if (f.nes2_identifier && f.form != header_form::nes2) {
+    if (is_short_nes2(f)) {
         f.nes2_claimed_length = claimed_length(h, header_form::nes2);
     }
 
@@ -109,6 +129,8 @@ header_facts decode_header(const image_header& h, std::uint64_t file_size) {
     }
     return f;
 }
+
+bool is_short_nes2(const header_facts& f) { return f.nes2_identifier && f.form != header_form::nes2; }
 
 byte_range rom_data_area(const header_facts& f) {
     return {f.prg_area.offset, saturating_add(f.prg.bytes, f.chr.bytes)};

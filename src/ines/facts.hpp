@@ -40,8 +40,9 @@ enum class verdict {
 
 struct header_facts {
     header_form form = header_form::ines;
-    // Byte 7 bits 2-3 are the NES 2.0 identifier, whatever the form: while they are, bytes 8 to
-    // 15 hold NES 2.0 fields even where the file is too short for the header to read as NES 2.0.
+    // Byte 7 bits 2-3 are the NES 2.0 identifier, whatever the form, and the bits NES 2.0
+    // reserves in bytes 12 to 15 are clear: bytes 8 to 15 then hold NES 2.0 fields even where the
+    // file is too short for the header to read as NES 2.0.
     bool nes2_identifier = false;
     std::uint64_t file_size = 0;
 
@@ -67,6 +68,10 @@ struct header_facts {
     bool vs_system = false;
     bool playchoice = false;
     nes2_fields nes2;  // NES 2.0 only; all zero in the other forms
+    // Byte 13's nibbles on NES 2.0 (0 in the other forms), which a Vs. System reads as its PPU
+    // and hardware types.
+    unsigned vs_ppu = 0;
+    unsigned vs_hardware = 0;
 
     // Where each part lies in the file, by the header: the trainer, PRG and CHR ROM, a
     // PlayChoice-10 image's INST-ROM, and NES 2.0's miscellaneous ROMs (from the end of CHR, or
@@ -88,6 +93,11 @@ struct header_facts {
 };
 
 header_facts decode_header(const image_header& h, std::uint64_t file_size);
+
+// The NES 2.0 identifier in a file shorter than its NES 2.0 sizes: the header reads as iNES 0.7,
+// or as dirty where bytes 12 to 15 are not zero, yet its bytes 8 to 15 are NES 2.0 fields, never
+// a tag or leftovers to clear.
+bool is_short_nes2(const header_facts& f);
 
 // The ROM data a database keys on: PRG and CHR as the header sizes them, without header,
 // trainer or INST-ROM.

@@ -225,6 +225,12 @@ encoded_header encode_ines(const cartridge& c) {
     return {h, std::nullopt};
 }
 
+cartridge with_ines_ram_said(cartridge c) {
+    if (c.prg_ram == 0 && c.prg_nvram == 0) (c.battery ? c.prg_nvram : c.prg_ram) = implied_ram;
+    if (c.chr_rom == 0 && c.chr_ram == 0 && c.chr_nvram == 0) c.chr_ram = implied_ram;
+    return c;
+}
+
 cartridge describe_cartridge(const image_header& h, const header_facts& f) {
     cartridge c;
     c.mapper = f.mapper;

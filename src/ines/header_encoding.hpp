@@ -105,6 +105,11 @@ std::vector<encoding_refusal> beyond_ines(const cartridge& c);
 // first part that does not fit, otherwise.
 encoded_header encode_ines(const cartridge& c);
 
+// What an iNES header implies, said outright as NES 2.0 says it: 8 KB of PRG-RAM (PRG-NVRAM with
+// the battery bit) and, without CHR ROM, 8 KB of CHR-RAM. c describes an iNES header; a size it
+// already gives stays.
+cartridge with_ines_ram_said(cartridge c);
+
 // A decoded header described as a cartridge, by its form's reading: the parts a form has no
 // place for are 0. f decodes h.
 cartridge describe_cartridge(const image_header& h, const header_facts& f);

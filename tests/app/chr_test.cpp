@@ -185,8 +185,10 @@ TEST_F(Chr, RefusalsWriteNothing) {
          {"GAME.NES", "-o", "OUT.png"}, "cannot write OUT.png: it is a folder; nothing was written"},
         {"a FIFO as output", [](const temp_dir& d) { mkfifo(d.file("OUT.png").c_str(), 0600); },
          {"GAME.NES", "-o", "OUT.png"}, "cannot write OUT.png: not a regular file; nothing was written"},
-        {"an output name of 80 characters", nullptr, {"GAME.NES", "-o", std::string(76, 'A') + ".png"},
-         "the output name has more than 79 bytes; nothing was written"},
+        {"an output in a folder that is not there", nullptr, {"GAME.NES", "-o", "none/OUT.png"},
+         "cannot create none/OUT.png: No such file or directory"},
+        {"an output that names a folder", nullptr, {"GAME.NES", "-o", "none/"},
+         "cannot create none/: Is a directory"},
         {"no image", [](const temp_dir& d) { write_file(d.file("GAME.NES"), {'t', 'e', 'x', 't'}); },
          {"GAME.NES", "-o", "OUT.png"}, "not an iNES image"},
         {"no file", [](const temp_dir& d) { fs::remove(d.file("GAME.NES")); }, {"GAME.NES", "-o", "OUT.png"},
@@ -263,6 +265,7 @@ TEST_F(Chr, UsageErrors) {
          "--palette: '000000,111111,222222,33333G' is no palette"},
         {{"--bank", "-1", "A.NES"}, "--bank: '-1' is not a number 0 to 4294967295"},
         {{"-o"}, "-o needs a value"},
+        {{"-o", "", "A.NES"}, "--output needs a value"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);

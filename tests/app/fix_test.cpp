@@ -25,7 +25,8 @@ namespace {
 class Fix : public database_collection {
 protected:
     run_options fix_options(std::vector<std::string> args) const {
-        args.insert(args.begin(), {"fix", "--db", "db.xml"});
+        // The journal has tests of its own.
+        args.insert(args.begin(), {"fix", "--no-journal", "--db", "db.xml"});
         run_options o;
         o.cwd = dir.path();
         o.args = args;
@@ -262,6 +263,87 @@ TEST_F(Fix, AnImageSwappedBetweenReadAndWriteIsLeftAlone) {
     }
     EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "game.nes", "headerless.nes"}))
         << "no temporary file is left";
+}
+
+// With its journal: the header written in place and the files rewritten whole all go back with
+// undo, byte for byte; a rewritten file's old content waits beside it, hidden, until then.
+TEST_F(Fix, KeepsAJournalThatUndoesEveryKindOfWrite) {
+    bytes trailing = body_a;
+    append(trailing, repeat(0xEE, 100));
+    const bytes game = with_header("game.nes", wrong, body_a);
+    const bytes headerless = file("headerless.nes", body_a);
+    const bytes long_one = with_header("trailing.nes", wrong, trailing);
+    temp_dir state;
+    run_options options = fix_options({"--trim", "game.nes", "headerless.nes", "trailing.nes"});
+    options.args.erase(options.args.begin() + 1);  // the journal, this time
+    options.env["XDG_STATE_HOME"] = state.path();
+    const run_result r = run_program("", options);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    const std::vector<std::string> err = lines_of(r.err);
+    ASSERT_EQ(err.size(), 1u) << r.err;
+    const std::string prefix = "tolvane: undo with: tolvane undo ";
+    ASSERT_TRUE(err[0].starts_with(prefix)) << err[0];
+    const std::string journal = err[0].substr(prefix.size());
+    EXPECT_TRUE(journal.starts_with(state.path() + "/tolvane/fix-")) << journal;
+
+    const bytes raw = read_file(journal);
+    const std::string text(raw.begin(), raw.end());
+    const std::vector<std::string> lines = lines_of(text);
+    ASSERT_EQ(lines.size(), 5u) << text;
+    EXPECT_EQ(lines[0], "tolvane journal 1");
+    EXPECT_TRUE(lines[1].starts_with("header ")) << lines[1];
+    EXPECT_TRUE(lines[1].ends_with(" " + dir.file("game.nes"))) << lines[1];
+    for (const std::string& line : {lines[2], lines[3]}) {
+        EXPECT_TRUE(line.starts_with("whole ")) << line;
+        EXPECT_TRUE(line.find("/.headerless.nes.kept-") != std::string::npos ||
+                    line.find("/.trailing.nes.kept-") != std::string::npos)
+            << line;
+    }
+    EXPECT_EQ(lines[4], "end");
+    EXPECT_EQ(names().size(), 9u) << "the three images, two kept files, db.xml and the three ROMs";
+
+    const run_result undo = run_program("", [&] {
+        run_options u;
+        u.cwd = dir.path();
+        u.args = {"undo", journal};
+        return u;
+    }());
+    EXPECT_EQ(undo.exit_code, 0) << undo.err;
+    EXPECT_EQ(lines_of(undo.out).size(), 3u) << undo.out;
+    EXPECT_EQ(read("game.nes"), game);
+    EXPECT_EQ(read("headerless.nes"), headerless);
+    EXPECT_EQ(read("trailing.nes"), long_one);
+    EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "game.nes", "headerless.nes",
+                                              "trailing.nes"}))
+        << "the kept files are gone";
+}
+
+// A journal that cannot be had stops the run before its first write, headers and whole files
+// alike; --no-journal rewrites without keeping the old content.
+TEST_F(Fix, AJournalThatCannotBeWrittenStopsTheRunBeforeAnyWrite) {
+    const bytes headerless = file("headerless.nes", body_a);
+    const bytes game = with_header("game.nes", wrong, body_a);
+    write_text("not-a-folder", "x");
+    for (const char* first : {"headerless.nes", "game.nes"}) {
+        SCOPED_TRACE(first);
+        run_options options = fix_options({first, first[0] == 'g' ? "headerless.nes" : "game.nes"});
+        options.args.erase(options.args.begin() + 1);
+        options.env["XDG_STATE_HOME"] = dir.file("not-a-folder");
+        const run_result r = run_program("", options);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.starts_with("tolvane: cannot create the journal ")) << r.err;
+        EXPECT_TRUE(r.err.ends_with("\ntolvane: " + std::string(first) + ": left as it is; the run stops here\n")) << r.err;
+        EXPECT_EQ(lines_of(r.err).size(), 2u) << "the run stops at its first write: " << r.err;
+        EXPECT_EQ(read("headerless.nes"), headerless);
+        EXPECT_EQ(read("game.nes"), game);
+    }
+    const run_result plain = fix({"headerless.nes"});
+    EXPECT_EQ(plain.exit_code, 0) << plain.err;
+    EXPECT_EQ(read("headerless.nes"), header_then(a_nes2, body_a));
+    EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "game.nes", "headerless.nes",
+                                              "not-a-folder"}))
+        << "nothing kept without a journal";
 }
 
 }  // namespace

@@ -42,10 +42,40 @@ std::string form_lines(const std::string& screen) {
     return screen.substr(from, to - from);
 }
 
+struct edit_case {
+    const char* what;
+    const char* header;
+    std::size_t data;
+    std::string keys;    // after the name, before F11
+    const char* saved;   // bytes 0 to 15 after F11
+    std::string notice;  // the notice under the menu of the last screen, or "" (the tiles key's line)
+};
+
+// The notices of F1 and the mapper keys that more than one test expects.
+const std::string short_nes2_refused = "F1 changed nothing: byte 7 marks NES 2.0, so bytes 8 to 15 are its fields.";
+const std::string leftovers_cleaned = "Bytes 7 to 15 held leftovers: cleaned, so that the mapper reads back.";
+
 class Forms : public program_test {
 protected:
     run_options terminal_options() const { return options("C.UTF-8"); }
     void write(const std::string& name, const bytes& data) const { write_file(dir.file(name), data); }
+
+    // The image opened, the keys pressed and F11: the file holds the header saved and the rest
+    // as it was, the last screen marks the bytes that changed and ends with the notice.
+    void expect_edit(const edit_case& c) const {
+        SCOPED_TRACE(c.what);
+        const bytes original = image_of(c.header, c.data);
+        write("GAME.NES", original);
+        const run_result r = run("GAME.NES\n" + c.keys + fkey(11));
+        ASSERT_EQ(r.exit_code, 0);
+        bytes expected = hex(c.saved);
+        expected.insert(expected.end(), original.begin() + 16, original.end());
+        EXPECT_EQ(read("GAME.NES"), expected);
+        const std::vector<std::string> s = screens(r.out);
+        const std::string& last = s.back();
+        EXPECT_EQ(field(last, "Header bytes").find('*') == std::string::npos, std::string(c.saved) == c.header);
+        EXPECT_TRUE(last.ends_with(menu_last_line + line_under_menu(c.notice) + "\nChanges saved.\n")) << last;
+    }
 };
 
 struct screen_case {
@@ -102,6 +132,14 @@ TEST_F(Forms, TheHeaderScreenTellsEachFormsTruth) {
         {"NES 2.0 whose sizes exceed the file", "4E 45 53 1A 02 01 40 08 00 01 00 00 00 00 00 00", two_and_one,
          "40976 bytes", "bytes 8 to 15 hold NES 2.0 fields", "32768 bytes (2 16K banks)", "8192 bytes (1 8K banks)",
          "4 - Nintendo MMC3", "\tHeader form:\tNES 2.0, but its sizes exceed the file: read as iNES\n"},
+        {"NES 2.0 whose sizes exceed the file, byte 12 set: read as dirty",
+         "4E 45 53 1A 02 01 40 48 00 01 00 00 01 00 00 00", two_and_one, "40976 bytes",
+         "bytes 8 to 15 hold NES 2.0 fields", "32768 bytes (2 16K banks)", "8192 bytes (1 8K banks)",
+         "4 - Nintendo MMC3", "\tHeader form:\tNES 2.0, but its sizes exceed the file: read as dirty\n"},
+        {"\"HACKED BY\" from byte 7: leftovers, though 'H' looks like the NES 2.0 identifier",
+         "4E 45 53 1A 02 01 00 48 41 43 4B 45 44 20 42 59", two_and_one, "40976 bytes", "\"HACKED BY\"",
+         "32768 bytes (2 16K banks)", "8192 bytes (1 8K banks)", "0 - No mapper",
+         "\tHeader form:\tdirty: bytes 12 to 15 are not zero\n\tLeftovers:\tbytes 7 to 15 are not read; F1 clears them\n"},
         {"truncated", "4E 45 53 1A 02 01 00 00 00 00 00 00 00 00 00 00", two_and_one - 100, "40976 bytes", "(none)",
          "32768 bytes (2 16K banks)", "8192 bytes (1 8K banks)", "0 - No mapper",
          "\tFile size:\t40876 bytes: truncated\n"},
@@ -151,15 +189,6 @@ TEST_F(Forms, TheRawBytesMarkWhatASaveWouldWriteThroughAPipe) {
     EXPECT_EQ(field(s[7], "Header bytes"), "4E 45 53 1A 02 01 12 00 00 00 00 00 00 00 00 00") << "as saved";
 }
 
-struct edit_case {
-    const char* what;
-    const char* header;
-    std::size_t data;
-    std::string keys;    // after the name, before F11
-    const char* saved;   // bytes 0 to 15 after F11
-    std::string notice;  // the notice under the menu of the last screen, or "" (the tiles key's line)
-};
-
 // Every edit key on every form, saved, byte for byte; nothing but bytes 0 to 15 changes.
 TEST_F(Forms, EditsFollowTheFormsRulesByteForByte) {
     const std::string nes2 = "4E 45 53 1A 02 01 31 49 5C 00 07 07 01 00 00 01";
@@ -171,8 +200,6 @@ TEST_F(Forms, EditsFollowTheFormsRulesByteForByte) {
     const std::string short_nes2 = "4E 45 53 1A 10 10 40 08 10 00 07 00 00 00 00 00";
     const std::string flags = fkey(3) + fkey(4) + fkey(5);  // byte 6: 31 becomes 3A
     const std::string tag_refused = "F1 changed nothing: on NES 2.0, bytes 8 to 15 hold NES 2.0 fields.";
-    const std::string short_refused = "F1 changed nothing: bytes 8 to 15 hold NES 2.0 fields; the file is short.";
-    const std::string cleaned = "Bytes 7 to 15 held leftovers: cleaned, so that the mapper reads back.";
     const edit_case cases[] = {
         {"iNES F1", ines.c_str(), two_and_one, fkey(1), "4E 45 53 1A 02 01 31 41 00 00 00 00 00 00 00 00", ""},
         {"iNES F2", ines.c_str(), two_and_one, fkey(2), "4E 45 53 1A 02 01 11 01 52 49 50 50 00 00 00 00", ""},
@@ -191,37 +218,65 @@ TEST_F(Forms, EditsFollowTheFormsRulesByteForByte) {
         {"NES 2.0 F2", nes2.c_str(), two_and_one, fkey(2), "4E 45 53 1A 02 01 11 09 00 00 07 07 01 00 00 01", ""},
         {"NES 2.0 F3 F4 F5", nes2.c_str(), two_and_one, flags, "4E 45 53 1A 02 01 3A 49 5C 00 07 07 01 00 00 01",
          ""},
-        {"short NES 2.0 F1: refused", short_nes2.c_str(), 100000, fkey(1), short_nes2.c_str(), short_refused},
+        {"short NES 2.0 F1: refused", short_nes2.c_str(), 100000, fkey(1), short_nes2.c_str(), short_nes2_refused},
         {"short NES 2.0 F2: bytes 8 to 15 kept", short_nes2.c_str(), 100000, fkey(2),
          "4E 45 53 1A 10 10 10 08 10 00 07 00 00 00 00 00", ""},
         {"dirty F1", dirty.c_str(), two_and_one, fkey(1), "4E 45 53 1A 02 01 31 00 00 00 00 00 00 00 00 00", ""},
         {"dirty F2", dirty.c_str(), two_and_one, fkey(2), "4E 45 53 1A 02 01 11 00 00 00 00 00 00 00 00 00",
-         cleaned},
+         leftovers_cleaned},
         {"dirty F3 F4 F5", dirty.c_str(), two_and_one, flags, "4E 45 53 1A 02 01 3A 52 49 50 50 45 52 20 56 31",
          ""},
         {"archaic F1", archaic.c_str(), two_and_one, fkey(1), "4E 45 53 1A 02 01 31 00 00 00 00 00 00 00 00 00",
          ""},
         {"archaic F2", archaic.c_str(), two_and_one, fkey(2), "4E 45 53 1A 02 01 11 00 00 00 00 00 00 00 00 00",
-         cleaned},
+         leftovers_cleaned},
         {"archaic F3 F4 F5", archaic.c_str(), two_and_one, flags,
          "4E 45 53 1A 02 01 3A 44 69 73 6B 44 75 64 65 21", ""},
         {"dirty F2 to 17: cleaned at the first, then read back", dirty.c_str(), two_and_one,
          repeat_text(fkey(2), 17), "4E 45 53 1A 02 01 11 10 00 00 00 00 00 00 00 00", ""},
     };
-    for (const edit_case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const bytes original = image_of(c.header, c.data);
-        write("GAME.NES", original);
-        const run_result r = run("GAME.NES\n" + c.keys + fkey(11));
-        ASSERT_EQ(r.exit_code, 0);
-        bytes expected = hex(c.saved);
-        expected.insert(expected.end(), original.begin() + 16, original.end());
-        EXPECT_EQ(read("GAME.NES"), expected);
-        const std::vector<std::string> s = screens(r.out);
-        const std::string& last = s.back();
-        EXPECT_EQ(field(last, "Header bytes").find('*') == std::string::npos, std::string(c.saved) == c.header);
-        EXPECT_TRUE(last.ends_with(menu_last_line + line_under_menu(c.notice) + "\nChanges saved.\n")) << last;
-    }
+    for (const edit_case& c : cases) expect_edit(c);
+}
+
+// The NES 2.0 identifier in a file shorter than its sizes, read as iNES 0.7 or, with byte 12
+// set, as dirty: F1 and the mapper keys keep its bytes 8 to 15. Beside them, a genuinely dirty
+// header and an NES 2.0 header that fits.
+TEST_F(Forms, ShortNes2KeepsItsFieldsEvenWhereItReadsAsDirty) {
+    const std::string short_nes2 = "4E 45 53 1A 10 10 40 08 10 00 07 00 00 00 00 00";
+    const std::string short_dirty = "4E 45 53 1A 10 10 40 08 10 00 07 07 01 00 00 00";  // and PAL
+    const std::string dirty = "4E 45 53 1A 02 01 31 52 49 50 50 45 52 20 56 31";
+    const std::string nes2 = "4E 45 53 1A 02 01 31 49 5C 00 07 07 01 00 00 01";
+    const std::string hacked_by = "4E 45 53 1A 02 01 00 48 41 43 4B 45 44 20 42 59";  // 'H' is 0x48
+    const std::string sub_0 = "No submapper given: submapper 0.";
+    const edit_case cases[] = {
+        {"short NES 2.0 F1", short_nes2.c_str(), 100000, fkey(1), short_nes2.c_str(), short_nes2_refused},
+        {"short NES 2.0 F6 5", short_nes2.c_str(), 100000, fkey(6) + "5\n",
+         "4E 45 53 1A 10 10 50 08 10 00 07 00 00 00 00 00", ""},
+        {"short NES 2.0 F6 200", short_nes2.c_str(), 100000, fkey(6) + "200\n",
+         "4E 45 53 1A 10 10 80 C8 10 00 07 00 00 00 00 00", ""},
+        {"short NES 2.0 read as dirty F1", short_dirty.c_str(), 100000, fkey(1), short_dirty.c_str(), short_nes2_refused},
+        {"short NES 2.0 read as dirty F6 5", short_dirty.c_str(), 100000, fkey(6) + "5\n",
+         "4E 45 53 1A 10 10 50 08 10 00 07 07 01 00 00 00", ""},
+        {"short NES 2.0 read as dirty F6 200", short_dirty.c_str(), 100000, fkey(6) + "200\n", short_dirty.c_str(),
+         "Mapper not changed: bytes 12 to 15 are set, so only mappers 0 to 15 read back."},
+        {"short NES 2.0 read as dirty F2 to 16", short_dirty.c_str(), 100000, repeat_text(fkey(2), 16),
+         "4E 45 53 1A 10 10 F0 08 10 00 07 07 01 00 00 00",
+         "Mapper not changed: bytes 12 to 15 are set, so only mappers 0 to 15 read back."},
+        {"\"HACKED BY\" F1", hacked_by.c_str(), two_and_one, fkey(1), "4E 45 53 1A 02 01 00 00 00 00 00 00 00 00 00 00",
+         ""},
+        {"dirty F1", dirty.c_str(), two_and_one, fkey(1), "4E 45 53 1A 02 01 31 00 00 00 00 00 00 00 00 00", ""},
+        {"dirty F6 5", dirty.c_str(), two_and_one, fkey(6) + "5\n", "4E 45 53 1A 02 01 51 00 00 00 00 00 00 00 00 00",
+         leftovers_cleaned},
+        {"dirty F6 200", dirty.c_str(), two_and_one, fkey(6) + "200\n",
+         "4E 45 53 1A 02 01 81 C0 00 00 00 00 00 00 00 00", leftovers_cleaned},
+        {"NES 2.0 F1", nes2.c_str(), two_and_one, fkey(1), nes2.c_str(),
+         "F1 changed nothing: on NES 2.0, bytes 8 to 15 hold NES 2.0 fields."},
+        {"NES 2.0 F6 5", nes2.c_str(), two_and_one, fkey(6) + "5\n\n",
+         "4E 45 53 1A 02 01 51 09 00 00 07 07 01 00 00 01", sub_0},
+        {"NES 2.0 F6 200", nes2.c_str(), two_and_one, fkey(6) + "200\n\n",
+         "4E 45 53 1A 02 01 81 C9 00 00 07 07 01 00 00 01", sub_0},
+    };
+    for (const edit_case& c : cases) expect_edit(c);
 }
 
 TEST_F(Forms, TheNoticeIsShownOnceAndTheNextCommandClearsIt) {
@@ -280,10 +335,10 @@ TEST_F(Forms, F6AsksForTheMapperAndRefusesWhatIsNoNumberInRange) {
          "4E 45 53 1A 02 01 C1 29 01 00 07 07 01 00 00 01", "No submapper given: submapper 0."},
         {"dirty 4: cleaned", dirty.c_str(), "4\n", one.c_str(), "4 - Nintendo MMC3",
          "4E 45 53 1A 02 01 41 00 00 00 00 00 00 00 00 00",
-         "Bytes 7 to 15 held leftovers: cleaned, so that the mapper reads back."},
+         leftovers_cleaned},
         {"dirty 200: cleaned, and it reads back", dirty.c_str(), "200\n", one.c_str(), "200 - Unknown",
          "4E 45 53 1A 02 01 81 C0 00 00 00 00 00 00 00 00",
-         "Bytes 7 to 15 held leftovers: cleaned, so that the mapper reads back."},
+         leftovers_cleaned},
     };
     for (const mapper_prompt_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -334,6 +389,7 @@ TEST_F(Forms, TheListingReadsEachHeaderByItsForm) {
     write("i-pc10.nes", image_of("4E 45 53 1A 02 01 00 02 00 00 00 00 00 00 00 00", two_and_one + 8192 + 32));
     write("j-pc10-short.nes", image_of("4E 45 53 1A 02 01 00 02 00 00 00 00 00 00 00 00", two_and_one));
     write("k-nes2-misc.nes", image_of("4E 45 53 1A 02 01 00 09 00 00 00 00 00 00 01 00", two_and_one + 5000));
+    write("l-short-dirty.nes", image_of("4E 45 53 1A 02 01 40 08 00 01 00 00 01 00 00 00", two_and_one));
     const run_result r = run("\nq\n");
     ASSERT_EQ(r.exit_code, 0);
     const auto line_of = [&](const std::string& name) { return listing_line(r.out, name); };
@@ -345,7 +401,8 @@ TEST_F(Forms, TheListingReadsEachHeaderByItsForm) {
         {"b-nes2.nes", "  2   1    4.1  NES 2.0"},
         {"c-nes2-big.nes", "258   1    0.0  NES 2.0"},
         {"d-nes2-exp.nes", "40K   1    0.0  NES 2.0"},
-        {"e-demoted.nes", "  2   1      0  NES 2.0 read as iNES"},  // byte 9 holds NES 2.0 fields still
+        {"e-demoted.nes", "  2   1      0  short NES 2.0"},  // byte 9 holds NES 2.0 fields still
+        {"l-short-dirty.nes", "  2   1      4  short NES 2.0"},  // and not dirty
         {"f-dirty.nes", "  2   1      1  dirty"},
         {"g-archaic.nes", "  2   1      4  archaic"},
         {"h-vs.nes", "  2   1      0  VS"},
@@ -408,6 +465,32 @@ TEST_F(Forms, EveryScreenFitsTheTerminal) {
         t.send(fkey(9));
         EXPECT_EQ(t.wait_exit(), 0);
     }
+}
+
+// At a terminal, F1 on a short NES 2.0 image that reads as dirty: refused, with the reason on the
+// row under the menu, and nothing to save.
+TEST_F(Forms, ATerminalRefusesF1OnAShortNes2ImageThatReadsAsDirty) {
+    const bytes original = image_of("4E 45 53 1A 10 10 40 08 10 00 07 07 01 00 00 00", 100000);
+    write("GAME.NES", original);
+    pty_session t(terminal_options());
+    ASSERT_TRUE(t.wait_for(prompt_end));
+    ASSERT_TRUE(t.wait_for_key_reading());
+    t.send("GAME.NES\r");
+    ASSERT_TRUE(t.wait_for(menu_end));
+    ASSERT_TRUE(t.wait_for_key_reading());
+    EXPECT_NE(t.transcript().find("Header form:\tNES 2.0, but its sizes exceed the file: read as dirty\r\n"),
+              std::string::npos)
+        << t.transcript();
+    t.mark();
+    t.send(fkey(1));
+    ASSERT_TRUE(t.wait_for(menu_end + short_nes2_refused));
+    ASSERT_TRUE(t.wait_for_key_reading());
+    EXPECT_NE(t.since_mark().find("Utility tag:\tbytes 8 to 15 hold NES 2.0 fields\r\n"), std::string::npos)
+        << t.since_mark();
+    EXPECT_EQ(t.since_mark().find("\x1b[7m"), std::string::npos) << "no byte differs from the file";
+    t.send(fkey(11));
+    EXPECT_EQ(t.wait_exit(), 0);
+    EXPECT_EQ(read("GAME.NES"), original);
 }
 
 TEST_F(Forms, ATerminalShowsChangedBytesInReverseVideo) {

@@ -147,7 +147,7 @@ TEST_F(Info, JsonGivesOneRecordPerFileInNameOrderWithEveryField) {
     } forms[] = {
         {"nes2.nes", "NES 2.0", 4, 1, 32768, 8192, "NES/Famicom", {"NES 2.0"}},
         {"nes2big.nes", "NES 2.0", 0x121, 3, 16384, 0, "Vs. System", {"NES 2.0", "VS"}},
-        {"demoted.nes", "iNES 0.7", 0, nullptr, 32768, 8192, "NES/Famicom", {"NES 2.0 read as iNES"}},
+        {"demoted.nes", "iNES 0.7", 0, nullptr, 32768, 8192, "NES/Famicom", {"short NES 2.0"}},
         {"dirty.nes", "dirty", 1, nullptr, 16384, 8192, "NES/Famicom", {"dirty"}},
         {"archaic.nes", "archaic", 4, nullptr, 16384, 8192, "NES/Famicom", {"archaic"}},
         {"pc10.nes", "iNES", 0, nullptr, 32768, 8192, "PlayChoice-10", {"PlayChoice"}},

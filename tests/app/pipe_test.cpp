@@ -357,7 +357,8 @@ TEST(CommandLine, HelpVersionAndBadArguments) {
                              "tolvane fam FILE...", "tolvane pasofami FILE...", "--json", "-r, --recursive",
                              "--mapper N", "--submapper N", "--mirroring horizontal|vertical", "--four-screen on|off",
                              "--battery on|off", "--clear-tag", "--dry-run", "exit", "status is 0",
-                             "tolvane to-nes [OPTIONS] FILE...", "tolvane undo [--dry-run] FILE", "--prg-ram N",
+                             "tolvane to-nes [--db FILE] [OPTIONS] FILE...", "tolvane undo [--dry-run] FILE",
+                             "--form nes2|ines", "--prg-ram N",
                              "--prg-nvram N", "--chr-ram N", "--chr-nvram N", "--timing ntsc|pal|multi|dendy",
                              "--console N|NAME", "--vs-ppu N|NAME", "--vs-hardware N|NAME", "--expansion N",
                              "--journal FILE", "--no-journal", "--mirroring h|v|4", "--force"}) {

@@ -31,8 +31,24 @@ std::string spaced_hex(const bytes& data) {
 // A header an edit leaves as it was.
 std::string c_unchanged(const std::string& header) { return header + " unchanged"; }
 
+// One run of set on one image: the header before and the options; after is the header it gives
+// (c_unchanged(before) for the same), empty when the file is refused; message what follows the
+// name on standard error, the refusal or a note.
+struct set_case {
+    const char* what;
+    std::string before;
+    std::vector<std::string> options;
+    std::string after;
+    std::string message;
+};
+
 class Set : public Collection {
 protected:
+    void expect_set(const set_case& c) {
+        SCOPED_TRACE(c.what);
+        expect_set(c.before, c.options, c.after, c.message);
+    }
+
     // set with options on an image of the header before and a bank of PRG and CHR: after is the
     // header it gives (c_unchanged(before) for the same), empty when the file is refused; message
     // what follows the name on standard error, the refusal or a note.
@@ -148,13 +164,7 @@ TEST_F(Set, EditsFollowTheRulesOfEachHeaderForm) {
     const std::string short_nes2 = "4E 45 53 1A 01 01 20 18 00 01 00 00 00 00 00 00";
     const std::string dirty = "4E 45 53 1A 01 01 10 40 00 00 00 00 72 69 70 00";    // leftovers in 12 to 15
     const std::string archaic = "4E 45 53 1A 01 01 40 44 69 73 6B 44 75 64 65 21";  // "DiskDude!"
-    const struct {
-        const char* what;
-        std::string before;
-        std::vector<std::string> options;
-        std::string after;    // empty: refused
-        std::string message;  // after the name on standard error: the refusal, or a note
-    } cases[] = {
+    const set_case cases[] = {
         {"NES 2.0 keeps its fields from F1", nes2, {"--clear-tag"}, "",
          "--clear-tag refused: on NES 2.0, bytes 8 to 15 hold its fields"},
         {"NES 2.0 twelve-bit mapper", nes2, {"--mapper", "300"}, "4E 45 53 1A 01 01 C1 29 01 00 07 00 00 00 00 00",
@@ -187,10 +197,75 @@ TEST_F(Set, EditsFollowTheRulesOfEachHeaderForm) {
         {"archaic: F1 cleans bytes 7 to 15", archaic, {"--clear-tag", "--battery", "on"},
          "4E 45 53 1A 01 01 42 00 00 00 00 00 00 00 00 00", ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        expect_set(c.before, c.options, c.after, c.message);
-    }
+    for (const set_case& c : cases) expect_set(c);
+}
+
+// The NES 2.0 identifier in a file shorter than its sizes (257 PRG banks claimed), read as iNES
+// 0.7 or, with byte 12 set, as dirty: its bytes 8 to 15 stay NES 2.0 fields. Beside them, a
+// genuinely dirty header and an NES 2.0 header that fits.
+TEST_F(Set, ShortNes2KeepsItsFieldsEvenWhereItReadsAsDirty) {
+    const std::string short_nes2 = "4E 45 53 1A 01 01 40 08 10 01 07 07 00 00 00 00";
+    const std::string short_dirty = "4E 45 53 1A 01 01 40 08 10 01 07 07 01 00 00 00";  // and PAL
+    const std::string dirty = "4E 45 53 1A 01 01 10 40 00 00 00 00 72 69 70 00";
+    const std::string nes2 = "4E 45 53 1A 01 01 41 09 10 00 07 00 00 00 00 00";
+    const std::string hacked_by = "4E 45 53 1A 01 01 00 48 41 43 4B 45 44 20 42 59";  // 'H' is 0x48
+    const std::string short_tag = "--clear-tag refused: bytes 8-15 hold NES 2.0 fields; short file";
+    const std::string cleaned = "note: bytes 7 to 15 cleaned of leftovers: the mapper reads back";
+    const set_case cases[] = {
+        {"short NES 2.0: F1", short_nes2, {"--clear-tag"}, "", short_tag},
+        {"short NES 2.0: a low mapper", short_nes2, {"--mapper", "5"}, "4E 45 53 1A 01 01 50 08 10 01 07 07 00 00 00 00",
+         ""},
+        {"short NES 2.0: a high mapper", short_nes2, {"--mapper", "200"},
+         "4E 45 53 1A 01 01 80 C8 10 01 07 07 00 00 00 00", ""},
+        {"short NES 2.0 read as dirty: F1", short_dirty, {"--clear-tag"}, "", short_tag},
+        {"short NES 2.0 read as dirty: a low mapper", short_dirty, {"--mapper", "5"},
+         "4E 45 53 1A 01 01 50 08 10 01 07 07 01 00 00 00", ""},
+        {"short NES 2.0 read as dirty: a high mapper", short_dirty, {"--mapper", "200"}, "",
+         "--mapper refused: a dirty header reads back only mappers 0-15"},
+        {"short NES 2.0 read as dirty: F1 before the mapper", short_dirty, {"--mapper", "5", "--clear-tag"}, "",
+         short_tag},
+        {"short NES 2.0 read as dirty: no iNES from its fields", short_dirty, {"--form", "ines"}, "",
+         "--form refused: too short to read as NES 2.0"},
+        {"\"HACKED BY\": leftovers, which F1 clears", hacked_by, {"--clear-tag"},
+         "4E 45 53 1A 01 01 00 00 00 00 00 00 00 00 00 00", ""},
+        {"dirty: F1", dirty, {"--clear-tag"}, "4E 45 53 1A 01 01 10 00 00 00 00 00 00 00 00 00", ""},
+        {"dirty: a low mapper", dirty, {"--mapper", "5"}, "4E 45 53 1A 01 01 50 00 00 00 00 00 00 00 00 00", cleaned},
+        {"dirty: a high mapper", dirty, {"--mapper", "200"}, "4E 45 53 1A 01 01 80 C0 00 00 00 00 00 00 00 00",
+         cleaned},
+        {"NES 2.0: F1", nes2, {"--clear-tag"}, "",
+         "--clear-tag refused: on NES 2.0, bytes 8 to 15 hold its fields"},
+        {"NES 2.0: a low mapper", nes2, {"--mapper", "5"}, "4E 45 53 1A 01 01 51 09 00 00 07 00 00 00 00 00", ""},
+        {"NES 2.0: a high mapper", nes2, {"--mapper", "200"}, "4E 45 53 1A 01 01 81 C9 00 00 07 00 00 00 00 00", ""},
+    };
+    for (const set_case& c : cases) expect_set(c);
+}
+
+// --form says the header again in the other form, from what it says: the RAM iNES implies
+// written out as NES 2.0, and NES 2.0 as iNES only where iNES has a place for everything.
+TEST_F(Set, TheFormIsSaidAgainFromWhatTheHeaderSays) {
+    const std::string ines_battery = "4E 45 53 1A 01 01 43 00 00 00 00 00 00 00 00 00";
+    const std::string nes2_battery = "4E 45 53 1A 01 01 43 08 00 00 70 00 00 00 00 00";  // PRG-NVRAM 8K
+    const std::string ines_plain = "4E 45 53 1A 01 01 01 00 00 00 00 00 00 00 00 00";
+    const std::string archaic = "4E 45 53 1A 01 01 41 44 69 73 6B 44 75 64 65 21";  // "DiskDude!"
+    const set_case cases[] = {
+        {"iNES with a battery: PRG-NVRAM 8K", ines_battery, {"--form", "nes2"}, nes2_battery, ""},
+        {"iNES without: PRG-RAM 8K", ines_plain, {"--form", "nes2"},
+         "4E 45 53 1A 01 01 01 08 00 00 07 00 00 00 00 00", ""},
+        {"NES 2.0 that iNES says", nes2_battery, {"--form", "ines"}, ines_battery, ""},
+        {"NES 2.0 that iNES cannot say", "4E 45 53 1A 01 01 10 08 10 00 00 00 00 00 00 00", {"--form", "ines"}, "",
+         "--form ines refused: iNES cannot hold submapper 1"},
+        {"NES 2.0 stays", nes2_battery, {"--form", "nes2"}, c_unchanged(nes2_battery), ""},
+        {"iNES stays", ines_plain, {"--form", "ines"}, c_unchanged(ines_plain), ""},
+        {"leftovers go", archaic, {"--form", "ines"}, "4E 45 53 1A 01 01 41 00 00 00 00 00 00 00 00 00", ""},
+        {"NES 2.0 first, then its fields", ines_plain, {"--form", "nes2", "--prg-ram", "2048"},
+         "4E 45 53 1A 01 01 01 08 00 00 05 00 00 00 00 00", ""},
+        {"iNES last, after the others", "4E 45 53 1A 01 01 10 08 00 00 00 00 00 00 00 00",
+         {"--form", "ines", "--mapper", "4"}, "4E 45 53 1A 01 01 40 00 00 00 00 00 00 00 00 00", ""},
+        {"short NES 2.0 is refused: its fields are not read", "4E 45 53 1A 02 01 00 08 00 00 00 00 00 00 00 00",
+         {"--form", "ines"}, "",
+         "--form refused: too short to read as NES 2.0"},
+    };
+    for (const set_case& c : cases) expect_set(c);
 }
 
 TEST_F(Set, ARefusedEditWritesNoneOfTheOthers) {
@@ -237,6 +312,7 @@ TEST_F(Set, UsageErrorsTouchNoFile) {
          "tolvane: --battery: 'yes': on or off (try 'tolvane set --help')\n"},
         {{"set", "--mirroring", "diagonal", "GAME.NES"},
          "tolvane: --mirroring: 'diagonal': horizontal or vertical (try 'tolvane set --help')\n"},
+        {{"set", "--form", "keep", "GAME.NES"}, "tolvane: --form: 'keep': nes2 or ines (try 'tolvane set --help')\n"},
         {{"set", "--battery", "on", "--frobnicate", "GAME.NES"},
          "tolvane: unexpected argument '--frobnicate' (try 'tolvane set --help')\n"},
         {{"set", "GAME.NES", "--mapper"}, "tolvane: --mapper needs a value (try 'tolvane set --help')\n"},
@@ -304,7 +380,7 @@ TEST_F(Set, TheNes2FieldsTakeEachValueAndRefuseEveryOtherForm) {
         {dirty, {"--console", "1"}, "",
          "--console refused: NES 2.0 only; the header is dirty"},
         {short_nes2, {"--expansion", "1"}, "",
-         "--expansion refused: too short for NES 2.0, read as iNES"},
+         "--expansion refused: too short to read as NES 2.0"},
         {nes2, {"--vs-ppu", "0"}, "",
          "--vs-ppu refused: only for Vs. System (--console 1)"},
         {nes2_vs, {"--console", "0", "--vs-hardware", "1"}, "",

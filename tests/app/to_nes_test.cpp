@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/collection.hpp"
+#include "support/database.hpp"
 #include "support/prm_expected.hpp"
 
 namespace tolvane::testing {
@@ -322,6 +323,71 @@ TEST_F(ToNes, UsageErrors) {
         EXPECT_EQ(r.err, "tolvane: " + c.err + " (try 'tolvane to-nes --help')\n");
         EXPECT_EQ(r.out, "");
     }
+}
+
+// With a header database: an image whose ROM it knows comes back whole, header and all, from
+// either copier format; the options go on top of the record; a ROM it does not know, or knows
+// ambiguously, gets the header the format records, and the note says why.
+class ToNesDatabase : public database_collection {};
+
+TEST_F(ToNesDatabase, TheRecordGivesTheHeaderBackWhenItKnowsTheRom) {
+    const std::string a_nes2 = "4E 45 53 1A 02 01 43 08 00 00 70 00 00 00 00 00";
+    const struct {
+        const char* what;
+        const char* subcommand;
+        const char* source;
+        std::string header;  // of the image converted
+        const bytes* body;
+        std::vector<std::string> options;
+        std::string made;  // the header to-nes gives
+        std::string notes;  // on standard error, after "tolvane: SOURCE: "
+    } cases[] = {
+        {"FAM, known", "fam", "GAME.FAM", a_nes2, &body_a, {}, a_nes2,
+         "header from the database: Licensed\\A (USA).nes"},
+        {"Pasofami, known", "pasofami", "GAME.PRM", a_nes2, &body_a, {}, a_nes2,
+         "header from the database: Licensed\\A (USA).nes"},
+        {"known, an option on top", "pasofami", "GAME.PRM", a_nes2, &body_a, {"--mirroring", "h"},
+         "4E 45 53 1A 02 01 42 08 00 00 70 00 00 00 00 00", "header from the database: Licensed\\A (USA).nes"},
+        {"known twice, with other headers", "pasofami", "GAME.PRM", "4E 45 53 1A 04 00 00 00 00 00 00 00 00 00 00 00",
+         &body_c, {"--mapper", "2"}, "4E 45 53 1A 04 00 20 00 00 00 00 00 00 00 00 00",
+         "2 records of the database have this ROM (ambiguous)\ntolvane: GAME.PRM: guessed: battery off"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* leftover : {"GAME.NES", "GAME.FAM", "GAME.PRM", "GAME.PRG", "GAME.CHR"}) {
+            std::filesystem::remove(dir.file(leftover));
+        }
+        with_header("GAME.NES", c.header, *c.body);
+        ASSERT_EQ(run({c.subcommand, "GAME.NES"}).exit_code, 0);
+        std::filesystem::remove(dir.file("GAME.NES"));
+        std::vector<std::string> args = {"to-nes", "--db", "db.xml"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(c.source);
+        const run_result r = run(args);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, std::string(c.source) + " -> GAME.NES\n");
+        EXPECT_EQ(r.err, "tolvane: " + std::string(c.source) + ": " + c.notes + "\n");
+        EXPECT_EQ(read("GAME.NES"), header_then(c.made, *c.body));
+    }
+}
+
+TEST_F(ToNesDatabase, AnUnknownRomKeepsTheFormatsHeaderAndABadDatabaseWritesNothing) {
+    image("GAME.NES", {2, 2, 0x01, 0, ""});  // no ROM of the database's
+    ASSERT_EQ(run({"pasofami", "GAME.NES"}).exit_code, 0);
+    const bytes original = read("GAME.NES");
+    std::filesystem::remove(dir.file("GAME.NES"));
+
+    const run_result missing = run({"to-nes", "--db", "none.xml", "GAME.PRM"});
+    EXPECT_EQ(missing.exit_code, 2);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_TRUE(missing.err.starts_with("tolvane: ")) << missing.err;
+    EXPECT_NE(missing.err.find("none.xml"), std::string::npos) << missing.err;
+    EXPECT_FALSE(exists("GAME.NES"));
+
+    const run_result unknown = run({"to-nes", "--db", "db.xml", "GAME.PRM"});
+    EXPECT_EQ(unknown.exit_code, 0) << unknown.err;
+    EXPECT_EQ(unknown.err, "tolvane: GAME.PRM: not in the database\ntolvane: GAME.PRM: guessed: mapper 0, battery off\n");
+    EXPECT_EQ(read("GAME.NES"), original);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "files/output_set.hpp"
 
 #include <gtest/gtest.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,17 +25,10 @@ std::set<std::string> entries(const std::string& folder) {
     return names;
 }
 
-file_name output_at(const std::string& path) {
-    file_name output;
-    copy_name(output.shown, path.c_str());
-    copy_name(output.path, path.c_str());
-    return output;
-}
-
 // Writes data as the next file of outputs.
 write_result add(output_set& outputs, const std::string& path, const bytes& data) {
     int fd = -1;
-    const write_result begun = outputs.begin_file(output_at(path), fd);
+    const write_result begun = outputs.begin_file(path, fd);
     if (begun.outcome != write_outcome::ok) return begun;
     if (write(fd, data.data(), data.size()) != static_cast<ssize_t>(data.size())) return {write_outcome::destination_failed, errno};
     return outputs.finish_file();
@@ -143,7 +137,7 @@ TEST_F(OutputSet, AReplacementTakesThePlaceOfTheFileReadAndOfNoOther) {
         // Still the file read: replaced.
         output_set outputs;
         int fd = -1;
-        ASSERT_EQ(outputs.begin_replacement(output_at(image), identity_at(image), fd).outcome, write_outcome::ok);
+        ASSERT_EQ(outputs.begin_replacement(image, identity_at(image), fd).outcome, write_outcome::ok);
         ASSERT_EQ(write(fd, "new", 3), 3);
         ASSERT_EQ(outputs.finish_file().outcome, write_outcome::ok);
         EXPECT_EQ(outputs.commit().outcome, write_outcome::ok);
@@ -154,7 +148,7 @@ TEST_F(OutputSet, AReplacementTakesThePlaceOfTheFileReadAndOfNoOther) {
         const file_identity read_one = identity_at(image);
         output_set outputs;
         int fd = -1;
-        ASSERT_EQ(outputs.begin_replacement(output_at(image), read_one, fd).outcome, write_outcome::ok);
+        ASSERT_EQ(outputs.begin_replacement(image, read_one, fd).outcome, write_outcome::ok);
         ASSERT_EQ(write(fd, "newer", 5), 5);
         ASSERT_EQ(outputs.finish_file().outcome, write_outcome::ok);
         write_file(dir.file("other"), {9, 9});
@@ -170,7 +164,7 @@ TEST_F(OutputSet, AReplacementTakesThePlaceOfTheFileReadAndOfNoOther) {
         const file_identity read_one = identity_at(image);
         output_set outputs;
         int fd = -1;
-        ASSERT_EQ(outputs.begin_replacement(output_at(image), read_one, fd).outcome, write_outcome::ok);
+        ASSERT_EQ(outputs.begin_replacement(image, read_one, fd).outcome, write_outcome::ok);
         ASSERT_EQ(outputs.finish_file().outcome, write_outcome::ok);
         ASSERT_EQ(unlink(image.c_str()), 0);
         EXPECT_TRUE(outputs.commit().changed);
@@ -185,10 +179,90 @@ TEST_F(OutputSet, AReplacementRefusesAFileTheUserMayNotWrite) {
     if (!read_only.in_force()) GTEST_SKIP() << "this file system cannot make a file read-only for root";
     output_set outputs;
     int fd = -1;
-    const write_result r = outputs.begin_replacement(output_at(image), identity_at(image), fd);
+    const write_result r = outputs.begin_replacement(image, identity_at(image), fd);
     EXPECT_EQ(r.outcome, write_outcome::cannot_open_destination);
     EXPECT_NE(r.error, 0);
     EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"GAME.NES"}));
+}
+
+}  // namespace
+}  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+class OutputSetNames : public ::testing::Test {
+protected:
+    testing::temp_dir dir;
+};
+
+// Names as long as a folder holds, in bytes: the temporary and kept names are cut to fit, at a
+// character's start, and nothing else is left once the set is committed.
+TEST_F(OutputSetNames, NamesAsLongAsTheFolderAllowsAreWrittenWhole) {
+    std::string multibyte;
+    while (multibyte.size() + 2 <= 251) multibyte += "\xC3\xA9";  // é
+    for (const std::string& entry : {std::string(251, 'A') + ".png", multibyte + ".nes"}) {
+        SCOPED_TRACE(entry.size());
+        ASSERT_LE(entry.size(), std::size_t{NAME_MAX});
+        const std::string path = dir.file(entry);
+        output_set outputs;
+        ASSERT_EQ(add(outputs, path, {1, 2}).outcome, write_outcome::ok);
+        ASSERT_EQ(outputs.commit().outcome, write_outcome::ok);
+        EXPECT_EQ(read_file(path), (bytes{1, 2}));
+
+        const file_identity first = identity_at(path);
+        output_set again;
+        int fd = -1;
+        std::string kept;
+        ASSERT_EQ(again.begin_replacement_keeping(path, first, fd, kept).outcome, write_outcome::ok);
+        EXPECT_LE(kept.size() - dir.path().size() - 1, std::size_t{NAME_MAX});
+        ASSERT_EQ(write(fd, "n", 1), 1);
+        ASSERT_EQ(again.finish_file().outcome, write_outcome::ok);
+        ASSERT_EQ(again.commit().outcome, write_outcome::ok);
+        EXPECT_EQ(read_file(kept), (bytes{1, 2}));
+        std::filesystem::remove(kept);
+        std::filesystem::remove(path);
+        EXPECT_TRUE(entries(dir.path()).empty());
+    }
+}
+
+// A replacement that keeps the old file: the new one takes the name, the old one stays, the
+// very file that was read, under the kept name; and where the name changed meanwhile, neither.
+TEST_F(OutputSetNames, AKeepingReplacementLeavesTheFileReadAtTheKeptName) {
+    const std::string image = dir.file("GAME.NES");
+    write_file(image, {1, 2, 3});
+    const file_identity read_one = identity_at(image);
+    {
+        output_set outputs;
+        int fd = -1;
+        std::string kept;
+        ASSERT_EQ(outputs.begin_replacement_keeping(image, read_one, fd, kept).outcome, write_outcome::ok);
+        EXPECT_EQ(kept.rfind(dir.path() + "/.GAME.NES.kept-", 0), 0u) << kept;
+        EXPECT_FALSE(testing::file_exists(kept)) << "taken only by the commit";
+        ASSERT_EQ(write(fd, "new", 3), 3);
+        ASSERT_EQ(outputs.finish_file().outcome, write_outcome::ok);
+        ASSERT_EQ(outputs.commit().outcome, write_outcome::ok);
+        EXPECT_EQ(read_file(image), (bytes{'n', 'e', 'w'}));
+        EXPECT_EQ(read_file(kept), (bytes{1, 2, 3}));
+        EXPECT_EQ(identity_at(kept), read_one);
+        EXPECT_EQ(entries(dir.path()).size(), 2u) << "no temporary file is left";
+        std::filesystem::remove(kept);
+    }
+    {
+        const file_identity now = identity_at(image);
+        output_set outputs;
+        int fd = -1;
+        std::string kept;
+        ASSERT_EQ(outputs.begin_replacement_keeping(image, now, fd, kept).outcome, write_outcome::ok);
+        ASSERT_EQ(outputs.finish_file().outcome, write_outcome::ok);
+        write_file(dir.file("other"), {9});
+        ASSERT_EQ(rename(dir.file("other").c_str(), image.c_str()), 0);
+        const write_result r = outputs.commit();
+        EXPECT_EQ(r.outcome, write_outcome::cannot_replace_destination);
+        EXPECT_TRUE(r.changed);
+        EXPECT_EQ(read_file(image), (bytes{9}));
+        EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"GAME.NES"})) << "no kept and no temporary file";
+    }
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ protected:
     }
     write_result write_png() {
         output_set outputs;
-        write_result r = write_tile_png(source.get(), picture, testing::output_named(dir.file("OUT.png")), outputs);
+        write_result r = write_tile_png(source.get(), picture, dir.file("OUT.png"), outputs);
         if (r.outcome == write_outcome::ok) r = outputs.commit();
         return r;
     }

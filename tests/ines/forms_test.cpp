@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ines/edits.hpp"
 #include "ines/facts.hpp"
@@ -218,6 +219,13 @@ TEST(HeaderForm, ConsoleTypesAndTheirNames) {
     EXPECT_EQ(vs_ppu_name(1), nullptr) << "reserved";
     EXPECT_EQ(vs_hardware_name(7), nullptr) << "reserved";
     EXPECT_STREQ(console_description(vs, header_form::nes2), "Vs. System");
+    const header_facts vs_facts = decode_header(vs, small_image);
+    EXPECT_EQ(vs_facts.vs_hardware, 5u);
+    EXPECT_EQ(vs_facts.vs_ppu, 2u);
+    // Read as iNES 0.7 in a file too short for NES 2.0, byte 13 is no field.
+    const header_facts vs_short = decode_header(vs, small_image - 1);
+    EXPECT_EQ(vs_short.vs_hardware, 0u);
+    EXPECT_EQ(vs_short.vs_ppu, 0u);
 
     const image_header extended = header_hex("4E 45 53 1A 02 01 00 0B 00 00 00 00 00 3C 00 00");
     EXPECT_EQ(console_of(extended, header_form::nes2), console_type::extended);
@@ -277,20 +285,30 @@ constexpr form_sample dirty_sample = {"dirty: \"RIPPER V1\" from byte 7",
                                       "4E 45 53 1A 02 01 31 52 49 50 50 45 52 20 56 31", small_image};
 constexpr form_sample archaic_sample = {"archaic: \"DiskDude!\" from byte 7",
                                         "4E 45 53 1A 02 01 31 44 69 73 6B 44 75 64 65 21", small_image};
-constexpr form_sample samples[] = {ines_sample, ines_07_sample, short_nes2_sample, nes2_sample, dirty_sample,
-                                   archaic_sample};
+// The same, with PAL timing: byte 12 is not zero, so the header reads as dirty.
+constexpr form_sample short_dirty_nes2_sample = {"NES 2.0 4.1, PAL, in a file shorter than its sizes: read as dirty",
+                                                 "4E 45 53 1A 10 10 40 08 10 00 07 07 01 00 00 00", 100016};
+constexpr form_sample samples[] = {ines_sample,  ines_07_sample, short_nes2_sample, short_dirty_nes2_sample,
+                                   nes2_sample,  dirty_sample,   archaic_sample};
 
 header_facts facts_of(const image_header& h, const form_sample& s) { return decode_header(h, s.size); }
 
+// The samples array holds copies: a sample is known by its description.
+bool is(const form_sample& s, const form_sample& which) { return std::string_view(s.what) == which.what; }
+bool is_short_nes2_sample(const form_sample& s) { return is(s, short_nes2_sample) || is(s, short_dirty_nes2_sample); }
+
 TEST(HeaderEdits, SamplesHaveTheirForms) {
-    const header_form forms[] = {header_form::ines,  header_form::ines_07, header_form::ines_07,
-                                 header_form::nes2,  header_form::dirty,   header_form::archaic};
+    const header_form forms[] = {header_form::ines, header_form::ines_07, header_form::ines_07, header_form::dirty,
+                                 header_form::nes2, header_form::dirty,   header_form::archaic};
+    static_assert(std::size(forms) == std::size(samples));
     for (std::size_t i = 0; i < std::size(samples); ++i) {
-        const header_facts f = decode_header(header_hex(samples[i].header), samples[i].size);
-        EXPECT_EQ(f.form, forms[i]) << samples[i].what;
-        // Only the short NES 2.0 image is truncated, by either reading of its sizes.
-        EXPECT_EQ(f.has(verdict::truncated), &samples[i] == &samples[2]) << samples[i].what;
-        EXPECT_EQ(f.has(verdict::short_nes2), &samples[i] == &samples[2]) << samples[i].what;
+        const form_sample& s = samples[i];
+        const header_facts f = decode_header(header_hex(s.header), s.size);
+        EXPECT_EQ(f.form, forms[i]) << s.what;
+        // Only the short NES 2.0 images are truncated, by either reading of their sizes.
+        EXPECT_EQ(f.has(verdict::truncated), is_short_nes2_sample(s)) << s.what;
+        EXPECT_EQ(f.has(verdict::short_nes2), is_short_nes2_sample(s)) << s.what;
+        EXPECT_EQ(f.has(verdict::dirty), is(s, dirty_sample)) << s.what;
     }
 }
 
@@ -389,6 +407,64 @@ TEST(HeaderEdits, SettingTheMapperWritesOnlyItsBits) {
     }
 }
 
+enum class tag_or_mapper { clear_tag, mapper_5, mapper_200 };
+
+edit_result apply(tag_or_mapper edit, image_header& h, const header_facts& f) {
+    switch (edit) {
+    case tag_or_mapper::clear_tag: return clear_utility_tag(h, f);
+    case tag_or_mapper::mapper_5: return set_mapper(h, f, 5);
+    case tag_or_mapper::mapper_200: return set_mapper(h, f, 200);
+    }
+    return {};
+}
+
+struct short_nes2_case {
+    const form_sample& sample;
+    tag_or_mapper edit;
+    edit_refusal refused;
+    bool cleaned;
+    const char* after;
+};
+
+// While byte 7 carries the NES 2.0 identifier, bytes 8 to 15 are NES 2.0 fields, whether the
+// short file reads as iNES 0.7 or, with bytes 12 to 15 not zero, as dirty: no edit clears them.
+// A genuinely dirty header is cleaned; an NES 2.0 header that fits keeps its fields.
+TEST(HeaderEdits, ShortNes2KeepsItsFieldsEvenWhereItReadsAsDirty) {
+    using e = tag_or_mapper;
+    const auto none = edit_refusal::none;
+    const short_nes2_case cases[] = {
+        {short_nes2_sample, e::clear_tag, edit_refusal::short_nes2_fields, false, short_nes2_sample.header},
+        {short_nes2_sample, e::mapper_5, none, false, "4E 45 53 1A 10 10 50 08 10 00 07 00 00 00 00 00"},
+        {short_nes2_sample, e::mapper_200, none, false, "4E 45 53 1A 10 10 80 C8 10 00 07 00 00 00 00 00"},
+        {short_dirty_nes2_sample, e::clear_tag, edit_refusal::short_nes2_fields, false,
+         short_dirty_nes2_sample.header},
+        {short_dirty_nes2_sample, e::mapper_5, none, false, "4E 45 53 1A 10 10 50 08 10 00 07 07 01 00 00 00"},
+        // Byte 7's high nibble is not read where the header is dirty: 200 would read back as 8.
+        {short_dirty_nes2_sample, e::mapper_200, edit_refusal::mapper_not_read_back, false,
+         short_dirty_nes2_sample.header},
+        {dirty_sample, e::clear_tag, none, false, "4E 45 53 1A 02 01 31 00 00 00 00 00 00 00 00 00"},
+        {dirty_sample, e::mapper_5, none, true, "4E 45 53 1A 02 01 51 00 00 00 00 00 00 00 00 00"},
+        {dirty_sample, e::mapper_200, none, true, "4E 45 53 1A 02 01 81 C0 00 00 00 00 00 00 00 00"},
+        {nes2_sample, e::clear_tag, edit_refusal::nes2_fields, false, nes2_sample.header},
+        {nes2_sample, e::mapper_5, none, false, "4E 45 53 1A 02 01 51 09 00 00 07 07 01 00 00 01"},
+        {nes2_sample, e::mapper_200, none, false, "4E 45 53 1A 02 01 81 C9 00 00 07 07 01 00 00 01"},
+    };
+    for (const short_nes2_case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.sample.what << ", edit " << static_cast<int>(c.edit));
+        image_header h = header_hex(c.sample.header);
+        const header_facts before = facts_of(h, c.sample);
+        const edit_result r = apply(c.edit, h, before);
+        EXPECT_EQ(r.refused, c.refused);
+        EXPECT_EQ(r.cleaned_leftovers, c.cleaned);
+        EXPECT_EQ(hex_of(h), c.after);
+        const header_facts after = facts_of(h, c.sample);
+        EXPECT_EQ(after.has(verdict::short_nes2), before.has(verdict::short_nes2)) << "still what it was";
+        if (c.refused == none && c.edit != e::clear_tag) {
+            EXPECT_EQ(after.mapper, c.edit == e::mapper_5 ? 5u : 200u) << "the mapper reads back";
+        }
+    }
+}
+
 TEST(HeaderEdits, ASetMapperReadsBackAndKeepsEveryOtherValue) {
     for (const form_sample& s : samples) {
         SCOPED_TRACE(s.what);
@@ -397,7 +473,14 @@ TEST(HeaderEdits, ASetMapperReadsBackAndKeepsEveryOtherValue) {
             image_header h = header_hex(s.header);
             const std::optional<unsigned> submapper =
                 before.has_submapper ? std::optional<unsigned>(mapper % 16) : std::nullopt;
-            ASSERT_EQ(set_mapper(h, before, mapper, submapper).refused, edit_refusal::none);
+            const edit_refusal refused = set_mapper(h, before, mapper, submapper).refused;
+            // Read as dirty, a short NES 2.0 header reads byte 6's nibble alone, and keeps byte 7.
+            const bool beyond_byte_6 = is(s, short_dirty_nes2_sample) && mapper > 15;
+            EXPECT_EQ(refused, beyond_byte_6 ? edit_refusal::mapper_not_read_back : edit_refusal::none) << mapper;
+            if (refused != edit_refusal::none) {
+                EXPECT_EQ(hex_of(h), s.header);
+                continue;
+            }
             const header_facts after = facts_of(h, s);
             EXPECT_EQ(after.mapper, mapper);
             EXPECT_EQ(after.submapper, submapper.value_or(0));
@@ -470,6 +553,10 @@ TEST(Verdicts, FollowTheFormsSizesAndName) {
          "4E 45 53 1A 02 01 00 0A 00 00 00 00 00 00 01 00", small_image + 100, {v::truncated, v::nes2, v::playchoice}},
         {"dirty, console bits not read", "4E 45 53 1A 02 01 00 03 00 00 00 00 41 00 00 00", small_image,
          {v::dirty}},
+        {"NES 2.0 truncated, byte 12 set: short NES 2.0, not dirty", "4E 45 53 1A 02 01 00 08 00 00 00 00 01 00 00 00",
+         small_image - 1, {v::truncated, v::short_nes2}},
+        {"\"HACKED BY\" from byte 7: 'H' looks like the NES 2.0 identifier, but 'D' sets byte 12's reserved bits",
+         "4E 45 53 1A 02 01 00 48 41 43 4B 45 44 20 42 59", small_image, {v::dirty}},
         {"archaic", "4E 45 53 1A 02 01 40 44 69 73 6B 44 75 64 65 21", small_image, {v::archaic}},
     };
     for (const verdict_case& c : cases) {
@@ -681,8 +768,8 @@ TEST(Nes2Fields, EveryOtherFormRefusesThemAll) {
         const header_facts f = facts_of(header_hex(s.header), s);
         if (f.form == header_form::nes2) continue;
         SCOPED_TRACE(s.what);
-        // Only the short NES 2.0 sample has the identifier.
-        const bool short_nes2 = std::string(s.what) == short_nes2_sample.what;
+        // Only the short NES 2.0 samples have the identifier.
+        const bool short_nes2 = is_short_nes2_sample(s);
         ASSERT_EQ(f.nes2_identifier, short_nes2);
         for (const auto edit : edits) {
             image_header h = header_hex(s.header);

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "files/output_set.hpp"
+#include "files/names.hpp"
 
 namespace tolvane::testing {
 

@@ -47,16 +47,17 @@ void batch_run::next_file() {
 }
 
 void batch_run::show_counter() {
-    show_error_status(total_ == total_unknown
-                          ? formatted(text::progress_so_far, static_cast<long>(current_))
-                          : formatted(text::progress, static_cast<long>(current_), static_cast<long>(total_)));
-    counter_shown_ = true;
+    const bool drawn =
+        show_error_status(total_ == total_unknown
+                              ? formatted(text::progress_so_far, static_cast<long>(current_))
+                              : formatted(text::progress, static_cast<long>(current_), static_cast<long>(total_)));
+    counter_shown_ = counter_shown_ || drawn;
 }
 
+// A counter drawn in the foreground stays while the job is in the background: it is cleared
+// once the job is back, or not at all.
 void batch_run::hide_counter() {
-    if (!counter_shown_) return;
-    clear_error_status();
-    counter_shown_ = false;
+    if (counter_shown_ && clear_error_status()) counter_shown_ = false;
 }
 
 void batch_run::line(const std::string& text) {
@@ -85,8 +86,7 @@ int batch_run::finish() {
     finished_ = true;
     flush_output();
     if (output_error() != 0) {
-        print_error(std::string(text::program_name) + ": " +
-                    with_reason(text::cannot_write_output, error_text(output_error())) + "\n");
+        print_error(output_failure_line(output_error()));
         return status_some_failed;
     }
     return failed_ ? status_some_failed : status_all_handled;

@@ -23,7 +23,8 @@ public:
     static constexpr std::size_t total_unknown = static_cast<std::size_t>(-1);
 
     // total is the number of files, or total_unknown; the counter shows only for more than one,
-    // and only when standard error is a terminal that takes escape sequences.
+    // and only when standard error is a terminal that takes escape sequences, while the job is
+    // in its foreground.
     explicit batch_run(std::size_t total);
     batch_run(const batch_run&) = delete;
     batch_run& operator=(const batch_run&) = delete;

@@ -3,6 +3,7 @@
 #include <getopt.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -12,6 +13,7 @@
 
 #include "app/batch.hpp"
 #include "app/command_table.hpp"
+#include "app/dialogue.hpp"
 #include "app/messages.hpp"
 #include "app/text_layout.hpp"
 #include "app/version.hpp"
@@ -76,9 +78,14 @@ parsed_command answered(int status) {
     return c;
 }
 
+// An answer on standard output; one that cannot be written there (a full disk) is a failure.
 parsed_command printed(const std::string& text) {
-    std::fputs(text.c_str(), stdout);
-    return answered(std::fflush(stdout) == 0 ? status_all_handled : status_some_failed);
+    errno = 0;
+    if (std::fputs(text.c_str(), stdout) != EOF && std::fflush(stdout) == 0 && std::ferror(stdout) == 0) {
+        return answered(status_all_handled);
+    }
+    std::fputs(output_failure_line(errno).c_str(), stderr);
+    return answered(status_some_failed);
 }
 
 std::string whole_help() {
@@ -286,7 +293,7 @@ parsed_command parse_subcommand(const command_entry& sub, int argc, char** argv)
         switch (got) {
         case opt_help:
             if (argc > 2) return usage_error(sub, formatted(text::unexpected_argument, other_argument(argc, argv)));
-            return printed(std::string("Usage: ") + (sub.help + 1));
+            return printed(std::string(text::usage_label) + (sub.help + 1));
         case opt_json: c.info.json = true; break;
         case opt_recursive: c.info.recursive = true; break;
         case opt_clear_tag: c.set.clear_tag = true; break;

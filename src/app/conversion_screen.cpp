@@ -1,5 +1,6 @@
 #include "app/conversion_screen.hpp"
 
+#include <cstddef>
 #include <string>
 
 #include "app/dialogue.hpp"
@@ -10,6 +11,11 @@
 namespace tolvane {
 
 namespace {
+
+// What a conversion prints under the header screen, at most as it goes for a converted image: a
+// blank line and the destination, the source summary (4), a blank line and what is not kept, the
+// result, a blank line and the pause. Refusals and failures print fewer.
+constexpr std::size_t conversion_rows = 11;
 
 // The conversion on the screen: the destination, the source summary, and every message in the
 // text that ends on the pause.
@@ -62,7 +68,7 @@ private:
 }  // namespace
 
 bool convert_on_screen(conversion_kind kind, const header_view& shown, const file_name& image) {
-    show_header_screen(shown);
+    show_header_screen(shown, conversion_rows);
     screen_presenter presenter(kind, image, shown.working.bytes != shown.loaded.bytes);
     run_conversion(kind, image, presenter);
     return wait_for_enter();

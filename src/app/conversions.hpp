@@ -19,7 +19,7 @@ enum class conversion_kind { fam, pasofami };
 
 // Why a conversion was refused before any output was created or emptied.
 enum class refusal {
-    output_name_too_long,    // an output name would have more than 79 characters
+    output_name_too_long,    // an output name would have more than 79 bytes
     trained,                 // the image has a trainer
     no_prg,                  // the header claims no PRG ROM
     sizes_in_exponent_form,  // a ROM size is in NES 2.0's exponent form, not in banks

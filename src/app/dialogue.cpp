@@ -44,6 +44,10 @@ std::string error_text(int error) {
 
 std::string with_reason(const char* frame, const std::string& reason) { return std::string(frame) + ": " + reason; }
 
+std::string output_failure_line(int error) {
+    return std::string(text::program_name) + ": " + with_reason(text::cannot_write_output, error_text(error)) + "\n";
+}
+
 void report_error(const char* text, int error) { report_problem(text, error_text(error)); }
 
 void report_problem(const char* text, const std::string& reason) { print_error(with_reason(text, reason) + "\n"); }

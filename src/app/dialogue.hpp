@@ -14,6 +14,10 @@ std::string error_text(int error);
 // frame, ": " and reason: a message and what caused it.
 std::string with_reason(const char* frame, const std::string& reason);
 
+// "tolvane: cannot write standard output: " and the system's description of error, a line for
+// standard error.
+std::string output_failure_line(int error);
+
 // text (which begins with a newline), ": ", the system's description of error, a newline; on
 // standard error.
 void report_error(const char* text, int error);

@@ -14,7 +14,7 @@ namespace tolvane::text {
 inline constexpr const char* prompt = "\ntype filename, <Enter> alone to list .NES files, or 'q' to quit.";
 inline constexpr const char* prompt_mark = ": ";
 inline constexpr const char* name_too_long =
-    "\nName too long: a name has at most 79 characters. Nothing was opened.";
+    "\nName too long: a name has at most 79 bytes. Nothing was opened.";
 inline constexpr const char* aborted = "\nProgram aborted!";
 inline constexpr const char* not_saved = "\nChanges NOT saved.";
 inline constexpr const char* saved = "\nChanges saved.";
@@ -84,14 +84,14 @@ inline constexpr const char* refusal_line = "\n%s.";
 inline constexpr const char* not_kept_line = "\nNot kept in the output: %s.";
 
 // Why a conversion was refused, for the screen and the subcommands alike.
-inline constexpr const char* reason_output_name_too_long = "an output name would have more than 79 characters";
+inline constexpr const char* reason_output_name_too_long = "an output name would have more than 79 bytes";
 inline constexpr const char* reason_trained = "the image is a trained ROM";
 inline constexpr const char* reason_no_prg = "the image has no PRG ROM";
-inline constexpr const char* reason_exponent_form = "a ROM size is in NES 2.0's exponent form, not in banks";
-inline constexpr const char* reason_too_many_banks = "%d PRG and %d CHR banks; the output holds at most 255 of each";
+inline constexpr const char* reason_exponent_form = "a ROM size is in NES 2.0's exponent form";
+inline constexpr const char* reason_too_many_banks = "%d PRG and %d CHR banks; 255 of each at most";
 inline constexpr const char* reason_no_fam_layout = "the image fits none of the FAM layouts";
 inline constexpr const char* reason_output_is_source = "the output %s is the image itself";
-inline constexpr const char* reason_source_too_short = "the file is shorter than its header claims (%s of %s bytes)";
+inline constexpr const char* reason_source_too_short = "the file is short: %s of %s bytes";
 
 // What an output leaves out of its image.
 inline constexpr const char* lost_mapper = "mapper %d";
@@ -113,8 +113,7 @@ inline constexpr const char* summary_mapper = "\nMapper Type:\t\t%s (%s)\n";
 // The header screen.
 inline constexpr const char* title_line_1 =
     "\t       %c Tolvane version %s -=- iNES editor %c FAM/Pasofami %c POSIX %c\n";
-inline constexpr const char* title_line_2 =
-    "\t       %c Free software under the MIT licence; no warranty of any kind. %c\n";
+inline constexpr const char* title_line_2 = "\t       %c Free software (MIT licence); no warranty of any kind. %c\n";
 inline constexpr const char* field_filename = "\tFilename:\t%s\n";
 inline constexpr const char* field_length = "\tLogical Length:\t%s bytes\n";
 inline constexpr const char* field_tag = "\tUtility tag:\t";
@@ -210,109 +209,90 @@ inline constexpr const char* batch_cannot_read_folder = "cannot read the folder"
 inline constexpr const char* batch_cannot_open = "cannot open";
 inline constexpr const char* batch_cannot_read = "cannot read";
 inline constexpr const char* sha1_failed = "the SHA-1 computation failed";
-inline constexpr const char* file_longer_than_size = "the file yields more than the %s bytes its size says; read no further";
+inline constexpr const char* file_longer_than_size = "it reads on past its size of %s bytes; read no further";
 inline constexpr const char* file_shorter_than_size = "the file ended after %s of the %s bytes its size says";
-inline constexpr const char* checksums_unavailable =
-    "no checksums: libcrypto.so.3 or libdeflate.so.0 cannot be loaded (packages libssl3, libdeflate0)";
+inline constexpr const char* checksums_unavailable = "no checksums: package libssl3 or libdeflate0 is missing";
 inline constexpr const char* usage_error = "%s (try 'tolvane%s --help')";
 inline constexpr const char* unexpected_argument = "unexpected argument '%s'";
 inline constexpr const char* needs_value = "%s needs a value";
-inline constexpr const char* not_a_number = "%s: '%s' is not a number from 0 to %d";
-inline constexpr const char* not_a_choice = "%s: '%s' is neither %s nor %s";
+inline constexpr const char* not_a_number = "%s: '%s' is not a number 0 to %d";
+inline constexpr const char* not_a_choice = "%s: '%s': %s or %s";
 inline constexpr const char* needs_paths = "give at least one PATH";
 inline constexpr const char* needs_files = "give at least one FILE";
 inline constexpr const char* not_a_form = "--form: '%s' is none of nes2, ines and keep";
-inline constexpr const char* not_a_set_form = "--form: '%s' is neither nes2 nor ines";
+inline constexpr const char* not_a_set_form = "--form: '%s': nes2 or ines";
 
 // tolvane set: the line per file and the refusals, after which the file is left as it was.
 inline constexpr const char* set_line = "%s: %s -> %s%s";
 inline constexpr const char* set_unchanged = " (unchanged)";
 inline constexpr const char* set_dry_run = " (dry run: not written)";
-inline constexpr const char* set_nothing_to_change =
-    "nothing to change: give at least one of --mapper, --submapper, --mirroring, --four-screen, --battery, "
-    "--clear-tag and the NES 2.0 fields";
+inline constexpr const char* set_nothing_to_change = "nothing to change: give at least one edit";
 inline constexpr const char* set_left_as_it_is = "%s; left as it is";
-inline constexpr const char* set_tag_holds_fields =
-    "--clear-tag refused: bytes 8 to 15 of an NES 2.0 header hold its fields, not a tag; left as it is";
-inline constexpr const char* set_tag_of_short_nes2 =
-    "--clear-tag refused: byte 7 marks NES 2.0, so bytes 8 to 15 hold its fields (though the file is shorter "
-    "than its NES 2.0 sizes); left as it is";
-inline constexpr const char* set_submapper_needs_nes2 =
-    "--submapper refused: only an NES 2.0 header has a submapper; left as it is";
-inline constexpr const char* set_mapper_out_of_range =
-    "--mapper refused: this header holds mappers 0 to 255 (NES 2.0: 0 to 4095); left as it is";
-inline constexpr const char* set_mapper_not_read_back =
-    "--mapper refused: bytes 12 to 15 are set, so the header reads as dirty, and its NES 2.0 fields are kept: "
-    "only mappers 0 to 15 read back; left as it is";
+inline constexpr const char* set_tag_holds_fields = "--clear-tag refused: on NES 2.0, bytes 8 to 15 hold its fields";
+inline constexpr const char* set_tag_of_short_nes2 = "--clear-tag refused: bytes 8-15 hold NES 2.0 fields; short file";
+inline constexpr const char* set_submapper_needs_nes2 = "--submapper refused: only an NES 2.0 header has a submapper";
+inline constexpr const char* set_mapper_out_of_range = "--mapper refused: this header holds 0 to 255 (NES 2.0: 4095)";
+inline constexpr const char* set_mapper_not_read_back = "--mapper refused: a dirty header reads back only mappers 0-15";
 // Notes after a file's line: written as shown, but worth knowing.
-inline constexpr const char* set_leftovers_cleaned =
-    "note: bytes 7 to 15 held leftovers and were cleaned, so that the mapper reads back";
+inline constexpr const char* set_leftovers_cleaned = "note: bytes 7 to 15 cleaned of leftovers: the mapper reads back";
 inline constexpr const char* set_nvram_claims_battery =
-    "note: battery off, but the NES 2.0 PRG-NVRAM size still says battery-backed RAM";
+    "note: battery off, but PRG-NVRAM still says battery-backed RAM";
 inline constexpr const char* set_cannot_open = "cannot open for writing";
 inline constexpr const char* set_cannot_write = "cannot write";
 
 // tolvane set: the NES 2.0 fields. The values' words: a RAM size, and a type or device by the
 // NES 2.0 tables.
-inline constexpr const char* not_a_ram_size =
-    "%s: '%s' is not a size NES 2.0 can hold: 0, or 64 << n bytes (128, 256, ... 2097152)";
+inline constexpr const char* not_a_ram_size = "%s: '%s' is not 0 or 64 << n bytes";
 inline constexpr const char* not_a_table_value = "%s: '%s' is no %s";
-inline constexpr const char* timing_words = "timing: ntsc, pal, multi or dendy";
-inline constexpr const char* console_words = "console type NES 2.0 defines: 0 to 12, or its name";
-inline constexpr const char* vs_ppu_words = "Vs. PPU type NES 2.0 defines: 0, 2 to 5, 8 to 11, or its name";
-inline constexpr const char* vs_hardware_words = "Vs. hardware type NES 2.0 defines: 0 to 6, or its name";
-inline constexpr const char* expansion_words = "expansion device number from 0 to 127";
-inline constexpr const char* set_needs_nes2 =
-    "%s refused: the header is %s, and only NES 2.0 has this field; left as it is";
-inline constexpr const char* set_short_nes2 =
-    "%s refused: the file is shorter than its NES 2.0 sizes, so the header does not read as NES 2.0; left as "
-    "it is";
-inline constexpr const char* set_no_nes2 = "--form nes2 refused: NES 2.0 has no place for %s; left as it is";
-inline constexpr const char* set_no_ines = "--form ines refused: iNES has no place for %s; left as it is";
-inline constexpr const char* set_not_a_ram_size = "%s refused: not a size NES 2.0 can hold; left as it is";
-inline constexpr const char* set_value_out_of_range = "%s refused: NES 2.0 defines no such value; left as it is";
-inline constexpr const char* set_needs_vs_system =
-    "%s refused: the console type is not Vs. System (--console 1 sets it); left as it is";
-inline constexpr const char* set_nvram_without_battery =
-    "note: the NES 2.0 NVRAM size says battery-backed RAM, but byte 6's battery bit is off (--battery on sets it)";
+inline constexpr const char* timing_words = "timing";
+inline constexpr const char* console_words = "console type";
+inline constexpr const char* vs_ppu_words = "Vs. PPU type";
+inline constexpr const char* vs_hardware_words = "Vs. hardware type";
+inline constexpr const char* expansion_words = "expansion device";
+inline constexpr const char* set_needs_nes2 = "%s refused: NES 2.0 only; the header is %s";
+inline constexpr const char* set_short_nes2 = "%s refused: too short to read as NES 2.0";
+inline constexpr const char* set_no_nes2 = "--form nes2 refused: NES 2.0 cannot hold %s";
+inline constexpr const char* set_no_ines = "--form ines refused: iNES cannot hold %s";
+inline constexpr const char* set_not_a_ram_size = "%s refused: not a size NES 2.0 can hold";
+inline constexpr const char* set_value_out_of_range = "%s refused: NES 2.0 defines no such value";
+inline constexpr const char* set_needs_vs_system = "%s refused: only for Vs. System (--console 1)";
+inline constexpr const char* set_nvram_without_battery = "note: NVRAM is set but the battery bit is off (--battery on)";
 
 // The journal of a run that writes images, and where it is when the run ends.
 inline constexpr const char* journal_undo_with = "undo with: tolvane undo %s";
-inline constexpr const char* journal_not_written = "left as it is: %s; the run stops here";
-inline constexpr const char* journal_no_folder =
-    "no place for the journal: neither XDG_STATE_HOME nor HOME is an absolute folder (give --journal FILE or "
-    "--no-journal)";
+inline constexpr const char* journal_not_written = "left as it is; the run stops here";
+inline constexpr const char* journal_no_folder = "no journal folder: give --journal FILE or --no-journal (or set HOME)";
 inline constexpr const char* journal_cannot_create = "cannot create the journal %s";
 inline constexpr const char* journal_cannot_write = "cannot write the journal %s";
 inline constexpr const char* journal_not_regular = "the journal %s is not a regular file";
 inline constexpr const char* journal_not_a_journal = "%s is not a journal (it does not begin \"tolvane journal 1\")";
-inline constexpr const char* journal_cut_short =
-    "the journal %s ends in a line cut short, by a run that was interrupted; give another file";
-inline constexpr const char* journal_both_choices = "--journal and --no-journal exclude each other";
+inline constexpr const char* journal_cut_short = "the journal %s ends in a line cut short: give another file";
+inline constexpr const char* journal_both_choices = "give --journal or --no-journal, not both";
 
 // tolvane undo.
 inline constexpr const char* left_as_it_is = "left as it is";
 inline constexpr const char* undo_already = " (already as before the run)";
 inline constexpr const char* undo_cannot_open = "cannot open";
 inline constexpr const char* undo_other_file = "it is another file than the one the run wrote; left as it is";
-inline constexpr const char* undo_changed = "changed since the run wrote it (its first 16 bytes are %s, the run wrote %s); left as it is";
-inline constexpr const char* undo_kept_missing = "its old content, %s, cannot be opened";
-inline constexpr const char* undo_kept_changed = "%s is not the file the run kept its old content in; left as it is";
+inline constexpr const char* undo_changed = "changed since the run wrote it; left as it is";
+// The two headers of a file that changed, each on a line of its own after undo_changed.
+inline constexpr const char* undo_found = "it holds %s";
+inline constexpr const char* undo_wrote = "the run wrote %s";
+inline constexpr const char* undo_kept_missing = "cannot open its copy %s";
+inline constexpr const char* undo_kept_changed = "%s is not the copy the run kept; left as it is";
 inline constexpr const char* undo_cannot_write = "cannot write";
-inline constexpr const char* undo_cut_short =
-    "note: its last line was cut short by an interrupted run; the file of that entry was never written";
-inline constexpr const char* undo_not_ended = "note: the run that wrote it did not finish; its entries are undone all the same";
+inline constexpr const char* undo_cut_short = "note: its last entry was cut short; that file was never written";
+inline constexpr const char* undo_not_ended = "note: its run never finished; its entries are undone anyway";
 inline constexpr const char* undo_cannot_read_journal = "cannot read the journal";
 inline constexpr const char* undo_journal_not_regular = "the journal is not a regular file";
 inline constexpr const char* undo_journal_too_large = "the journal is larger than 1 GiB";
 inline constexpr const char* undo_not_a_journal = "not a journal: it does not begin \"tolvane journal 1\"";
-inline constexpr const char* undo_other_version = "a journal of another version than 1, which this program cannot read";
+inline constexpr const char* undo_other_version = "a journal of another version than 1, unknown to this program";
 inline constexpr const char* undo_malformed = "line %s is no journal entry; nothing was put back";
 inline constexpr const char* needs_one_journal = "give one journal FILE";
 
 // tolvane to-nes: why a set or a FAM file gives no image, and what its header guessed.
-inline constexpr const char* to_nes_not_a_source =
-    "not a .PRM or .FAM file: to-nes makes an image of a Pasofami set or a FAM file";
+inline constexpr const char* to_nes_not_a_source = "not a .PRM or .FAM file, which to-nes makes an image of";
 inline constexpr const char* to_nes_output_exists = "%s exists; --force replaces it";
 inline constexpr const char* to_nes_cannot_open = "cannot open %s";
 inline constexpr const char* to_nes_not_regular = "%s is not a regular file";
@@ -325,42 +305,37 @@ inline constexpr const char* to_nes_guessed = "guessed: %s";
 inline constexpr const char* to_nes_from_database = "header from the database: %s";
 inline constexpr const char* to_nes_not_in_database = "not in the database";
 inline constexpr const char* to_nes_database_ambiguous = "%ld records of the database have this ROM (ambiguous)";
-inline constexpr const char* to_nes_database_misfit =
-    "the database's record %s lays the ROM out otherwise; its header is not used";
+inline constexpr const char* to_nes_database_misfit = "the record %s lays the ROM out otherwise; not used";
 inline constexpr const char* to_nes_no_checksums = "the checksums cannot be computed; the database is not used";
 inline constexpr const char* guessed_mapper = "mapper %d";
 inline constexpr const char* guessed_mirroring = "mirroring horizontal";
 inline constexpr const char* guessed_battery = "battery off";
-inline constexpr const char* guessed_single_prg = "PRG 16 KB (the FAM's first 16 KB are zero, as for a 16 KB image)";
-inline constexpr const char* to_nes_submapper =
-    "--submapper: '%s': an iNES 1.0 header, which to-nes writes, holds no submapper (only 0)";
+inline constexpr const char* guessed_single_prg = "PRG 16 KB (the FAM's first 16 KB are zero)";
+inline constexpr const char* to_nes_submapper = "--submapper: '%s': iNES 1.0 holds only 0";
 inline constexpr const char* not_a_mirroring = "--mirroring: '%s' is neither h, v nor 4";
 
 // tolvane fam and tolvane pasofami.
-inline constexpr const char* convert_name_too_long = "the name has more than 79 characters; nothing was written";
-inline constexpr const char* convert_refused = "cannot convert: %s; nothing was written";
+inline constexpr const char* convert_name_too_long = "the name has more than 79 bytes; nothing was written";
+inline constexpr const char* convert_refused = "cannot convert: %s";
 inline constexpr const char* convert_not_kept = " (not kept: %s)";
 inline constexpr const char* convert_cannot_create = "cannot create %s";
 inline constexpr const char* convert_cannot_write = "cannot write %s";
-inline constexpr const char* convert_cannot_replace = "cannot put %s in place; nothing was changed";
+inline constexpr const char* convert_cannot_replace = "cannot put %s in place";
 inline constexpr const char* convert_source_ended = "the image ended early: it is shorter than its header claims";
 
 // The tiles: tolvane chr, its viewer and the tiles key. Problems follow "tolvane: NAME: " on
 // standard error; the notices go under the menu and fit 79 columns.
 inline constexpr const char* tiles_need_terminal =
-    "Tab shows tiles on a terminal only: tolvane chr NAME -o OUT.png draws a picture.";
+    "Tab shows tiles on a terminal only; tolvane chr NAME -o OUT.png draws them.";
 inline constexpr const char* tiles_no_chr_in_editor =
     "No CHR ROM: CHR-RAM games keep their tiles in PRG (tolvane chr --prg NAME).";
 inline constexpr const char* tiles_not_an_image = "Tiles not shown: the file is no NES image (any more).";
-inline constexpr const char* tiles_no_terminal =
-    "no terminal to draw the tiles on (TERM=dumb, or output is not a terminal): write a picture with -o OUT.png";
-inline constexpr const char* tiles_no_chr =
-    "the image has no CHR ROM; CHR-RAM games keep their tiles in PRG ROM: try --prg";
+inline constexpr const char* tiles_no_terminal = "no terminal to draw on (or TERM=dumb); -o OUT.png writes a PNG";
+inline constexpr const char* tiles_no_chr = "no CHR ROM: CHR-RAM games keep their tiles in PRG (try --prg)";
 inline constexpr const char* tiles_no_prg = "the image has no PRG ROM";
 inline constexpr const char* tiles_no_such_bank = "--bank %s: the image has %s %s banks of 8 KB (0 to %s)";
-inline constexpr const char* tiles_too_tall = "%s banks are more than a PNG can hold (%s rows at most)";
-inline constexpr const char* tiles_no_png_library =
-    "cannot write a PNG: libspng.so.0 cannot be loaded (package libspng0)";
+inline constexpr const char* tiles_too_tall = "%s banks: more than a PNG holds (%s rows at most)";
+inline constexpr const char* tiles_no_png_library = "cannot write a PNG: package libspng0 is missing";
 inline constexpr const char* tiles_output_not_regular = "cannot write %s: not a regular file; nothing was written";
 inline constexpr const char* tiles_output_is_folder = "cannot write %s: it is a folder; nothing was written";
 inline constexpr const char* tiles_output_is_image = "the output %s is the image itself; nothing was written";
@@ -368,8 +343,7 @@ inline constexpr const char* tiles_written = "%s -> %s";
 inline constexpr const char* tiles_missing_bank = " (the file ends at byte %s: %s bank %s lacks tiles, drawn hatched)";
 inline constexpr const char* tiles_missing_banks =
     " (the file ends at byte %s: %s banks %s to %s lack tiles, drawn hatched)";
-inline constexpr const char* tiles_bad_palette =
-    "--palette: '%s' is neither grey, green, blue, red nor four colours RRGGBB,RRGGBB,RRGGBB,RRGGBB";
+inline constexpr const char* tiles_bad_palette = "--palette: '%s' is no palette";
 // The viewer's last line.
 inline constexpr const char* tiles_status_bank = "%s bank %s (0 to %s)";
 inline constexpr const char* tiles_status_banks = "%s banks %s to %s (0 to %s)";
@@ -380,18 +354,15 @@ inline constexpr const char* tiles_status_unreadable = ", unreadable: %s";
 inline constexpr const char* tiles_status_keys = "  Space next  b back  Home End  q quit";
 // The header database: where it comes from and what reading it found. A message about the
 // database follows "tolvane: " on standard error, or stands under the menu in the editor.
-inline constexpr const char* db_none =
-    "no header database: give --db FILE, set TOLVANE_DB, or put one at $XDG_DATA_HOME/tolvane/nes20db.xml "
-    "(~/.local/share/tolvane/nes20db.xml)";
+inline constexpr const char* db_none = "no header database: give --db FILE or set TOLVANE_DB (see --help)";
 inline constexpr const char* db_cannot_open = "%s: cannot open the header database";
 inline constexpr const char* db_not_regular = "%s: the header database is not a regular file";
 inline constexpr const char* db_cannot_read = "%s: cannot read the header database";
-inline constexpr const char* db_malformed = "%s: line %ld, column %ld: not a header database: %s";
-inline constexpr const char* db_unavailable =
-    "the header database cannot be read: libexpat.so.1 cannot be loaded (package libexpat1)";
+inline constexpr const char* db_malformed = "%s:%ld:%ld: not a header database: %s";
+inline constexpr const char* db_unavailable = "cannot read the header database: package libexpat1 is missing";
 inline constexpr const char* db_skipped = "%s: %ld records skipped: %s";
 inline constexpr const char* db_skipped_one = "%s: 1 record skipped: %s";
-inline constexpr const char* db_skipped_value = "line %ld: %s %s \"%s\" is not a known value";
+inline constexpr const char* db_skipped_value = "line %ld: %s %s=\"%s\" unknown";
 inline constexpr const char* db_skipped_missing = "line %ld: no <%s>";
 inline constexpr const char* db_skipped_more = ", ...";
 
@@ -431,9 +402,8 @@ inline constexpr const char* check_differs = "%s: differs: %s";
 inline constexpr const char* check_not_found = "%s: not in the database";
 inline constexpr const char* check_headerless = "%s: headerless (database: %s)";
 inline constexpr const char* check_ambiguous = "%s: ambiguous";
-inline constexpr const char* check_trailing =
-    "note: %s bytes after the ROM the database gives (tolvane fix --trim removes them)";
-inline constexpr const char* check_ambiguous_note = "note: %ld records with this ROM and different headers: %s";
+inline constexpr const char* check_trailing = "note: %s bytes after the ROM (fix --trim removes them)";
+inline constexpr const char* check_ambiguous_note = "note: %ld records of this ROM differ: %s";
 
 // tolvane fix: the line per fixed file and the refusals, after which the file is left as it was.
 inline constexpr const char* fix_line = "%s: %s; %s -> %s%s";
@@ -443,17 +413,13 @@ inline constexpr const char* fix_header_added = "header added";
 inline constexpr const char* fix_trimmed = "%s trailing bytes removed";
 inline constexpr const char* fix_same_fields = "the same fields";
 inline constexpr const char* fix_not_found = "not in the database; left as it is";
-inline constexpr const char* fix_ambiguous =
-    "ambiguous: %ld records with this ROM and different headers (%s); left as it is";
-inline constexpr const char* fix_no_ines = "cannot write an iNES header: iNES has no place for %s; left as it is";
-inline constexpr const char* fix_no_nes2 = "cannot write an NES 2.0 header: it has no place for %s; left as it is";
-inline constexpr const char* fix_layout =
-    "the record lays the file out otherwise (its trainer or ROM sizes differ from the header's); left as it is";
-inline constexpr const char* fix_trailing =
-    "note: %s bytes after the ROM the database gives; --trim removes them";
-inline constexpr const char* fix_trailing_unproven =
-    "note: %s bytes after the ROM the database gives are not trimmed: only the PRG and CHR ROM matched";
-inline constexpr const char* fix_cannot_rewrite = "cannot rewrite the file; nothing was changed";
+inline constexpr const char* fix_ambiguous = "ambiguous: %ld records of this ROM differ (%s)";
+inline constexpr const char* fix_no_ines = "iNES cannot hold %s; left as it is";
+inline constexpr const char* fix_no_nes2 = "NES 2.0 cannot hold %s; left as it is";
+inline constexpr const char* fix_layout = "the record's trainer or ROM sizes differ; left as it is";
+inline constexpr const char* fix_trailing = "note: %s bytes after the ROM; --trim removes them";
+inline constexpr const char* fix_trailing_unproven = "note: %s bytes after the ROM kept (only PRG and CHR matched)";
+inline constexpr const char* fix_cannot_rewrite = "cannot rewrite the file (nothing changed)";
 
 // The editor with a database: one line on the header screen, and Ctrl-R.
 inline constexpr const char* field_database = "\tDatabase:\t%s\n";
@@ -495,7 +461,9 @@ inline constexpr const char* value_picture = "PNG file";
 inline constexpr const char* completions_usage = "usage: make_completions FOLDER";
 inline constexpr const char* completions_cannot_write = "make_completions: cannot write %s: %s\n";
 
-// --help: the whole text, and the part of each subcommand for "tolvane SUBCOMMAND --help".
+// --help: the whole text, and the part of each subcommand for "tolvane SUBCOMMAND --help",
+// which follows usage_label.
+inline constexpr const char* usage_label = "Usage: ";
 inline constexpr const char* help_usage =
     "Usage: tolvane [--db FILE] [FILE]\n"
     "       tolvane info [--json] [-r] PATH...\n"
@@ -503,85 +471,90 @@ inline constexpr const char* help_usage =
     "       tolvane fam FILE...\n"
     "       tolvane pasofami FILE...\n"
     "       tolvane check [--db FILE] [--json] [-r] PATH...\n"
-    "       tolvane fix [--db FILE] [--dry-run] [--form nes2|ines|keep] [-r] [--trim] PATH...\n"
+    "       tolvane fix [--db FILE] [--dry-run] [--form FORM] [-r] [--trim] PATH...\n"
     "       tolvane to-nes [--db FILE] [OPTIONS] FILE...\n"
     "       tolvane undo [--dry-run] FILE\n"
     "       tolvane chr FILE [-o OUT.png] [--bank N] [--prg] [--palette P]\n"
     "       tolvane --help | --version\n";
 inline constexpr const char* help_interactive =
     "\n"
-    "Shows and edits the 16-byte header of NES ROM images (.NES files, iNES or NES 2.0) and\n"
-    "converts them into a FAM file or a Pasofami set. Without a subcommand it runs\n"
-    "interactively: it opens FILE, or asks for a name (Tab completes it, Up recalls earlier\n"
-    "names), Enter alone lists the .NES files, and q quits.\n"
+    "Shows and edits the 16-byte header of NES ROM images (.NES files, iNES or\n"
+    "NES 2.0) and converts them into a FAM file or a Pasofami set. Without a\n"
+    "subcommand it runs interactively: it opens FILE, or asks for a name (Tab\n"
+    "completes it, Up recalls earlier names), Enter alone lists the .NES files, and\n"
+    "q quits.\n"
     "\n"
     "Keys on the header screen:\n"
-    "  F1  clear the utility tag            F7   write NAME.PRM, NAME.PRG and NAME.CHR\n"
+    "  F1  clear the utility tag            F7   write NAME.PRM, .PRG and .CHR\n"
     "  F2  step the mapper number           F8   write NAME.FAM\n"
     "  F3  toggle V/H mirroring             F9   discard changes and quit\n"
-    "  F4  toggle four-page VRAM            F10  discard changes and open another image\n"
+    "  F4  toggle four-page VRAM            F10  discard changes, open another image\n"
     "  F5  toggle battery RAM               F11  save the header and quit\n"
-    "  F6  set the mapper number (prompt)   F12  save the header and open another image\n"
+    "  F6  set the mapper number (prompt)   F12  save the header, open another image\n"
     "  Tab show the CHR tiles as stored on disk (q comes back)\n"
-    "Esc then 1 to 9 and 0 gives F1 to F10, Esc then - and = gives F11 and F12 (Alt with the\n"
-    "key works too), for terminals that keep function keys for themselves. With a header\n"
-    "database (--db FILE, TOLVANE_DB), a line says whether the header matches its record, and\n"
-    "Ctrl-R takes the record's header.\n"
+    "Esc then 1 to 9 and 0 gives F1 to F10, Esc then - and = gives F11 and F12 (Alt\n"
+    "with the key works too), for terminals that keep function keys for themselves.\n"
+    "With a header database (--db FILE, TOLVANE_DB), a line says whether the header\n"
+    "matches its record, and Ctrl-R takes the record's header.\n"
     "\n"
-    "Each key keeps to the bytes it is about, by the header's form: F1 leaves NES 2.0 fields\n"
-    "alone and also cleans byte 7 of a dirty header; F6 asks for a number from 0 to 255, on\n"
-    "NES 2.0 from 0 to 4095 and then a submapper from 0 to 15. The line of header bytes marks\n"
-    "what a save would change.\n"
+    "Each key keeps to the bytes it is about, by the header's form: F1 leaves\n"
+    "NES 2.0 fields alone and also cleans byte 7 of a dirty header; F6 asks for a\n"
+    "number from 0 to 255, on NES 2.0 from 0 to 4095 and then a submapper from\n"
+    "0 to 15. The line of header bytes marks what a save would change.\n"
     "\n"
-    "Saving writes bytes 0 to 15 of the image and nothing else. Conversions read the image as\n"
-    "stored on disk and write their files beside it, named after it: GAME.NES gives GAME.FAM,\n"
-    "or GAME.PRM, GAME.PRG and GAME.CHR.\n"
+    "Saving writes bytes 0 to 15 of the image and nothing else. Conversions read the\n"
+    "image as stored on disk and write their files beside it, named after it:\n"
+    "GAME.NES gives GAME.FAM, or GAME.PRM, GAME.PRG and GAME.CHR.\n"
     "\n"
-    "Subcommands work on many images without the screens. Each prints one line per file on\n"
-    "standard output and its messages on standard error (\"tolvane: NAME: ...\"); the exit\n"
-    "status is 0 when every file was handled, 1 when any was refused or failed (the others are\n"
-    "still handled), and 2 for a usage error. info and set take each name as given; fam and\n"
-    "pasofami find it as the prompt does. '--' ends the options.\n";
+    "Subcommands work on many images without the screens. Each prints one line per\n"
+    "file on standard output and its messages on standard error\n"
+    "(\"tolvane: NAME: ...\"); the exit status is 0 when every file was handled, 1\n"
+    "when any was refused or failed (the others are still handled), and 2 for a\n"
+    "usage error. info and set take each name as given; fam and pasofami find it as\n"
+    "the prompt does. '--' ends the options.\n";
 inline constexpr const char* help_info =
     "\n"
     "tolvane info [--json] [-r] PATH...\n"
     "  One record per image: name, size, header form, PRG and CHR sizes, mapper (and\n"
-    "  submapper), mirroring, four-screen, battery, trainer, console type, the listing's\n"
-    "  marks, the CRC32 and SHA-1 of the ROM data (PRG and CHR, without header or trainer)\n"
-    "  and the CRC32 of the whole file. A folder gives its .NES files in name order.\n"
-    "  -r, --recursive  also the .NES files of every folder below (links to folders are\n"
-    "                   not followed)\n"
+    "  submapper), mirroring, four-screen, battery, trainer, console type, the\n"
+    "  listing's marks, the CRC32 and SHA-1 of the ROM data (PRG and CHR, without\n"
+    "  header or trainer) and the CRC32 of the whole file. A folder gives its .NES\n"
+    "  files in name order.\n"
+    "  -r, --recursive  also the .NES files of every folder below (links to folders\n"
+    "                   are not followed)\n"
     "  --json           one JSON object per line instead of the table\n";
 inline constexpr const char* help_set =
     "\n"
     "tolvane set [OPTIONS] FILE...\n"
-    "  Edits bytes 0 to 15 of each image in place by the rules of the keys, and prints them\n"
-    "  before and after. A file that is not an image, or an edit its header form forbids,\n"
-    "  is refused and left as it is.\n"
-    "  --mapper N                        the mapper (0 to 255; NES 2.0: 0 to 4095)\n"
-    "  --submapper N                     the submapper, 0 to 15 (NES 2.0 only)\n"
+    "  Edits bytes 0 to 15 of each image in place by the rules of the keys, and\n"
+    "  prints them before and after. A file that is not an image, or an edit its\n"
+    "  header form forbids, is refused and left as it is.\n"
+    "  --mapper N                     the mapper (0 to 255; NES 2.0: 0 to 4095)\n"
+    "  --submapper N                  the submapper, 0 to 15 (NES 2.0 only)\n"
     "  --mirroring horizontal|vertical\n"
-    "  --four-screen on|off              four-page VRAM\n"
-    "  --battery on|off                  battery-backed RAM\n"
-    "  --clear-tag                       F1: clear the utility tag (refused on NES 2.0)\n"
+    "  --four-screen on|off           four-page VRAM\n"
+    "  --battery on|off               battery-backed RAM\n"
+    "  --clear-tag                    F1: clear the utility tag (refused on NES 2.0)\n"
     "  NES 2.0 only (refused on any other header):\n"
-    "  --prg-ram N, --prg-nvram N        PRG-RAM and battery-backed PRG-NVRAM, in bytes:\n"
-    "  --chr-ram N, --chr-nvram N        0, or 64 << n (128, 256, ... 2097152)\n"
-    "  --timing ntsc|pal|multi|dendy     CPU/PPU timing\n"
-    "  --console N|NAME                  console type: 0 NES, 1 Vs. System, 2 PlayChoice-10,\n"
-    "                                    3 to 12 the extended types (see the manual)\n"
-    "  --vs-ppu N|NAME                   Vs. System PPU: 0 any 2C03, 2 to 5 RP2C04-0001 to\n"
-    "                                    -0004, 8 to 11 RC2C05-01 to -04\n"
-    "  --vs-hardware N|NAME              Vs. System hardware: 0 to 6 (0 Unisystem, 5 Dual System)\n"
-    "  --expansion N                     default expansion device, 0 to 127\n"
-    "  --form nes2|ines                  the header said again as NES 2.0 (the RAM iNES\n"
-    "                                    implies written out) or as iNES, where it fits\n"
-    "  --journal FILE                    the journal to record the run in (else a new one\n"
-    "                                    under $XDG_STATE_HOME/tolvane)\n"
-    "  --no-journal                      keep no journal\n"
-    "  --dry-run                         show the bytes, write nothing\n"
-    "  Before each write the old and new bytes go into the journal; the end of the run names\n"
-    "  it: 'tolvane undo FILE' puts the headers back.\n";
+    "  --prg-ram N, --prg-nvram N     PRG-RAM and battery-backed PRG-NVRAM,\n"
+    "  --chr-ram N, --chr-nvram N     in bytes: 0, or 64 << n (128, ... 2097152)\n"
+    "  --timing ntsc|pal|multi|dendy  CPU/PPU timing\n"
+    "  --console N|NAME               console type: 0 NES, 1 Vs. System, 2\n"
+    "                                 PlayChoice-10, 3 to 12 the extended types (see\n"
+    "                                 the manual)\n"
+    "  --vs-ppu N|NAME                Vs. System PPU: 0 any 2C03, 2 to 5 RP2C04-0001\n"
+    "                                 to -0004, 8 to 11 RC2C05-01 to -04\n"
+    "  --vs-hardware N|NAME           Vs. System hardware: 0 to 6 (0 Unisystem, 5\n"
+    "                                 Dual System)\n"
+    "  --expansion N                  default expansion device, 0 to 127\n"
+    "  --form nes2|ines               the header said again as NES 2.0 (the RAM iNES\n"
+    "                                 implies written out) or as iNES, where it fits\n"
+    "  --journal FILE                 the journal to record the run in (else a new\n"
+    "                                 one under $XDG_STATE_HOME/tolvane)\n"
+    "  --no-journal                   keep no journal\n"
+    "  --dry-run                      show the bytes, write nothing\n"
+    "  Before each write the old and new bytes go into the journal; the end of the\n"
+    "  run names it: 'tolvane undo FILE' puts the headers back.\n";
 inline constexpr const char* help_fam =
     "\n"
     "tolvane fam FILE...\n"
@@ -589,34 +562,37 @@ inline constexpr const char* help_fam =
 inline constexpr const char* help_check =
     "\n"
     "tolvane check [--db FILE] [--json] [-r] PATH...\n"
-    "  Holds each image against the NES 2.0 header database, found by the SHA-1 of what\n"
-    "  follows its header (also cut to the length the header claims), then of its PRG and\n"
-    "  CHR ROM. One line per image: ok, differs: FIELD HEADER -> DATABASE, ..., not in the\n"
-    "  database, headerless (database: NAME), or ambiguous. Fields are compared at the\n"
-    "  precision of the header's form. Exit status 0 when every image is ok, 1 when any is\n"
-    "  not, 2 for a usage error or a database that cannot be read.\n"
+    "  Holds each image against the NES 2.0 header database, found by the SHA-1 of\n"
+    "  what follows its header (also cut to the length the header claims), then of\n"
+    "  its PRG and CHR ROM. One line per image: ok, differs: FIELD HEADER ->\n"
+    "  DATABASE, ..., not in the database, headerless (database: NAME), or\n"
+    "  ambiguous. Fields are compared at the precision of the header's form. Exit\n"
+    "  status 0 when every image is ok, 1 when any is not, 2 for a usage error or a\n"
+    "  database that cannot be read.\n"
     "  --db FILE         the database (else $TOLVANE_DB, else\n"
     "                    $XDG_DATA_HOME/tolvane/nes20db.xml)\n"
     "  --json            one JSON object per line\n"
     "  -r, --recursive   also the .NES files of every folder below\n";
 inline constexpr const char* help_fix =
     "\n"
-    "tolvane fix [--db FILE] [--dry-run] [--form nes2|ines|keep] [-r] [--trim]\n"
+    "tolvane fix [--db FILE] [--dry-run] [--form FORM] [-r] [--trim]\n"
     "            [--journal FILE | --no-journal] PATH...\n"
-    "  Rewrites each header that is not the database's record, saving as set does, and\n"
-    "  prints each change (fields, then bytes old -> new). A headerless image that matches\n"
-    "  gets its header, the file rewritten whole (nothing lost on failure). Ambiguous\n"
-    "  records are reported, never fixed.\n"
+    "  Rewrites each header that is not the database's record, saving as set does,\n"
+    "  and prints each change (fields, then bytes old -> new). A headerless image\n"
+    "  that matches gets its header, the file rewritten whole (nothing lost on\n"
+    "  failure). Ambiguous records are reported, never fixed.\n"
     "  --form nes2       the record's full NES 2.0 header (the default)\n"
-    "  --form ines       an iNES 1.0 header, where the record fits one (else refused)\n"
-    "  --form keep       the file's form: NES 2.0 stays NES 2.0, any other becomes iNES\n"
+    "  --form ines       an iNES 1.0 header, where the record fits one (else\n"
+    "                    refused)\n"
+    "  --form keep       the file's form: NES 2.0 stays NES 2.0, any other becomes\n"
+    "                    iNES\n"
     "  --trim            also remove the bytes after the ROM the database gives\n"
     "  --journal FILE    the journal to record the run in (else a new one under\n"
     "                    $XDG_STATE_HOME/tolvane); --no-journal keeps none\n"
     "  --dry-run         show the changes, write nothing\n"
     "  --db FILE, -r     as for check\n"
-    "  'tolvane undo FILE' puts the run back; a file rewritten whole waits for it beside\n"
-    "  the new one as .NAME.kept-XXXXXX.\n";
+    "  'tolvane undo FILE' puts the run back; a file rewritten whole waits for it\n"
+    "  beside the new one as .NAME.kept-XXXXXX.\n";
 inline constexpr const char* help_pasofami =
     "\n"
     "tolvane pasofami FILE...\n"
@@ -625,36 +601,38 @@ inline constexpr const char* help_pasofami =
 inline constexpr const char* help_chr =
     "\n"
     "tolvane chr FILE [-o OUT.png] [--bank N] [--prg] [--palette P]\n"
-    "  Draws the CHR ROM's tiles: each 4 KB pattern table as 16 x 16 tiles, an 8 KB bank as\n"
-    "  its two tables side by side, the banks one under the other. On a terminal it pages\n"
-    "  through them (Space or PageDown next, b or PageUp back, Home, End, q quits); banks\n"
-    "  the file lacks are drawn hatched.\n"
+    "  Draws the CHR ROM's tiles: each 4 KB pattern table as 16 x 16 tiles, an 8 KB\n"
+    "  bank as its two tables side by side, the banks one under the other. On a\n"
+    "  terminal it pages through them (Space or PageDown next, b or PageUp back,\n"
+    "  Home, End, q quits); banks the file lacks are drawn hatched.\n"
     "  -o, --output OUT.png  write the picture as a PNG of four colours instead\n"
     "  --bank N              only bank N (from 0)\n"
-    "  --prg                 the PRG ROM as tiles (CHR-RAM games keep their tiles there)\n"
+    "  --prg                 the PRG ROM as tiles (where CHR-RAM games keep them)\n"
     "  --palette P           grey (the default), green, blue, red, or four colours\n"
     "                        RRGGBB,RRGGBB,RRGGBB,RRGGBB for the indices 0 to 3\n";
 inline constexpr const char* help_to_nes =
     "\n"
     "tolvane to-nes [--db FILE] [OPTIONS] FILE...\n"
-    "  Makes NAME.NES beside each Pasofami set (FILE its .PRM, with the .PRG and .CHR of\n"
-    "  the same name in any letter case) or FAM file (any of the five layouts). The PRG and\n"
-    "  CHR come back byte for byte; the iNES header from what the set or file records (the\n"
-    "  .PRM's mirroring letter; mapper 0 for FAM layouts 1 to 3, 2 for 4 and 5) and the\n"
-    "  options; a note says which fields were guessed.\n"
-    "  With a database (--db FILE, or as for check) whose record has the ROM, the header is\n"
-    "  the record's NES 2.0 header, the options given on top of it.\n"
-    "  --db FILE                         the header database\n"
-    "  --mapper N                        the mapper, 0 to 255\n"
-    "  --submapper N                     0 only: an iNES header holds no submapper\n"
-    "  --mirroring h|v|4                 horizontal, vertical or four-screen\n"
-    "  --battery on|off                  battery-backed RAM\n"
-    "  --force                           replace an existing NAME.NES\n";
+    "  Makes NAME.NES beside each Pasofami set (FILE its .PRM, with the .PRG and\n"
+    "  .CHR of the same name in any letter case) or FAM file (any of the five\n"
+    "  layouts). The PRG and CHR come back byte for byte; the iNES header from what\n"
+    "  the set or file records (the .PRM's mirroring letter; mapper 0 for FAM\n"
+    "  layouts 1 to 3, 2 for 4 and 5) and the options; a note says which fields were\n"
+    "  guessed.\n"
+    "  With a database (--db FILE, or as for check) whose record has the ROM, the\n"
+    "  header is the record's NES 2.0 header, the options given on top of it.\n"
+    "  --db FILE                      the header database\n"
+    "  --mapper N                     the mapper, 0 to 255\n"
+    "  --submapper N                  0 only: an iNES header holds no submapper\n"
+    "  --mirroring h|v|4              horizontal, vertical or four-screen\n"
+    "  --battery on|off               battery-backed RAM\n"
+    "  --force                        replace an existing NAME.NES\n";
 inline constexpr const char* help_undo =
     "\n"
     "tolvane undo [--dry-run] FILE\n"
-    "  Puts back each header the journal FILE recorded, last first, where the file still\n"
-    "  holds exactly what the run wrote; a file changed since is refused and named.\n"
-    "  --dry-run                         show what would be put back, write nothing\n";
+    "  Puts back each header the journal FILE recorded, last first, where the file\n"
+    "  still holds exactly what the run wrote; a file changed since is refused and\n"
+    "  named.\n"
+    "  --dry-run                      show what would be put back, write nothing\n";
 
 }  // namespace tolvane::text

@@ -60,7 +60,9 @@ bool run_journal::record(const journal_entry& entry, const std::string& name, ba
     if (!writer_.is_open()) problem = open();
     if (problem.empty()) problem = journal_problem(writer_.record(entry), writer_.path());
     if (problem.empty()) return true;
-    run.problem(name, formatted(text::journal_not_written, problem.c_str()));
+    // What went wrong with the journal, then what it means for the file: a line for each.
+    run.say(problem, true);
+    run.problem(name, text::journal_not_written);
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "app/text_layout.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <numeric>
 #include <string_view>
 
@@ -79,15 +80,85 @@ std::size_t columns_of(const characters& c, std::size_t from, std::size_t to) {
                            c.widths.begin() + static_cast<std::ptrdiff_t>(to), std::size_t{0});
 }
 
+// The characters from..to of a name, and their columns.
+struct kept_part {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::size_t used = 0;
+};
+
+// The characters from the start of a name that fit room.
+kept_part leading_part(const characters& c, std::size_t room) {
+    kept_part head;
+    while (head.to < c.parts.size() && head.used + c.widths[head.to] <= room) head.used += c.widths[head.to++];
+    return head;
+}
+
+// The characters that end at (before) end and fit room, reaching back no further than floor; a
+// mark without width does not begin it, where it would join the '~' before it.
+kept_part part_ending_at(const characters& c, std::size_t end, std::size_t floor, std::size_t room) {
+    kept_part part{end, end, 0};
+    while (part.from > floor && part.used + c.widths[part.from - 1] <= room) part.used += c.widths[--part.from];
+    while (part.from < part.to && c.widths[part.from] == 0) ++part.from;
+    return part;
+}
+
+std::string text_of(const characters& c, const kept_part& part) {
+    std::string text;
+    for (std::size_t i = part.from; i < part.to; ++i) text += c.parts[i];
+    return text;
+}
+
+// Parts of a name side by side, with a '~' where characters between them are left out.
+std::string joined(const characters& c, std::initializer_list<kept_part> parts) {
+    std::string text;
+    std::size_t next = 0;
+    for (const kept_part& part : parts) {
+        if (part.from > next) text += cut_mark;
+        text += text_of(c, part);
+        next = part.to;
+    }
+    if (next < c.parts.size()) text += cut_mark;
+    return text;
+}
+
+// A name cut twice to width columns: its start, the characters up to the one at differs (where
+// it parts from the names that share its start), and its end, each of a third of the room or so;
+// what the middle leaves goes to the end. Empty where width is too small for three parts.
+std::string cut_around(const characters& c, std::size_t width, std::size_t differs) {
+    const std::size_t n = c.parts.size();
+    constexpr std::size_t marks = 2;
+    if (differs >= n || width < marks + c.widths[differs] + 2) return "";
+    const std::size_t room = width - marks;
+    const std::size_t head_room = room / 3;
+    const std::size_t tail_room = room / 3;
+    const kept_part head = leading_part(c, head_room);
+    if (head.to > differs) return "";
+    // The marks without width after it belong to it.
+    std::size_t end = differs + 1;
+    while (end < n && c.widths[end] == 0) ++end;
+    if (end >= n) return "";
+    const kept_part middle = part_ending_at(c, end, head.to, room - head.used - tail_room);
+    if (middle.from > differs) return "";
+    const kept_part tail = part_ending_at(c, n, middle.to, room - head.used - middle.used);
+    return joined(c, {head, middle, tail});
+}
+
 // One name cut in the middle to width columns (at least 1). shared_start and shared_end: the
 // characters it has in common with another name at its start and its end; one more than that
-// on either side tells it apart.
+// on either side tells it apart. Where one cut cannot keep either and still keep a little of the
+// other end, a second one keeps the character at shared_start.
 std::string cut_characters(const characters& c, std::size_t width, std::size_t shared_start,
                               std::size_t shared_end) {
     const std::size_t n = c.parts.size();
     const std::size_t room = width - 1;  // for the characters, besides the mark
     const std::size_t head_needs = columns_of(c, 0, std::min(shared_start + 1, n));
     const std::size_t tail_needs = columns_of(c, n - std::min(shared_end + 1, n), n);
+    const std::size_t least_kept = std::min(room / 4, std::size_t{4});
+    if (head_needs + least_kept > room && tail_needs + least_kept > room) {
+        std::string twice = cut_around(c, width, shared_start);
+        if (!twice.empty()) return twice;
+    }
     std::size_t head_room = (room + 1) / 2;
     if (head_needs > head_room && tail_needs > room - head_room) {
         if (head_needs <= room) {

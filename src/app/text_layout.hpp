@@ -57,7 +57,9 @@ std::string cut_start(const std::string& text, std::size_t width);
 // Each of names (text as shown: valid UTF-8) cut to width columns where it is wider, in the middle
 // with a '~', so that it keeps its start and its end; the cut is moved so that the part in which
 // a name differs from every other of names stays in view where it can, and no two of them then
-// look alike. Each is padded to width.
+// look alike. Where one cut cannot keep that part (a long start and a long end shared with
+// another name), a second one keeps it between the start and the end. No character is split.
+// Each is padded to width.
 std::vector<std::string> cut_names(const std::vector<std::string>& names, std::size_t width);
 
 // A decimal number from 0 to highest: digits only (leading zeros are fine, signs and other bases

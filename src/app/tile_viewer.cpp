@@ -25,6 +25,7 @@ constexpr key redraw_key = ordinary_key(0x0C);  // Ctrl-L
 constexpr key space_key = ordinary_key(' ');
 constexpr key back_key = ordinary_key('b');
 constexpr key quit_key = ordinary_key('q');
+constexpr key shifted_quit_key = ordinary_key('Q');  // as at the listing's pause: Caps Lock on
 
 std::uint64_t units_of(std::uint64_t count, std::uint64_t unit) { return count / unit + (count % unit != 0); }
 
@@ -206,7 +207,7 @@ bool view_tiles(const tile_view& view) {
         const key pressed = read_key();
         const std::uint64_t last = plan.pages - 1;
         if (pressed == keys::end_of_input) return false;
-        if (pressed == quit_key) break;
+        if (pressed == quit_key || pressed == shifted_quit_key) break;
         if (pressed == keys::redraw || pressed == redraw_key) {
             // The window may have another size now: the same place, laid out anew.
             const tile_page shown = page_of(plan, view, page);

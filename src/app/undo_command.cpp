@@ -46,8 +46,10 @@ void undo_one(const journal_entry& entry, bool dry_run, batch_run& run) {
         return;
     case undo_outcome::other_file: run.problem(path, text::undo_other_file); return;
     case undo_outcome::changed:
-        run.problem(path, formatted(text::undo_changed, bytes_text(r.found).c_str(),
-                                    bytes_text(entry.new_header).c_str()));
+        // Each header on a line of its own, so that the lines fit the terminal.
+        run.problem(path, text::undo_changed);
+        run.note(path, formatted(text::undo_found, bytes_text(r.found).c_str()));
+        run.note(path, formatted(text::undo_wrote, bytes_text(entry.new_header).c_str()));
         return;
     case undo_outcome::kept_missing:
         run.problem(path, with_reason(formatted(text::undo_kept_missing, entry.kept.c_str()).c_str(),

@@ -251,7 +251,7 @@ journal_result journal_writer::create_in(const std::string& folder, const char* 
     if (!make_folders(folder)) return {journal_outcome::cannot_create, errno};
     const std::string stem = folder + "/" + command + "-" + utc_stamp() + "-" + std::to_string(getpid());
     for (int attempt = 1; attempt <= tries_for_a_free_name; ++attempt) {
-        const std::string suffix = attempt == 1 ? "" : "-" + std::to_string(attempt);
+        const std::string suffix = attempt == 1 ? std::string() : std::string("-").append(std::to_string(attempt));
         const journal_result created = create_new(stem + suffix + std::string(journal_extension));
         if (created.outcome != journal_outcome::cannot_create || created.error != EEXIST) return created;
     }

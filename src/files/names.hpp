@@ -12,7 +12,7 @@
 
 namespace tolvane {
 
-constexpr std::size_t name_field_size = 80;  // at most 79 characters and the terminator
+constexpr std::size_t name_field_size = 80;  // at most 79 bytes and the terminator
 using name_field = std::array<char, name_field_size>;
 
 // ASCII case folding: the one rule by which every name is compared ignoring case.

@@ -266,20 +266,16 @@ void print_error(std::string_view text) {
 
 int output_error() { return console.output_error; }
 
-void show_error_status(std::string_view text) {
-    if (!console.facts.error_escapes) return;
+bool show_error_status(std::string_view text) {
+    if (!console.facts.error_escapes || !error_in_foreground()) return false;
     std::string line = "\r";
     line += text;
     line += erase_to_end;
     print_error(line);
+    return true;
 }
 
-void clear_error_status() {
-    if (!console.facts.error_escapes) return;
-    std::string line = "\r";
-    line += erase_to_end;
-    print_error(line);
-}
+bool clear_error_status() { return show_error_status(""); }
 
 key read_key() {
     // Key mode first: a key typed as soon as the screen shows must already be read as one.

@@ -76,9 +76,10 @@ void put_char(std::uint8_t byte);
 // text on standard error, after everything printed before it.
 void print_error(std::string_view text);
 // A line of standard error that is written over again and again (a counter), and its removal;
-// only where standard error is a terminal that takes escape sequences.
-void show_error_status(std::string_view text);
-void clear_error_status();
+// only where standard error is a terminal that takes escape sequences, and only while the
+// program is in its foreground. Each says whether it wrote.
+bool show_error_status(std::string_view text);
+bool clear_error_status();
 void flush_output();
 // The system's error of the first write to standard output that failed (such as a full disk),
 // 0 while every write has worked.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "terminal/terminal.hpp"
@@ -77,12 +78,15 @@ constexpr std::array<editing_key, 7> editing_keys = {{
     {scan::del, "\x1b[3~"},
 }};
 
-// Esc and a letter: Alt with that key, which libedit binds (word movement and deletion).
+// The keys that go to libedit after an Esc, as Alt with them: a word back, forward and deleted
+// (b, f, d, in either case), and the word before deleted (Backspace as DEL or Ctrl-H). libedit
+// binds other Alt keys too, some to modes of its own (Alt-x: its command prompt), which a name
+// prompt has no use for.
+constexpr std::string_view alt_keys_for_editor = "bfdBFD\x7f\x08";
+
 bool is_alt_key(const typed_key& k) {
     if (k.bytes.size() != 2 || k.bytes[0] != static_cast<char>(escape_byte)) return false;
-    const auto second = static_cast<unsigned char>(k.bytes[1]);
-    return k.pressed == extended_key(scan::unassigned) && second >= 0x20 && second < 0x7F && second != '[' &&
-           second != 'O';
+    return k.pressed == extended_key(scan::unassigned) && alt_keys_for_editor.find(k.bytes[1]) != std::string_view::npos;
 }
 
 // What the editor is given for a key: its own bytes, the one form of an editing key, or nothing.
@@ -217,7 +221,9 @@ edited_line edit_line(const char* prompt, std::string& line, std::size_t longest
     current_mode = mode;
     reader.clear();
     set_up_once();
+    line_editor_started();
     const std::unique_ptr<char, decltype(&std::free)> typed(libedit()->readline(prompt), &std::free);
+    line_editor_ended();
     if (!typed) return edited_line::end_of_input;
     if (typed.get()[0] != '\0') libedit()->add_history(typed.get());
     if (std::strlen(typed.get()) > longest) return edited_line::too_long;

@@ -21,7 +21,11 @@ namespace {
 termios saved_settings;
 termios key_settings;  // the settings while a key is awaited
 volatile std::sig_atomic_t have_saved_settings = 0;
-bool in_key_mode = false;
+// Whether the terminal is in a mode of the program's own: key mode, or the line editor's while
+// it reads a line. Only then is there anything to put back; modes another program set meanwhile
+// (less at the end of the program's pipe) are its business and stay.
+volatile std::sig_atomic_t in_key_mode = 0;
+volatile std::sig_atomic_t in_line_editor = 0;
 volatile std::sig_atomic_t screen_changed = 0;
 volatile signal_cleanup cleanup_action = nullptr;
 // The signal mask while waiting for input: the one of the program, less the signals that tell
@@ -46,24 +50,14 @@ void apply(const termios& settings) {
     }
 }
 
-bool same_settings(const termios& a, const termios& b) {
-    if (a.c_iflag != b.c_iflag || a.c_oflag != b.c_oflag || a.c_cflag != b.c_cflag || a.c_lflag != b.c_lflag) {
-        return false;
-    }
-    for (std::size_t i = 0; i < NCCS; ++i) {
-        if (a.c_cc[i] != b.c_cc[i]) return false;
-    }
-    return true;
-}
+bool in_own_mode() { return have_saved_settings != 0 && (in_key_mode != 0 || in_line_editor != 0); }
 
-// Puts the saved settings back where the program changed them. Only from the foreground: in the
-// background (`tolvane info ... &`) the terminal's settings are the shell's business, and
-// setting them there would stop the program with SIGTTOU, which stays blocked meanwhile in case
-// the shell moves it there in between. Async-signal-safe.
+// Puts the saved settings back while the terminal is in a mode of the program's own. Only from
+// the foreground: in the background (`tolvane info ... &`) the terminal's settings are the
+// shell's business, and setting them there would stop the program with SIGTTOU, which stays
+// blocked meanwhile in case the shell moves it there in between. Async-signal-safe.
 void restore_saved_settings() {
-    if (have_saved_settings == 0) return;
-    termios current;
-    if (tcgetattr(STDIN_FILENO, &current) != 0 || same_settings(current, saved_settings)) return;
+    if (!in_own_mode()) return;
     sigset_t tty_output, before;
     sigemptyset(&tty_output);
     sigaddset(&tty_output, SIGTTOU);
@@ -130,7 +124,7 @@ void on_stop_signal(int) {
     termios current;
     // Only a mode of the program's own is taken back up: a program that set none (a subcommand)
     // sets none on its return either, which in the background would stop it again.
-    const bool own_mode = tcgetattr(STDIN_FILENO, &current) == 0 && !same_settings(current, saved_settings);
+    const bool own_mode = in_own_mode() && tcgetattr(STDIN_FILENO, &current) == 0;
     restore_saved_settings();
     set_handler(SIGTSTP, SIG_DFL);
     unblock(SIGTSTP);
@@ -197,21 +191,25 @@ terminal_facts open_terminal() {
 void set_signal_cleanup(signal_cleanup action) { cleanup_action = action; }
 
 void enter_key_mode() {
-    if (have_saved_settings == 0 || in_key_mode) return;
-    in_key_mode = true;
+    if (have_saved_settings == 0 || in_key_mode != 0) return;
+    in_key_mode = 1;
     apply(key_settings);
 }
 
 void leave_key_mode() {
-    if (have_saved_settings == 0 || !in_key_mode) return;
-    in_key_mode = false;
+    if (have_saved_settings == 0 || in_key_mode == 0) return;
+    in_key_mode = 0;
     apply(saved_settings);
 }
 
+void line_editor_started() { in_line_editor = 1; }
+
+void line_editor_ended() { in_line_editor = 0; }
+
 void restore_terminal() {
-    if (have_saved_settings == 0) return;
-    in_key_mode = false;
     restore_saved_settings();
+    in_key_mode = 0;
+    in_line_editor = 0;
 }
 
 namespace {
@@ -221,6 +219,8 @@ bool window_size(winsize& size) {
 }
 
 }  // namespace
+
+bool error_in_foreground() { return tcgetpgrp(STDERR_FILENO) == getpgrp(); }
 
 int terminal_rows() {
     winsize size{};

@@ -1,9 +1,10 @@
 #pragma once
 
-// The only place that changes terminal settings and handles signals. The settings found at start
-// are put back on every way out: normal exit, end of input, every signal whose default action
-// ends the process, and around Ctrl-Z. A program that never changed them (a subcommand) never
-// sets them, so that as a background job it is never stopped for it (SIGTTOU).
+// The only place that changes terminal settings and handles signals. Where the program changed
+// them, the settings found at start are put back on every way out: normal exit, end of input,
+// every signal whose default action ends the process, and around Ctrl-Z. A program that never
+// changed them (a subcommand) never sets them: as a background job it is never stopped for it
+// (SIGTTOU), and the modes another program sets meanwhile (less) stay as it set them.
 
 #include <signal.h>
 
@@ -33,9 +34,21 @@ void set_signal_cleanup(signal_cleanup action);
 void enter_key_mode();
 void leave_key_mode();
 
-// Puts the saved settings back where the program changed them, from the foreground only (a
-// background job leaves the terminal alone); safe to call more than once.
+// The line editor sets modes of its own while it reads a line and puts back the ones it found
+// when it returns: between the two, they count as the program's, to take back up after Ctrl-Z.
+void line_editor_started();
+void line_editor_ended();
+
+// Puts the saved settings back while the terminal is in a mode of the program's own (key mode,
+// or the line editor's), from the foreground only (a background job leaves the terminal alone);
+// modes that another program set (less, reading the program's output) stay. Safe to call more
+// than once.
 void restore_terminal();
+
+// Whether the program is in the foreground of the terminal standard error is (a job's counter
+// is drawn there only then: from the background it would scribble over the shell's line). Asked
+// anew at each call: fg and bg move a job between the two.
+bool error_in_foreground();
 
 // Lines and columns of the terminal window, 0 when output is not a terminal or the size is
 // unknown.

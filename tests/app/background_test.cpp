@@ -1,6 +1,7 @@
 // The subcommands as background jobs of an interactive shell (`tolvane info GAME.NES &`): a
 // program that needs no terminal modes never sets them, so SIGTTOU never stops it, not at its
-// end and not in a signal's handler, which removes its temporary files first.
+// end and not in a signal's handler, which removes its temporary files first; nor does it draw
+// its progress counter over the shell's line.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/fixtures.hpp"
@@ -55,7 +57,33 @@ TEST_F(Background, ASubcommandRunsToItsEndWithoutTouchingTheTerminal) {
         pty_session t(in_background(args));
         EXPECT_EQ(t.wait_exit(), 0) << "stopped by SIGTTOU?\n" << t.transcript();
         EXPECT_TRUE(same_terminal_settings(t.current_settings(), t.settings_at_start()));
+        EXPECT_EQ(t.transcript().find(" files"), std::string::npos) << "no counter over the shell's line";
     }
+}
+
+// The counter of a run over many files stands on standard error only while the job is in the
+// foreground: once bg sends it to the background, it is neither drawn nor cleared there.
+TEST_F(Background, TheProgressCounterIsDrawnOnlyInTheForeground) {
+    image("GAME.NES", {1, 1, 0, 0, ""});
+    run_options o = options();
+    o.job_control = true;
+    o.output_to_pipe = true;
+    // Far more than a pipe holds, a record at a time: the run waits on its output, between two
+    // files, until the test reads it.
+    o.args = {"info", "--json"};
+    for (int i = 0; i < 2000; ++i) o.args.push_back("GAME.NES");
+    pty_session t(o);
+    ASSERT_TRUE(t.wait_for_output("GAME.NES"));
+    ASSERT_TRUE(t.wait_for(" of 2000 files")) << "drawn in the foreground";
+    t.kill(SIGTSTP);
+    ASSERT_TRUE(t.wait_stopped());
+    t.mark();
+    t.continue_in_background();
+    // Long enough after the last draw for the next one to be due.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(t.read_output_to_end());
+    EXPECT_EQ(t.wait_exit(), 0) << "stopped in the background?\n" << t.since_mark();
+    EXPECT_EQ(t.since_mark(), "") << "nothing written over the shell";
 }
 
 // SIGTERM to a conversion in the background: its temporaries are removed and it ends by the

@@ -101,9 +101,8 @@ TEST_F(Check, EachKeyFindsTheRecordAndTrailingBytesAreNoted) {
                                 "missing.nes"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err,
-              "tolvane: trailing.nes: note: 100 bytes after the ROM the database gives (tolvane fix --trim removes "
-              "them)\n"
-              "tolvane: ambiguous.nes: note: 2 records with this ROM and different headers: Unlicensed\\C.nes; "
+              "tolvane: trailing.nes: note: 100 bytes after the ROM (fix --trim removes them)\n"
+              "tolvane: ambiguous.nes: note: 2 records of this ROM differ: Unlicensed\\C.nes; "
               "Unlicensed\\C (alt).nes\n"
               "tolvane: missing.nes: cannot open: No such file or directory\n");
     const std::vector<std::string> lines = lines_of(r.out);
@@ -208,20 +207,18 @@ TEST_F(Check, ADatabaseThatCannotBeReadIsStatusTwoAndTouchesNoImage) {
         std::string err;
     } cases[] = {
         {{"check", "GAME.NES"},
-         "tolvane: no header database: give --db FILE, set TOLVANE_DB, or put one at "
-         "$XDG_DATA_HOME/tolvane/nes20db.xml (~/.local/share/tolvane/nes20db.xml)\n"},
+         "tolvane: no header database: give --db FILE or set TOLVANE_DB (see --help)\n"},
         {{"check", "--db", "missing.xml", "GAME.NES"},
          "tolvane: missing.xml: cannot open the header database: No such file or directory\n"},
         {{"check", "--db", "malformed.xml", "GAME.NES"},
-         "tolvane: malformed.xml: line 2, column 11: not a header database: mismatched tag\n"},
+         "tolvane: malformed.xml:2:11: not a header database: mismatched tag\n"},
         {{"check", "--db", "other.xml", "GAME.NES"},
-         "tolvane: other.xml: line 2, column 1: not a header database: the root element is <datafile>, not "
-         "<nes20db>\n"},
+         "tolvane: other.xml:2:1: not a header database: the root element is <datafile>, not <nes20db>\n"},
         {{"check", "--db", "fifo.xml", "GAME.NES"}, "tolvane: fifo.xml: the header database is not a regular file\n"},
         {{"check", "--db", "folder.xml", "GAME.NES"},
          "tolvane: folder.xml: cannot open the header database: Is a directory\n"},
         {{"fix", "--db", "malformed.xml", "GAME.NES"},
-         "tolvane: malformed.xml: line 2, column 11: not a header database: mismatched tag\n"},
+         "tolvane: malformed.xml:2:11: not a header database: mismatched tag\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.err);
@@ -245,9 +242,9 @@ TEST_F(Check, SkippedRecordsAreCountedAndTheRestServes) {
     EXPECT_EQ(r.exit_code, 0);
     const std::size_t first = std::count(games.begin(), games.begin() + games.find(bad), '\n') + 1;
     EXPECT_EQ(r.err, "tolvane: some_bad.xml: 4 records skipped: line " + std::to_string(first) +
-                         ": rom sha1 \"00\" is not a known value; line " + std::to_string(first + 3) +
-                         ": pcb mirroring \"Q\" is not a known value; line " + std::to_string(first + 6) +
-                         ": rom sha1 \"00\" is not a known value, ...\n");
+                         ": rom sha1=\"00\" unknown; line " + std::to_string(first + 3) +
+                         ": pcb mirroring=\"Q\" unknown; line " + std::to_string(first + 6) +
+                         ": rom sha1=\"00\" unknown, ...\n");
 }
 
 TEST_F(Check, UsageErrors) {

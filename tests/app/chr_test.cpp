@@ -176,7 +176,7 @@ TEST_F(Chr, RefusalsWriteNothing) {
     } cases[] = {
         {"no CHR bank", [](const temp_dir& d) { write_file(d.file("GAME.NES"), tile_image({2, 0, 0, 0, ""})); },
          {"GAME.NES", "-o", "OUT.png"},
-         "the image has no CHR ROM; CHR-RAM games keep their tiles in PRG ROM: try --prg"},
+         "no CHR ROM: CHR-RAM games keep their tiles in PRG (try --prg)"},
         {"no such bank", nullptr, {"GAME.NES", "-o", "OUT.png", "--bank", "3"},
          "--bank 3: the image has 3 CHR banks of 8 KB (0 to 2)"},
         {"the output is the image", nullptr, {"GAME.NES", "-o", "GAME.NES"},
@@ -258,14 +258,12 @@ TEST_F(Chr, UsageErrors) {
         {{}, "give at least one FILE"},
         {{"A.NES", "B.NES"}, "unexpected argument 'B.NES'"},
         {{"--palette", "pink", "A.NES"},
-         "--palette: 'pink' is neither grey, green, blue, red nor four colours RRGGBB,RRGGBB,RRGGBB,RRGGBB"},
+         "--palette: 'pink' is no palette"},
         {{"--palette", "000000,111111,222222", "A.NES"},
-         "--palette: '000000,111111,222222' is neither grey, green, blue, red nor four colours "
-         "RRGGBB,RRGGBB,RRGGBB,RRGGBB"},
+         "--palette: '000000,111111,222222' is no palette"},
         {{"--palette", "000000,111111,222222,33333G", "A.NES"},
-         "--palette: '000000,111111,222222,33333G' is neither grey, green, blue, red nor four colours "
-         "RRGGBB,RRGGBB,RRGGBB,RRGGBB"},
-        {{"--bank", "-1", "A.NES"}, "--bank: '-1' is not a number from 0 to 4294967295"},
+         "--palette: '000000,111111,222222,33333G' is no palette"},
+        {{"--bank", "-1", "A.NES"}, "--bank: '-1' is not a number 0 to 4294967295"},
         {{"-o"}, "-o needs a value"},
         {{"-o", "", "A.NES"}, "--output needs a value"},
     };
@@ -281,8 +279,7 @@ TEST_F(Chr, UsageErrors) {
 // Through a pipe, and on a terminal with TERM=dumb, nothing is drawn: the program says to use -o.
 TEST_F(Chr, WithoutATerminalNothingIsDrawn) {
     write_file(dir.file("GAME.NES"), tile_image({2, 1, 0, 0, ""}));
-    const std::string message = "tolvane: GAME.NES: no terminal to draw the tiles on (TERM=dumb, or output is not "
-                                "a terminal): write a picture with -o OUT.png";
+    const std::string message = "tolvane: GAME.NES: no terminal to draw on (or TERM=dumb); -o OUT.png writes a PNG";
     const run_result piped = chr({"GAME.NES"});
     EXPECT_EQ(piped.exit_code, 1);
     EXPECT_EQ(piped.out, "");
@@ -394,6 +391,19 @@ TEST_F(ChrTerminal, TheKeysPageThroughTheBanks) {
     EXPECT_TRUE(same_terminal_settings(t.current_settings(), t.settings_at_start()));
 }
 
+TEST_F(ChrTerminal, QOrShiftQQuits) {
+    note_image(1);
+    for (const std::string key : {"q", "Q"}) {
+        SCOPED_TRACE(key);
+        pty_session t(viewer(40, 130));
+        ASSERT_TRUE(t.wait_for("CHR bank 0 (0 to 0)"));
+        ASSERT_TRUE(t.wait_for_key_reading());
+        t.send(key);
+        EXPECT_EQ(t.wait_exit(), 0);
+        EXPECT_TRUE(same_terminal_settings(t.current_settings(), t.settings_at_start()));
+    }
+}
+
 // Wider: a bank's two tables side by side and a whole bank on a page; narrower: the tables
 // scaled down by 3 (43 pixels across), each bank in three parts. The page stays on its bank.
 TEST_F(ChrTerminal, AResizeLaysTheTilesOutAnewAtTheSamePlace) {
@@ -461,7 +471,7 @@ TEST_F(Chr, TheTabKeyThroughAPipeSaysTilesNeedATerminal) {
     const std::vector<std::string> s = screens(r.out);
     ASSERT_EQ(s.size(), 3u);
     EXPECT_TRUE(s[2].ends_with("F12: Save and Open New\n"
-                               "Tab shows tiles on a terminal only: tolvane chr NAME -o OUT.png draws a picture.\n"
+                               "Tab shows tiles on a terminal only; tolvane chr NAME -o OUT.png draws them.\n"
                                "Changes NOT saved.\n"))
         << s[2];
 }

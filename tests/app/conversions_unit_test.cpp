@@ -85,13 +85,13 @@ TEST(ConversionRun, RefusesInOneOrderForBothKindsAndCreatesNothing) {
         {"trained and no PRG: the trainer first", testing::make_image({0, 1, 0x04, 0, ""}), true, true,
          "the image is a trained ROM"},
         {"exponent form", with_header("4E 45 53 1A 3C 00 20 08 00 0F 00 00 00 00 00 00", 32768), true, true,
-         "a ROM size is in NES 2.0's exponent form, not in banks"},
+         "a ROM size is in NES 2.0's exponent form"},
         {"more than 255 banks", with_header("4E 45 53 1A 01 00 20 08 00 01 00 00 00 00 00 00", 257 * 16384), true,
-         true, "257 PRG and 0 CHR banks; the output holds at most 255 of each"},
+         true, "257 PRG and 0 CHR banks; 255 of each at most"},
         {"no FAM layout: FAM only", testing::make_image({4, 1, 0x20, 0, ""}), true, false,
          "the image fits none of the FAM layouts"},
         {"shorter than claimed", truncated({2, 1, 0, 0, ""}, 1), true, true,
-         "the file is shorter than its header claims (40975 of 40976 bytes)"},
+         "the file is short: 40975 of 40976 bytes"},
         {"a fine image", testing::make_image({2, 1, 0, 0, ""}), false, false, ""},
     };
     for (const refusal_case& c : cases) {
@@ -144,7 +144,7 @@ TEST(ConversionRun, EndsInExactlyOneOutcome) {
     recording_presenter told;
     EXPECT_FALSE(run_conversion(conversion_kind::fam, name_of(long_name), told));
     EXPECT_EQ(told.events, std::vector<std::string>{"refused"});
-    EXPECT_EQ(told.reason, "an output name would have more than 79 characters");
+    EXPECT_EQ(told.reason, "an output name would have more than 79 bytes");
 }
 
 TEST(ConversionRun, AnImageWithoutVideoBanksGetsNoChrFile) {

@@ -112,20 +112,16 @@ TEST_F(ConvertCommand, RefusedImagesAreReportedAndLeaveEveryFileAsItWas) {
                               "missing.nes", too_long, "exponent.nes", "many.nes", "good.nes"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err,
-              "tolvane: trained.nes: cannot convert: the image is a trained ROM; nothing was written\n"
-              "tolvane: wide.nes: cannot convert: the image fits none of the FAM layouts; nothing was written\n"
-              "tolvane: text.nes: cannot convert: not an iNES image; nothing was written\n"
-              "tolvane: short.nes: cannot convert: the file is shorter than its header claims (30000 of 40976 "
-              "bytes); nothing was written\n"
-              "tolvane: SELF.FAM: cannot convert: the output SELF.FAM is the image itself; nothing was written\n"
-              "tolvane: " + long_name + ": cannot convert: an output name would have more than 79 characters; "
-              "nothing was written\n"
+              "tolvane: trained.nes: cannot convert: the image is a trained ROM\n"
+              "tolvane: wide.nes: cannot convert: the image fits none of the FAM layouts\n"
+              "tolvane: text.nes: cannot convert: not an iNES image\n"
+              "tolvane: short.nes: cannot convert: the file is short: 30000 of 40976 bytes\n"
+              "tolvane: SELF.FAM: cannot convert: the output SELF.FAM is the image itself\n"
+              "tolvane: " + long_name + ": cannot convert: an output name would have more than 79 bytes\n"
               "tolvane: missing.nes: cannot open: No such file or directory\n"
-              "tolvane: " + too_long + ": the name has more than 79 characters; nothing was written\n"
-              "tolvane: exponent.nes: cannot convert: a ROM size is in NES 2.0's exponent form, not in banks; "
-              "nothing was written\n"
-              "tolvane: many.nes: cannot convert: 1 PRG and 256 CHR banks; the output holds at most 255 of each; "
-              "nothing was written\n");
+              "tolvane: " + too_long + ": the name has more than 79 bytes; nothing was written\n"
+              "tolvane: exponent.nes: cannot convert: a ROM size is in NES 2.0's exponent form\n"
+              "tolvane: many.nes: cannot convert: 1 PRG and 256 CHR banks; 255 of each at most\n");
     EXPECT_EQ(r.out, "good.nes -> GOOD.FAM\n") << "the others are still handled";
     auto after = contents();
     EXPECT_EQ(after.erase("GOOD.FAM"), 1u);
@@ -135,10 +131,9 @@ TEST_F(ConvertCommand, RefusedImagesAreReportedAndLeaveEveryFileAsItWas) {
     const run_result set = run({"pasofami", "trained.nes", "text.nes", "many.nes"});
     EXPECT_EQ(set.exit_code, 1);
     EXPECT_EQ(set.err,
-              "tolvane: trained.nes: cannot convert: the image is a trained ROM; nothing was written\n"
-              "tolvane: text.nes: cannot convert: not an iNES image; nothing was written\n"
-              "tolvane: many.nes: cannot convert: 1 PRG and 256 CHR banks; the output holds at most 255 of each; "
-              "nothing was written\n");
+              "tolvane: trained.nes: cannot convert: the image is a trained ROM\n"
+              "tolvane: text.nes: cannot convert: not an iNES image\n"
+              "tolvane: many.nes: cannot convert: 1 PRG and 256 CHR banks; 255 of each at most\n");
     EXPECT_EQ(set.out, "");
     after = contents();
     after.erase("GOOD.FAM");
@@ -258,8 +253,7 @@ TEST_F(ConvertCommand, ASetThatCannotTakeItsNamesIsReportedAndChangesNothing) {
     const run_result r = run_program("", options);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err,
-              "tolvane: GAME.NES: cannot put GAME.PRM GAME.PRG GAME.CHR in place; nothing was changed: "
-              "Operation not permitted\n");
+              "tolvane: GAME.NES: cannot put GAME.PRM GAME.PRG GAME.CHR in place: Operation not permitted\n");
     EXPECT_EQ(r.out, "OTHER.NES -> OTHER.PRM OTHER.PRG\n");
     EXPECT_FALSE(exists("shared/GAME.PRM")) << "the PRM file, complete, was taken back";
     EXPECT_FALSE(exists("shared/GAME.CHR"));

@@ -77,7 +77,7 @@ TEST_F(EditorDatabase, CtrlRChangesNothingWithoutOneRecord) {
          "Ctrl-R changed nothing: records with different headers match."},
         {"no database", "unknown.nes", {}, "<missing>", "Ctrl-R changed nothing: no header database is configured."},
         {"a database that cannot be read", "unknown.nes", {{"TOLVANE_DB", "malformed.xml"}},
-         "not read: malformed.xml: line 2, column 11: not a header database: mismatched tag",
+         "not read: malformed.xml:2:11: not a header database: mismatched tag",
          "Ctrl-R changed nothing: the database or the image could not be read."},
     };
     for (const auto& c : cases) {

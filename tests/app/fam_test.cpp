@@ -141,9 +141,9 @@ TEST_F(Fam, RefusesSizesABankCountCannotState) {
         std::string message;
     } cases[] = {
         {"257 PRG banks", "4E 45 53 1A 01 00 20 08 00 01 00 00 00 00 00 00", 257u * 16384,
-         "\n257 PRG and 0 CHR banks; the output holds at most 255 of each.\nCannot convert image.\n"},
+         "\n257 PRG and 0 CHR banks; 255 of each at most.\nCannot convert image.\n"},
         {"PRG in the exponent form", "4E 45 53 1A 3C 00 20 08 00 0F 00 00 00 00 00 00", 32768,
-         "\nA ROM size is in NES 2.0's exponent form, not in banks.\nCannot convert image.\n"},
+         "\nA ROM size is in NES 2.0's exponent form.\nCannot convert image.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -165,7 +165,7 @@ TEST_F(Fam, RefusesSizesABankCountCannotState) {
 TEST_F(Fam, APlayChoiceImageMustHoldItsInstRom) {
     image("GAME.NES", {2, 1, 0x00, 0x02, ""});
     const run_result r = convert("GAME.NES", 8);
-    EXPECT_NE(r.out.find("\nThe file is shorter than its header claims (40976 of 49168 bytes).\nCannot convert image.\n"),
+    EXPECT_NE(r.out.find("\nThe file is short: 40976 of 49168 bytes.\nCannot convert image.\n"),
               std::string::npos)
         << r.out;
     EXPECT_FALSE(exists("GAME.FAM"));
@@ -181,7 +181,7 @@ TEST_F(Fam, RefusesASourceShorterThanItsHeaderClaims) {
     data.resize(data.size() - 1);
     write_file(dir.file("GAME.NES"), data);
     const run_result r = convert("GAME.NES", 8);
-    EXPECT_NE(r.out.find("\nThe file is shorter than its header claims (40975 of 40976 bytes).\nCannot convert image.\n" +
+    EXPECT_NE(r.out.find("\nThe file is short: 40975 of 40976 bytes.\nCannot convert image.\n" +
                          pause_text),
               std::string::npos)
         << r.out;
@@ -216,7 +216,7 @@ TEST_F(Fam, RefusesAnOutputNameThatWouldNotFit) {
     const std::string name = std::string(76, 'A') + ".N";
     image(name, {2, 1, 0, 0, ""});
     const run_result r = convert(name, 8);
-    EXPECT_NE(r.out.find("\nAn output name would have more than 79 characters.\nCannot convert image.\n" + pause_text),
+    EXPECT_NE(r.out.find("\nAn output name would have more than 79 bytes.\nCannot convert image.\n" + pause_text),
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("Destination filename"), std::string::npos);

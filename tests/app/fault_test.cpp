@@ -238,7 +238,7 @@ TEST_F(Fault, ASourceShortenedAfterLoadingIsRefused) {
     write_file(dir.file("GAME.NES"), data);
     for (const int key : {8, 7}) {
         SCOPED_TRACE(::testing::Message() << "F" << key);
-        EXPECT_NE(command_with_pause(*t, key).find("The file is shorter than its header claims (100000 of 131088 bytes)"),
+        EXPECT_NE(command_with_pause(*t, key).find("The file is short: 100000 of 131088 bytes"),
                   std::string::npos);
     }
     t->send(fkey(9));

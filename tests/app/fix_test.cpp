@@ -76,7 +76,7 @@ TEST_F(Fix, WritesTheRecordsHeaderInTheFormAsked) {
          "00 00 00 -> " + a_ines,
          ""},
         {"ines where the record does not fit one", {"--form", "ines"}, b_ines, &body_b, "", "",
-         "cannot write an iNES header: iNES has no place for submapper 1; left as it is"},
+         "iNES cannot hold submapper 1; left as it is"},
         {"keep: iNES stays iNES", {"--form", "keep"}, wrong, &body_a, a_ines,
          "mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on; " + wrong + " -> " + a_ines, ""},
         {"keep: NES 2.0 stays NES 2.0", {"--form", "keep"}, "4E 45 53 1A 01 01 10 08 00 00 00 00 00 00 00 00", &body_b,
@@ -85,7 +85,7 @@ TEST_F(Fix, WritesTheRecordsHeaderInTheFormAsked) {
         {"keep: a dirty header becomes iNES", {"--form", "keep"}, "4E 45 53 1A 02 01 43 41 00 00 00 00 72 69 70 00",
          &body_a, a_ines, "dirty -> iNES; 4E 45 53 1A 02 01 43 41 00 00 00 00 72 69 70 00 -> " + a_ines, ""},
         {"keep: iNES where the record needs NES 2.0", {"--form", "keep"}, b_ines, &body_b, "", "",
-         "cannot write an iNES header: iNES has no place for submapper 1; left as it is"},
+         "iNES cannot hold submapper 1; left as it is"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,8 +118,8 @@ TEST_F(Fix, DryRunWritesNothingAndRefusedImagesAreLeftAsTheyWere) {
     const run_result refused = fix({"ambiguous.nes", "unknown.nes", "missing.nes", "game.nes"});
     EXPECT_EQ(refused.exit_code, 1);
     EXPECT_EQ(refused.err,
-              "tolvane: ambiguous.nes: ambiguous: 2 records with this ROM and different headers (Unlicensed\\C.nes; "
-              "Unlicensed\\C (alt).nes); left as it is\n"
+              "tolvane: ambiguous.nes: ambiguous: 2 records of this ROM differ (Unlicensed\\C.nes; "
+              "Unlicensed\\C (alt).nes)\n"
               "tolvane: unknown.nes: not in the database; left as it is\n"
               "tolvane: missing.nes: cannot open: No such file or directory\n");
     EXPECT_EQ(lines_of(refused.out).size(), 1u) << "the image after them is fixed: " << refused.out;
@@ -149,7 +149,7 @@ TEST_F(Fix, TrailingBytesAreReportedAndTrimmedOnlyWhenAsked) {
     const bytes before = with_header("trailing.nes", wrong, trailing);
     const run_result kept = fix({"--form", "keep", "trailing.nes"});
     EXPECT_EQ(kept.exit_code, 0) << kept.err;
-    EXPECT_EQ(kept.err, "tolvane: trailing.nes: note: 100 bytes after the ROM the database gives; --trim removes them\n");
+    EXPECT_EQ(kept.err, "tolvane: trailing.nes: note: 100 bytes after the ROM; --trim removes them\n");
     EXPECT_EQ(read("trailing.nes"), header_then(a_ines, trailing));
 
     const run_result trimmed = fix({"--trim", "trailing.nes"});
@@ -193,7 +193,7 @@ TEST_F(Fix, AFullDiskLosesNothing) {
     const run_result r = run_program("", options);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "tolvane: headerless.nes: cannot rewrite the file; nothing was changed: " +
+    EXPECT_EQ(r.err, "tolvane: headerless.nes: cannot rewrite the file (nothing changed): " +
                          std::string(std::strerror(EFBIG)) + "\n");
     EXPECT_EQ(read("headerless.nes"), headerless);
     EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "headerless.nes"}))
@@ -332,8 +332,9 @@ TEST_F(Fix, AJournalThatCannotBeWrittenStopsTheRunBeforeAnyWrite) {
         const run_result r = run_program("", options);
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_TRUE(r.err.starts_with("tolvane: " + std::string(first) + ": left as it is: ")) << r.err;
-        EXPECT_EQ(lines_of(r.err).size(), 1u) << "the run stops at its first write: " << r.err;
+        EXPECT_TRUE(r.err.starts_with("tolvane: cannot create the journal ")) << r.err;
+        EXPECT_TRUE(r.err.ends_with("\ntolvane: " + std::string(first) + ": left as it is; the run stops here\n")) << r.err;
+        EXPECT_EQ(lines_of(r.err).size(), 2u) << "the run stops at its first write: " << r.err;
         EXPECT_EQ(read("headerless.nes"), headerless);
         EXPECT_EQ(read("game.nes"), game);
     }

@@ -345,7 +345,7 @@ TEST_F(Info, AFileIsReadNoFurtherThanItsSize) {
     const run_result r = run_program("", o);
     ASSERT_EQ(r.signal, 0) << "killed after 20 s: it read past the size";
     EXPECT_EQ(r.exit_code, 1);
-    const std::string grew = "the file yields more than the 0 bytes its size says; read no further";
+    const std::string grew = "it reads on past its size of 0 bytes; read no further";
     EXPECT_EQ(r.err, "tolvane: pagemap.nes: " + grew + "\n");
     const std::map<std::string, json> all = records(r);
     const json& pagemap = all.at("pagemap.nes");

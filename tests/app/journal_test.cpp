@@ -198,8 +198,9 @@ TEST_F(Journal, UndoRefusesEachFileThatChangedSinceAndPutsBackTheRest) {
     EXPECT_EQ(undo.err,
               "tolvane: " + dir.file("GONE.NES") + ": cannot open: No such file or directory; left as it is\n"
               "tolvane: " + dir.file("SWAPPED.NES") + ": it is another file than the one the run wrote; left as it is\n"
-              "tolvane: " + dir.file("EDITED.NES") + ": changed since the run wrote it (its first 16 bytes are " +
-                  spaced_hex(edited) + ", the run wrote 4E 45 53 1A 02 01 40 00 00 00 00 00 00 00 00 00); left as it is\n");
+              "tolvane: " + dir.file("EDITED.NES") + ": changed since the run wrote it; left as it is\n"
+              "tolvane: " + dir.file("EDITED.NES") + ": it holds " + spaced_hex(edited) + "\n"
+              "tolvane: " + dir.file("EDITED.NES") + ": the run wrote 4E 45 53 1A 02 01 40 00 00 00 00 00 00 00 00 00\n");
     EXPECT_EQ(lines_of(undo.out).size(), 1u) << undo.out;
     EXPECT_EQ(read("FIRST.NES"), first);
     EXPECT_EQ(read("EDITED.NES"), edited);
@@ -254,7 +255,7 @@ TEST_F(Journal, AJournalThatCannotBeWrittenStopsTheRunBeforeAnyWrite) {
     const bytes a = image("A.NES", {2, 1, 0, 0, ""});
     const bytes b = image("B.NES", {2, 1, 0, 0, ""});
     file("state-file", {'x'});
-    const std::string stop = "; the run stops here\n";
+    const std::string stop = "\ntolvane: A.NES: left as it is; the run stops here\n";
     const struct {
         const char* what;
         std::vector<std::string> args;
@@ -264,17 +265,16 @@ TEST_F(Journal, AJournalThatCannotBeWrittenStopsTheRunBeforeAnyWrite) {
     } cases[] = {
         {"a state folder that cannot be made", {"set", "--battery", "on", "A.NES", "B.NES"},
          {{"XDG_STATE_HOME", dir.file("state-file")}}, -1,
-         "tolvane: A.NES: left as it is: cannot create the journal " + dir.file("state-file") +
+         "tolvane: cannot create the journal " + dir.file("state-file") +
              "/tolvane: Not a directory" + stop},
         {"no place for it at all", {"set", "--battery", "on", "A.NES", "B.NES"}, {}, -1,
-         "tolvane: A.NES: left as it is: no place for the journal: neither XDG_STATE_HOME nor HOME is an absolute "
-         "folder (give --journal FILE or --no-journal)" + stop},
+         "tolvane: no journal folder: give --journal FILE or --no-journal (or set HOME)" + stop},
         {"a given journal that is an image", {"set", "--journal", "B.NES", "--battery", "on", "A.NES", "B.NES"}, {}, -1,
-         "tolvane: A.NES: left as it is: B.NES is not a journal (it does not begin \"tolvane journal 1\")" + stop},
+         "tolvane: B.NES is not a journal (it does not begin \"tolvane journal 1\")" + stop},
         {"a given journal in no folder", {"set", "--journal", "none/j", "--battery", "on", "A.NES", "B.NES"}, {}, -1,
-         "tolvane: A.NES: left as it is: cannot create the journal none/j: No such file or directory" + stop},
+         "tolvane: cannot create the journal none/j: No such file or directory" + stop},
         {"a full disk", {"set", "--journal", "j", "--battery", "on", "A.NES", "B.NES"}, {}, 40,
-         "tolvane: A.NES: left as it is: cannot write the journal j: File too large" + stop},
+         "tolvane: cannot write the journal j: File too large" + stop},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -307,7 +307,8 @@ TEST_F(Journal, AJournalThatFillsUpStopsTheRunAtThatFileAndStillUndoesTheOthers)
     const run_result r = run_program("", options);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err,
-              "tolvane: B.NES: left as it is: cannot write the journal j: File too large; the run stops here\n"
+              "tolvane: cannot write the journal j: File too large\n"
+              "tolvane: B.NES: left as it is; the run stops here\n"
               "tolvane: undo with: tolvane undo j\n");
     EXPECT_EQ(lines_of(r.out).size(), 1u) << r.out;
     EXPECT_NE(read("A.NES"), a);
@@ -316,8 +317,7 @@ TEST_F(Journal, AJournalThatFillsUpStopsTheRunAtThatFileAndStillUndoesTheOthers)
     const run_result undo = run({"undo", "j"});
     EXPECT_EQ(undo.exit_code, 0) << undo.err;
     EXPECT_EQ(undo.err,
-              "tolvane: j: note: its last line was cut short by an interrupted run; the file of that entry was never "
-              "written\n");
+              "tolvane: j: note: its last entry was cut short; that file was never written\n");
     EXPECT_EQ(read("A.NES"), a);
 }
 
@@ -355,11 +355,10 @@ TEST_F(Journal, UndoOfAJournalItCannotReadIsAUsageError) {
         {{"undo", "--force", "a"}, 2, "tolvane: unexpected argument '--force' (try 'tolvane undo --help')\n"},
         {{"undo", "missing"}, 2, "tolvane: missing: cannot read the journal: No such file or directory\n"},
         {{"undo", "GAME.NES"}, 2, "tolvane: GAME.NES: not a journal: it does not begin \"tolvane journal 1\"\n"},
-        {{"undo", "newer"}, 2, "tolvane: newer: a journal of another version than 1, which this program cannot read\n"},
+        {{"undo", "newer"}, 2, "tolvane: newer: a journal of another version than 1, unknown to this program\n"},
         {{"undo", "bad"}, 2, "tolvane: bad: line 2 is no journal entry; nothing was put back\n"},
         {{"undo", "torn"}, 0,
-         "tolvane: torn: note: its last line was cut short by an interrupted run; the file of that entry was never "
-         "written\n"},
+         "tolvane: torn: note: its last entry was cut short; that file was never written\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());

@@ -321,6 +321,32 @@ TEST_F(Listing, OnEightyColumnsTheDateGivesWayFirstThenTheMarksThenTheMiddleOfTh
     }
 }
 
+// On 40 columns names are cut to 16: names that share a long start and a long end keep the part
+// in the middle where they differ, between a second pair of '~'.
+TEST_F(Listing, OnFortyColumnsNamesThatDifferInTheMiddleStayApart) {
+    const std::string names[] = {
+        "Final Fantasy I - The Warriors of Light (J).nes",
+        "Final Fantasy II - The Warriors of Light (J).nes",
+        "Final Fantasy III - The Warriors of Light (J).nes",
+    };
+    for (const std::string& name : names) image(name, {1, 1, 0, 0, ""});
+    run_options o = options();
+    o.columns = 40;
+    pty_session t(o);
+    ask_for_the_listing(t);
+    ASSERT_TRUE(t.wait_for(enter_pause));
+    const std::string shown = listing_part(t.since_mark());
+    EXPECT_LE(extent_of_last_screen(shown).columns, 39) << shown;
+    std::vector<std::string> cut;
+    for (const std::string& line : split(shown, "\r\n")) {
+        if (line.starts_with("Fina")) cut.push_back(line.substr(0, 16));
+    }
+    EXPECT_EQ(cut, (std::vector<std::string>{"Fina~asy I ~.nes", "Fina~sy II ~.nes", "Fina~sy III~.nes"}))
+        << shown;
+    t.send("\rq\r");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
 // Every line the listing writes fits the window it is written to: the folder line (cut from the
 // left), the summary, and every line after a resize at a pause, down to one column.
 TEST_F(Listing, EveryLineFitsTheWindowItIsWrittenToAfterAnyResize) {

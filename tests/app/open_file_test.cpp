@@ -49,7 +49,7 @@ TEST_F(OpenFile, AnImageThatCannotBeOpenedIsReportedThenThePromptComes) {
     } cases[] = {
         {"MISSING.NES", "\nCan't open image file: No such file or directory\n", ""},
         {"TEXT.NES", "", "\nFile is not a NES image- cannot continue.\n"},
-        {std::string(80, 'A'), "", "\nName too long: a name has at most 79 characters. Nothing was opened.\n"},
+        {std::string(80, 'A'), "", "\nName too long: a name has at most 79 bytes. Nothing was opened.\n"},
         {"q", "\nCan't open image file: No such file or directory\n", ""},  // a file's name, not the command
     };
     for (const auto& c : cases) {

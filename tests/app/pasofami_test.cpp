@@ -76,7 +76,7 @@ TEST_F(Pasofami, RefusalsCreateNoFileAtAll) {
         {"trained", "GAME.NES", make_image({2, 1, 0x04, 0, ""}),
          "\nGAME.NES is a trained ROM!!!\nCannot convert image.\n" + pause_text},
         {"shorter than its header", "GAME.NES", truncated,
-         "\nThe file is shorter than its header claims (32784 of 40976 bytes).\nCannot convert image.\n" + pause_text},
+         "\nThe file is short: 32784 of 40976 bytes.\nCannot convert image.\n" + pause_text},
         {"stored as its own PRG file", "GAME.PRG", make_image({2, 1, 0, 0, ""}),
          "\nThe output GAME.PRG is the image itself.\nCannot convert image.\n" + pause_text},
         {"stored as its own CHR file", "game.chr", make_image({2, 1, 0, 0, ""}),

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 // title's arrows are 0x11 and 0x10.
 const std::string title =
     "\f\t       ? Tolvane version 0.7 -=- iNES editor \xfa FAM/Pasofami \xfa POSIX ?\n"
-    "\t       ? Free software under the MIT licence; no warranty of any kind. ?\n";
+    "\t       ? Free software (MIT licence); no warranty of any kind. ?\n";
 const std::string prompt =
     "\n\n\ntype filename, <Enter> alone to list .NES files, or 'q' to quit.\n: ";
 const std::string menu =
@@ -236,19 +236,26 @@ TEST_F(Pipe, SavingAShortFileGrowsItToSixteenBytesOnly) {
     EXPECT_EQ(read_file(dir.file("SHORT.NES")), (bytes{'N', 'E', 'S', 0x1A, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST_F(Pipe, RefusesNamesLongerThan79Characters) {
+// The limit counts bytes, and says so: a name of 40 characters that takes 80 bytes in UTF-8 is
+// as long as one of 80 ASCII letters.
+TEST_F(Pipe, RefusesNamesLongerThan79Bytes) {
     const std::string longest(75, 'A');
-    image(longest + ".NES", {1, 1, 0, 0, ""});  // 79 characters: fine
+    image(longest + ".NES", {1, 1, 0, 0, ""});  // 79 bytes: fine
     image(longest + "X.NES", {1, 1, 0, 0, ""});
+    std::string accented;
+    for (int i = 0; i < 38; ++i) accented += "\u00C9";
+    accented += ".NES";  // 42 characters, 80 bytes
+    image(accented, {1, 1, 0, 0, ""});
     const run_result ok = run(longest + ".NES\n" + fkey(9));
     EXPECT_NE(ok.out.find("\tFilename:\t" + longest + ".NES\n"), std::string::npos);
 
-    const run_result r = run(longest + "X.NES\nq\n");
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, title + prompt +
-                         "\nName too long: a name has at most 79 characters. Nothing was opened.\n" +
-                         pause + title + prompt + aborted);
+    for (const std::string& name : {longest + "X.NES", accented}) {
+        const run_result r = run(name + "\nq\n");
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, title + prompt + "\nName too long: a name has at most 79 bytes. Nothing was opened.\n" +
+                             pause + title + prompt + aborted);
+    }
 }
 
 TEST_F(Pipe, FindsFilesWhateverTheCaseOfTheName) {
@@ -321,6 +328,20 @@ TEST_F(Pipe, TheListingMarksWhatTheHeadersSay) {
         EXPECT_EQ(line_of(name).find("  20"), date_column) << name << ": the columns line up";
     }
     EXPECT_EQ(read_file(dir.file("good.nes")), good) << "listing reads, never writes";
+}
+
+// An answer that cannot be written is an error, not a success: `tolvane --help > /dev/full`.
+TEST(CommandLine, AnAnswerThatCannotBeWrittenEndsWithStatusOne) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"--version"},
+                                                 {"info", "--help"}, {"chr", "--help"}}) {
+        SCOPED_TRACE(args[0]);
+        run_options o;
+        o.args = args;
+        o.output_file = "/dev/full";
+        const run_result r = run_program("", o);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.err, "tolvane: cannot write standard output: No space left on device\n");
+    }
 }
 
 TEST(CommandLine, HelpVersionAndBadArguments) {

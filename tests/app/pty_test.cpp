@@ -162,6 +162,58 @@ TEST_F(Pty, TheTerminalIsRestoredWhenTheProgramIsEndedBySignals) {
     }
 }
 
+// tolvane info ... | less: less sets the terminal's modes while the program runs. A program that
+// never took the terminal leaves them as less set them: at its end, when a signal ends it, and
+// around Ctrl-Z and fg.
+TEST_F(Pty, ModesSetByAnotherProgramStayWhenTheProgramNeverTookTheTerminal) {
+    image("GAME.NES", {1, 1, 0x00, 0x00, ""});
+    enum class ending { exit, signal, stop_and_continue };
+    const struct {
+        const char* what;
+        ending how;
+    } cases[] = {
+        {"its end", ending::exit},
+        {"a signal", ending::signal},
+        {"Ctrl-Z and fg", ending::stop_and_continue},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_options o = options();
+        o.output_to_pipe = true;
+        o.job_control = c.how == ending::stop_and_continue;
+        // Far more than a pipe holds: the program waits on its output until the test reads it.
+        o.args = {"info"};
+        for (int i = 0; i < 2000; ++i) o.args.push_back("GAME.NES");
+        pty_session t(o);
+        ASSERT_TRUE(t.wait_for_output("GAME.NES"));
+        termios less_mode = t.current_settings();
+        less_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+        less_mode.c_cc[VMIN] = 1;
+        less_mode.c_cc[VTIME] = 0;
+        t.change_settings(less_mode);
+        switch (c.how) {
+        case ending::exit:
+            ASSERT_TRUE(t.read_output_to_end());
+            EXPECT_EQ(t.wait_exit(), 0);
+            break;
+        case ending::signal:
+            t.kill(SIGTERM);
+            EXPECT_EQ(t.wait_exit(), -1);
+            EXPECT_EQ(t.signal(), SIGTERM);
+            break;
+        case ending::stop_and_continue:
+            t.kill(SIGTSTP);
+            ASSERT_TRUE(t.wait_stopped());
+            EXPECT_TRUE(same_terminal_settings(t.current_settings(), less_mode)) << "while stopped";
+            t.continue_in_foreground();
+            ASSERT_TRUE(t.read_output_to_end());
+            EXPECT_EQ(t.wait_exit(), 0);
+            break;
+        }
+        EXPECT_TRUE(same_terminal_settings(t.current_settings(), less_mode));
+    }
+}
+
 // tolvane | head -c 10: the reader is gone when the program next writes, in key mode; SIGPIPE
 // ends it, with the terminal as it was.
 TEST_F(Pty, AnOutputPipeClosedByItsReaderEndsTheProgramWithTheTerminalRestored) {
@@ -440,6 +492,58 @@ TEST_F(Pty, TheNamePromptDropsKeysItDoesNotUseWhole) {
     EXPECT_NE(t.transcript().find("Filename:\tGAME.NES\r\n"), std::string::npos) << t.transcript();
     t.send(fkey(9));
     EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// F7 and F8 on a 24-row terminal: the header screen leaves room for what the conversion prints
+// under it (destination, source summary, what is not kept, the pause), so its title stays.
+TEST_F(Pty, AConversionKeepsTheTitleOnATwentyFourRowScreen) {
+    image("VS.NES", {2, 1, 0x12, 0x01, ""});  // MMC1 with a battery, on a Vs. System: one more line
+    for (const int key : {7, 8}) {
+        SCOPED_TRACE(::testing::Message() << "F" << key);
+        pty_session t(options());
+        ASSERT_TRUE(t.wait_for(prompt_end));
+        ASSERT_TRUE(t.wait_for_key_reading());
+        t.send("VS.NES\r");
+        ASSERT_TRUE(t.wait_for(menu_end));
+        t.mark();
+        t.send(fkey(key));
+        ASSERT_TRUE(t.wait_for("Press <Enter> to continue..."));
+        ASSERT_NE(t.since_mark().find("Not kept in the output: mapper 1"), std::string::npos) << t.since_mark();
+        const terminal_extent extent = extent_of_last_screen(t.transcript());
+        EXPECT_LE(extent.rows, 24) << t.since_mark();
+        EXPECT_NE(t.since_mark().find("Tolvane version"), std::string::npos);
+        t.send("\r");
+        ASSERT_TRUE(t.wait_for(menu_end));
+        t.send(fkey(9));
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
+}
+
+// Alt with a key reaches the line editor only for the word keys: Alt-b and Alt-f move by a word,
+// Alt-d deletes the next one, Alt-Backspace the one before (as DEL or as Ctrl-H), in either case
+// of the letter. Any other is dropped whole: Alt-x would open libedit's command prompt.
+TEST_F(Pty, AtTheNamePromptAltKeysEditByWordsAndNothingElse) {
+    image("MY GAME.NES", {1, 1, 0x00, 0x00, ""});
+    const struct {
+        const char* what;
+        std::string keys;  // typed at the prompt before Enter: each gives MY GAME.NES
+    } cases[] = {
+        {"Alt-x", "MY \x1bxGAME.NES"},
+        {"Alt-b", "GAME.NES\x1b" "bMY "},
+        {"Alt-B", "GAME.NES\x1b" "BMY "},
+        {"Alt-f and Alt-d", "MY XY GAME.NES\x1b" "b\x1b" "b\x1b" "b\x1b" "f\x1b" "d"},
+        {"Alt-F and Alt-D", "MY XY GAME.NES\x1b" "B\x1b" "B\x1b" "B\x1b" "F\x1b" "D"},
+        {"Alt-Backspace", "MY XY\x1b\x7fGAME.NES"},
+        {"Alt-Backspace as Ctrl-H", "MY XY\x1b\x08GAME.NES"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pty_session t(options());
+        ASSERT_TRUE(t.wait_for(prompt_end));
+        ASSERT_TRUE(t.wait_for_key_reading());
+        t.send(c.keys + "\r");
+        EXPECT_TRUE(t.wait_for("Filename:\tMY GAME.NES\r\n")) << t.transcript();
+    }
 }
 
 // A name as long as a name can be stays on its line: the title stays on the 24-row screen.

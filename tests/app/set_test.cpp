@@ -166,7 +166,7 @@ TEST_F(Set, EditsFollowTheRulesOfEachHeaderForm) {
     const std::string archaic = "4E 45 53 1A 01 01 40 44 69 73 6B 44 75 64 65 21";  // "DiskDude!"
     const set_case cases[] = {
         {"NES 2.0 keeps its fields from F1", nes2, {"--clear-tag"}, "",
-         "--clear-tag refused: bytes 8 to 15 of an NES 2.0 header hold its fields, not a tag; left as it is"},
+         "--clear-tag refused: on NES 2.0, bytes 8 to 15 hold its fields"},
         {"NES 2.0 twelve-bit mapper", nes2, {"--mapper", "300"}, "4E 45 53 1A 01 01 C1 29 01 00 07 00 00 00 00 00",
          ""},
         {"NES 2.0 submapper alone", nes2, {"--submapper", "9"}, "4E 45 53 1A 01 01 41 09 90 00 07 00 00 00 00 00", ""},
@@ -175,9 +175,9 @@ TEST_F(Set, EditsFollowTheRulesOfEachHeaderForm) {
         {"iNES keeps the Vs. System bit", ines_vs, {"--mapper", "33"},
          "4E 45 53 1A 01 01 10 21 00 00 00 00 00 00 00 00", ""},
         {"iNES holds no mapper above 255", ines_vs, {"--mapper", "256"}, "",
-         "--mapper refused: this header holds mappers 0 to 255 (NES 2.0: 0 to 4095); left as it is"},
+         "--mapper refused: this header holds 0 to 255 (NES 2.0: 4095)"},
         {"iNES has no submapper", ines_vs, {"--submapper", "1"}, "",
-         "--submapper refused: only an NES 2.0 header has a submapper; left as it is"},
+         "--submapper refused: only an NES 2.0 header has a submapper"},
         {"NES 2.0: its own mapper keeps the submapper", nes2, {"--mapper", "4"}, c_unchanged(nes2), ""},
         {"iNES 0.7 keeps byte 7's low bits", ines_07, {"--mapper", "5"},
          "4E 45 53 1A 01 01 50 0C 00 00 00 00 00 00 00 00", ""},
@@ -186,12 +186,11 @@ TEST_F(Set, EditsFollowTheRulesOfEachHeaderForm) {
         {"short NES 2.0 keeps bytes 8 to 15", short_nes2, {"--mapper", "5"},
          "4E 45 53 1A 01 01 50 08 00 01 00 00 00 00 00 00", ""},
         {"short NES 2.0 keeps its fields from F1", short_nes2, {"--clear-tag"}, "",
-         "--clear-tag refused: byte 7 marks NES 2.0, so bytes 8 to 15 hold its fields (though the file is shorter "
-         "than its NES 2.0 sizes); left as it is"},
+         "--clear-tag refused: bytes 8-15 hold NES 2.0 fields; short file"},
         {"dirty: F1 cleans byte 7 too", dirty, {"--clear-tag"}, "4E 45 53 1A 01 01 10 00 00 00 00 00 00 00 00 00", ""},
         {"dirty: a mapper cleans the leftovers first", dirty, {"--mapper", "17"},
          "4E 45 53 1A 01 01 10 10 00 00 00 00 00 00 00 00",
-         "note: bytes 7 to 15 held leftovers and were cleaned, so that the mapper reads back"},
+         "note: bytes 7 to 15 cleaned of leftovers: the mapper reads back"},
         {"dirty: cleaned by F1, then the mapper", dirty, {"--mapper", "17", "--clear-tag"},
          "4E 45 53 1A 01 01 10 10 00 00 00 00 00 00 00 00", ""},
         {"dirty: its own mapper changes nothing", dirty, {"--mapper", "1"}, c_unchanged(dirty), ""},
@@ -210,10 +209,8 @@ TEST_F(Set, ShortNes2KeepsItsFieldsEvenWhereItReadsAsDirty) {
     const std::string dirty = "4E 45 53 1A 01 01 10 40 00 00 00 00 72 69 70 00";
     const std::string nes2 = "4E 45 53 1A 01 01 41 09 10 00 07 00 00 00 00 00";
     const std::string hacked_by = "4E 45 53 1A 01 01 00 48 41 43 4B 45 44 20 42 59";  // 'H' is 0x48
-    const std::string short_tag =
-        "--clear-tag refused: byte 7 marks NES 2.0, so bytes 8 to 15 hold its fields (though the file is shorter "
-        "than its NES 2.0 sizes); left as it is";
-    const std::string cleaned = "note: bytes 7 to 15 held leftovers and were cleaned, so that the mapper reads back";
+    const std::string short_tag = "--clear-tag refused: bytes 8-15 hold NES 2.0 fields; short file";
+    const std::string cleaned = "note: bytes 7 to 15 cleaned of leftovers: the mapper reads back";
     const set_case cases[] = {
         {"short NES 2.0: F1", short_nes2, {"--clear-tag"}, "", short_tag},
         {"short NES 2.0: a low mapper", short_nes2, {"--mapper", "5"}, "4E 45 53 1A 01 01 50 08 10 01 07 07 00 00 00 00",
@@ -224,13 +221,11 @@ TEST_F(Set, ShortNes2KeepsItsFieldsEvenWhereItReadsAsDirty) {
         {"short NES 2.0 read as dirty: a low mapper", short_dirty, {"--mapper", "5"},
          "4E 45 53 1A 01 01 50 08 10 01 07 07 01 00 00 00", ""},
         {"short NES 2.0 read as dirty: a high mapper", short_dirty, {"--mapper", "200"}, "",
-         "--mapper refused: bytes 12 to 15 are set, so the header reads as dirty, and its NES 2.0 fields are kept: "
-         "only mappers 0 to 15 read back; left as it is"},
+         "--mapper refused: a dirty header reads back only mappers 0-15"},
         {"short NES 2.0 read as dirty: F1 before the mapper", short_dirty, {"--mapper", "5", "--clear-tag"}, "",
          short_tag},
         {"short NES 2.0 read as dirty: no iNES from its fields", short_dirty, {"--form", "ines"}, "",
-         "--form refused: the file is shorter than its NES 2.0 sizes, so the header does not read as NES 2.0; left as "
-         "it is"},
+         "--form refused: too short to read as NES 2.0"},
         {"\"HACKED BY\": leftovers, which F1 clears", hacked_by, {"--clear-tag"},
          "4E 45 53 1A 01 01 00 00 00 00 00 00 00 00 00 00", ""},
         {"dirty: F1", dirty, {"--clear-tag"}, "4E 45 53 1A 01 01 10 00 00 00 00 00 00 00 00 00", ""},
@@ -238,7 +233,7 @@ TEST_F(Set, ShortNes2KeepsItsFieldsEvenWhereItReadsAsDirty) {
         {"dirty: a high mapper", dirty, {"--mapper", "200"}, "4E 45 53 1A 01 01 80 C0 00 00 00 00 00 00 00 00",
          cleaned},
         {"NES 2.0: F1", nes2, {"--clear-tag"}, "",
-         "--clear-tag refused: bytes 8 to 15 of an NES 2.0 header hold its fields, not a tag; left as it is"},
+         "--clear-tag refused: on NES 2.0, bytes 8 to 15 hold its fields"},
         {"NES 2.0: a low mapper", nes2, {"--mapper", "5"}, "4E 45 53 1A 01 01 51 09 00 00 07 00 00 00 00 00", ""},
         {"NES 2.0: a high mapper", nes2, {"--mapper", "200"}, "4E 45 53 1A 01 01 81 C9 00 00 07 00 00 00 00 00", ""},
     };
@@ -258,7 +253,7 @@ TEST_F(Set, TheFormIsSaidAgainFromWhatTheHeaderSays) {
          "4E 45 53 1A 01 01 01 08 00 00 07 00 00 00 00 00", ""},
         {"NES 2.0 that iNES says", nes2_battery, {"--form", "ines"}, ines_battery, ""},
         {"NES 2.0 that iNES cannot say", "4E 45 53 1A 01 01 10 08 10 00 00 00 00 00 00 00", {"--form", "ines"}, "",
-         "--form ines refused: iNES has no place for submapper 1; left as it is"},
+         "--form ines refused: iNES cannot hold submapper 1"},
         {"NES 2.0 stays", nes2_battery, {"--form", "nes2"}, c_unchanged(nes2_battery), ""},
         {"iNES stays", ines_plain, {"--form", "ines"}, c_unchanged(ines_plain), ""},
         {"leftovers go", archaic, {"--form", "ines"}, "4E 45 53 1A 01 01 41 00 00 00 00 00 00 00 00 00", ""},
@@ -268,8 +263,7 @@ TEST_F(Set, TheFormIsSaidAgainFromWhatTheHeaderSays) {
          {"--form", "ines", "--mapper", "4"}, "4E 45 53 1A 01 01 40 00 00 00 00 00 00 00 00 00", ""},
         {"short NES 2.0 is refused: its fields are not read", "4E 45 53 1A 02 01 00 08 00 00 00 00 00 00 00 00",
          {"--form", "ines"}, "",
-         "--form refused: the file is shorter than its NES 2.0 sizes, so the header does not read as NES 2.0; left as "
-         "it is"},
+         "--form refused: too short to read as NES 2.0"},
     };
     for (const set_case& c : cases) expect_set(c);
 }
@@ -279,8 +273,7 @@ TEST_F(Set, ARefusedEditWritesNoneOfTheOthers) {
     const run_result r = run({"set", "--battery", "on", "--mapper", "256", "--mirroring", "vertical", "GAME.NES"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err,
-              "tolvane: GAME.NES: --mapper refused: this header holds mappers 0 to 255 (NES 2.0: 0 to 4095); "
-              "left as it is\n");
+              "tolvane: GAME.NES: --mapper refused: this header holds 0 to 255 (NES 2.0: 4095)\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(read("GAME.NES"), game);
 }
@@ -308,25 +301,23 @@ TEST_F(Set, UsageErrorsTouchNoFile) {
         std::string err;
     } cases[] = {
         {{"set", "GAME.NES"},
-         "tolvane: nothing to change: give at least one of --mapper, --submapper, --mirroring, --four-screen, "
-         "--battery, --clear-tag and the NES 2.0 fields (try 'tolvane set --help')\n"},
+         "tolvane: nothing to change: give at least one edit (try 'tolvane set --help')\n"},
         {{"set", "--mapper", "4096", "GAME.NES"},
-         "tolvane: --mapper: '4096' is not a number from 0 to 4095 (try 'tolvane set --help')\n"},
+         "tolvane: --mapper: '4096' is not a number 0 to 4095 (try 'tolvane set --help')\n"},
         {{"set", "--mapper", "0x10", "GAME.NES"},
-         "tolvane: --mapper: '0x10' is not a number from 0 to 4095 (try 'tolvane set --help')\n"},
+         "tolvane: --mapper: '0x10' is not a number 0 to 4095 (try 'tolvane set --help')\n"},
         {{"set", "--submapper", "16", "GAME.NES"},
-         "tolvane: --submapper: '16' is not a number from 0 to 15 (try 'tolvane set --help')\n"},
+         "tolvane: --submapper: '16' is not a number 0 to 15 (try 'tolvane set --help')\n"},
         {{"set", "--battery", "yes", "GAME.NES"},
-         "tolvane: --battery: 'yes' is neither on nor off (try 'tolvane set --help')\n"},
+         "tolvane: --battery: 'yes': on or off (try 'tolvane set --help')\n"},
         {{"set", "--mirroring", "diagonal", "GAME.NES"},
-         "tolvane: --mirroring: 'diagonal' is neither horizontal nor vertical (try 'tolvane set --help')\n"},
-        {{"set", "--form", "keep", "GAME.NES"},
-         "tolvane: --form: 'keep' is neither nes2 nor ines (try 'tolvane set --help')\n"},
+         "tolvane: --mirroring: 'diagonal': horizontal or vertical (try 'tolvane set --help')\n"},
+        {{"set", "--form", "keep", "GAME.NES"}, "tolvane: --form: 'keep': nes2 or ines (try 'tolvane set --help')\n"},
         {{"set", "--battery", "on", "--frobnicate", "GAME.NES"},
          "tolvane: unexpected argument '--frobnicate' (try 'tolvane set --help')\n"},
         {{"set", "GAME.NES", "--mapper"}, "tolvane: --mapper needs a value (try 'tolvane set --help')\n"},
         {{"set", "--mapper", "-1", "GAME.NES"},
-         "tolvane: --mapper: '-1' is not a number from 0 to 4095 (try 'tolvane set --help')\n"},
+         "tolvane: --mapper: '-1' is not a number 0 to 4095 (try 'tolvane set --help')\n"},
         {{"set", "--clear-tag=yes", "GAME.NES"},
          "tolvane: unexpected argument '--clear-tag=yes' (try 'tolvane set --help')\n"},
         {{"set", "-x", "--battery", "on", "GAME.NES"}, "tolvane: unexpected argument '-x' (try 'tolvane set --help')\n"},
@@ -351,7 +342,7 @@ TEST_F(Set, TheNes2FieldsTakeEachValueAndRefuseEveryOtherForm) {
     const std::string dirty = "4E 45 53 1A 01 01 10 40 00 00 00 00 72 69 70 00";
     const std::string short_nes2 = "4E 45 53 1A 01 01 20 18 00 01 00 00 00 00 00 00";  // claims 257 PRG banks
     const std::string no_battery =
-        "note: the NES 2.0 NVRAM size says battery-backed RAM, but byte 6's battery bit is off (--battery on sets it)";
+        "note: NVRAM is set but the battery bit is off (--battery on)";
     const struct {
         std::string before;
         std::vector<std::string> options;
@@ -383,18 +374,17 @@ TEST_F(Set, TheNes2FieldsTakeEachValueAndRefuseEveryOtherForm) {
         {nes2, {"--mapper", "4", "--submapper", "1", "--prg-ram", "8192", "--chr-ram", "8192", "--timing", "pal"},
          "4E 45 53 1A 01 01 40 08 10 00 07 07 01 00 00 00", ""},
         {ines, {"--prg-ram", "8192"}, "",
-         "--prg-ram refused: the header is iNES, and only NES 2.0 has this field; left as it is"},
+         "--prg-ram refused: NES 2.0 only; the header is iNES"},
         {ines, {"--battery", "on", "--timing", "pal"}, "",
-         "--timing refused: the header is iNES, and only NES 2.0 has this field; left as it is"},
+         "--timing refused: NES 2.0 only; the header is iNES"},
         {dirty, {"--console", "1"}, "",
-         "--console refused: the header is dirty, and only NES 2.0 has this field; left as it is"},
+         "--console refused: NES 2.0 only; the header is dirty"},
         {short_nes2, {"--expansion", "1"}, "",
-         "--expansion refused: the file is shorter than its NES 2.0 sizes, so the header does not read as NES 2.0; "
-         "left as it is"},
+         "--expansion refused: too short to read as NES 2.0"},
         {nes2, {"--vs-ppu", "0"}, "",
-         "--vs-ppu refused: the console type is not Vs. System (--console 1 sets it); left as it is"},
+         "--vs-ppu refused: only for Vs. System (--console 1)"},
         {nes2_vs, {"--console", "0", "--vs-hardware", "1"}, "",
-         "--vs-hardware refused: the console type is not Vs. System (--console 1 sets it); left as it is"},
+         "--vs-hardware refused: only for Vs. System (--console 1)"},
     };
     for (const auto& c : cases) {
         std::string options;
@@ -406,7 +396,7 @@ TEST_F(Set, TheNes2FieldsTakeEachValueAndRefuseEveryOtherForm) {
 
 TEST_F(Set, Nes2ValuesThatNoHeaderHoldsAreUsageErrors) {
     const bytes game = image("GAME.NES", {2, 1, 0, 0, ""});
-    const std::string ram = " is not a size NES 2.0 can hold: 0, or 64 << n bytes (128, 256, ... 2097152)";
+    const std::string ram = " is not 0 or 64 << n bytes";
     const struct {
         std::vector<std::string> args;
         std::string err;
@@ -416,14 +406,14 @@ TEST_F(Set, Nes2ValuesThatNoHeaderHoldsAreUsageErrors) {
         {{"--chr-ram", "4194304"}, "--chr-ram: '4194304'" + ram},
         {{"--chr-nvram", "8K"}, "--chr-nvram: '8K'" + ram},
         {{"--prg-ram", "-128"}, "--prg-ram: '-128'" + ram},
-        {{"--timing", "fast"}, "--timing: 'fast' is no timing: ntsc, pal, multi or dendy"},
-        {{"--console", "13"}, "--console: '13' is no console type NES 2.0 defines: 0 to 12, or its name"},
-        {{"--console", "Vs System"}, "--console: 'Vs System' is no console type NES 2.0 defines: 0 to 12, or its name"},
-        {{"--vs-ppu", "1"}, "--vs-ppu: '1' is no Vs. PPU type NES 2.0 defines: 0, 2 to 5, 8 to 11, or its name"},
-        {{"--vs-hardware", "7"}, "--vs-hardware: '7' is no Vs. hardware type NES 2.0 defines: 0 to 6, or its name"},
-        {{"--expansion", "128"}, "--expansion: '128' is no expansion device number from 0 to 127"},
-        {{"--expansion", "0x2A"}, "--expansion: '0x2A' is no expansion device number from 0 to 127"},
-        {{"--battery", "on", "--journal", "j", "--no-journal"}, "--journal and --no-journal exclude each other"},
+        {{"--timing", "fast"}, "--timing: 'fast' is no timing"},
+        {{"--console", "13"}, "--console: '13' is no console type"},
+        {{"--console", "Vs System"}, "--console: 'Vs System' is no console type"},
+        {{"--vs-ppu", "1"}, "--vs-ppu: '1' is no Vs. PPU type"},
+        {{"--vs-hardware", "7"}, "--vs-hardware: '7' is no Vs. hardware type"},
+        {{"--expansion", "128"}, "--expansion: '128' is no expansion device"},
+        {{"--expansion", "0x2A"}, "--expansion: '0x2A' is no expansion device"},
+        {{"--battery", "on", "--journal", "j", "--no-journal"}, "give --journal or --no-journal, not both"},
         {{"--battery", "on", "--journal="}, "--journal needs a value"},
     };
     for (const auto& c : cases) {

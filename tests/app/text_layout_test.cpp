@@ -7,6 +7,7 @@
 #include <array>
 #include <clocale>
 #include <string>
+#include <vector>
 
 namespace tolvane {
 namespace {
@@ -57,6 +58,81 @@ TEST(TextLayout, ACutInTheMiddleKeepsBothEndsWithinTheWidth) {
     for (const auto& c : cases) {
         EXPECT_EQ(cut_in_the_middle(c.text, c.width), c.cut) << c.text << " in " << c.width;
         EXPECT_LE(columns(cut_in_the_middle(c.text, c.width)), c.width);
+    }
+}
+
+// The names of one listing, cut to one width: where one cut in the middle cannot keep the part in
+// which a name differs from the others (a long start and a long end shared), a second cut keeps
+// the character where it differs, between its start and its end. Different names stay
+// different, every cut name fits the width, and no character is split.
+TEST(TextLayout, NamesOfOneListingThatDifferInTheMiddleStayApart) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    const struct {
+        const char* what;
+        std::vector<std::string> names;
+        std::size_t width;
+        std::vector<std::string> cut;
+    } cases[] = {
+        {"one cut keeps the end where they differ",
+         {"Super Mario Bros. (Japan, USA) (Rev 1).nes", "Super Mario Bros. (Japan, USA) (Rev 2).nes"},
+         16,
+         {"Super Ma~ 1).nes", "Super Ma~ 2).nes"}},
+        {"one cut keeps the start where they differ",
+         {"Zelda 1 - a long and winding subtitle.nes", "Zelda 2 - a long and winding subtitle!.nes"},
+         16,
+         {"Zelda 1 ~tle.nes", "Zelda 2 ~le!.nes"}},
+        {"a second cut for a difference in the middle",
+         {"Final Fantasy I - The Warriors of Light (J).nes", "Final Fantasy II - The Warriors of Light (J).nes",
+          "Final Fantasy III - The Warriors of Light (J).nes"},
+         16,
+         {"Fina~asy I ~.nes", "Fina~sy II ~.nes", "Fina~sy III~.nes"}},
+        {"one cut where it is wide enough",
+         {"Final Fantasy I - The Warriors of Light (J).nes", "Final Fantasy II - The Warriors of Light (J).nes"},
+         22,
+         {"Final Fantasy I ~).nes", "Final Fantasy II~).nes"}},
+        {"a name that is the start of another",
+         {"SAME START AND SAME END.nes", "SAME START AND SAME END.nes.bak"},
+         12,
+         {"SAME S~D.nes", "SAME S~s.bak"}},
+        {"wide characters are never split",
+         {"\u6F22\u5B57\u6F22\u5B57\u6F22A\u5B57\u6F22\u5B57\u6F22.nes",
+          "\u6F22\u5B57\u6F22\u5B57\u6F22B\u5B57\u6F22\u5B57\u6F22.nes"},
+         11,
+         {"\u6F22~\u6F22A~.nes", "\u6F22~\u6F22B~.nes"}},
+        {"a combining mark stays with its letter",
+         {"A LONG SHARED START e\u0301 A LONG SHARED END.nes", "A LONG SHARED START e A LONG SHARED END.nes",
+          "A LONG SHARED START o\u0301 A LONG SHARED END.nes"},
+         12,
+         {"A L~RT e\u0301~nes", "A L~T e ~nes", "A L~RT o\u0301~nes"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> cut = cut_names(c.names, c.width);
+        EXPECT_EQ(cut, c.cut);
+        for (std::size_t i = 0; i < cut.size(); ++i) {
+            EXPECT_EQ(columns(cut[i]), c.width) << cut[i] << ": padded to the width";
+            for (std::size_t j = 0; j < i; ++j) EXPECT_NE(cut[i], cut[j]);
+        }
+    }
+}
+
+// Many names of one family that differ only in their middle, at every width a listing cuts to:
+// no two look alike.
+TEST(TextLayout, AFamilyOfNamesStaysApartAtEveryWidth) {
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i) {
+        names.push_back("A VERY LONG NAME THAT GOES ON AND ON " + std::to_string(100 + i) +
+                        " AND ON AND ON UNTIL IT ENDS HERE.nes");
+    }
+    names.push_back("A VERY LONG NAME THAT GOES ON AND ON 1000 AND ON AND ON UNTIL IT ENDS HERE.nes");
+    for (std::size_t width = 10; width <= 40; ++width) {
+        const std::vector<std::string> cut = cut_names(names, width);
+        for (std::size_t i = 0; i < cut.size(); ++i) {
+            EXPECT_EQ(columns(cut[i]), width) << cut[i];
+            EXPECT_TRUE(cut[i].starts_with("A ")) << cut[i];
+            for (std::size_t j = 0; j < i; ++j) EXPECT_NE(cut[i], cut[j]) << "at " << width;
+        }
     }
 }
 

@@ -53,7 +53,7 @@ TEST_F(ToNes, EveryFamLayoutGivesItsBanksBack) {
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(r.out, "GAME.FAM -> GAME.NES\n");
         const std::string one_bank = shape.prg == 1 && shape.chr == 1
-                                         ? "PRG 16 KB (the FAM's first 16 KB are zero, as for a 16 KB image), "
+                                         ? "PRG 16 KB (the FAM's first 16 KB are zero), "
                                          : "";
         EXPECT_EQ(r.err, "tolvane: GAME.FAM: guessed: " + one_bank + "mirroring horizontal, battery off\n");
         const bytes made = read("GAME.NES");
@@ -195,7 +195,7 @@ TEST_F(ToNes, ARefusedSourceWritesNothing) {
         {"a FAM too long for any layout", [&] { file("GAME.FAM", bytes(600000, 0x01)); }, "GAME.FAM",
          "the file fits none of the five FAM layouts"},
         {"an image", [&] { image("GAME.NES", shape); }, "GAME.NES",
-         "not a .PRM or .FAM file: to-nes makes an image of a Pasofami set or a FAM file"},
+         "not a .PRM or .FAM file, which to-nes makes an image of"},
         {"GAME.NES present",
          [&] {
              set(prm, prg, chr);
@@ -221,7 +221,7 @@ TEST_F(ToNes, ARefusedSourceWritesNothing) {
         options.timeout_seconds = 10;  // a FIFO opened to read could wait for ever
         const run_result r = run_program("", options);
         EXPECT_EQ(r.exit_code, 1);
-        EXPECT_EQ(r.err, std::string("tolvane: ") + c.source + ": cannot convert: " + c.err + "; nothing was written\n");
+        EXPECT_EQ(r.err, std::string("tolvane: ") + c.source + ": cannot convert: " + c.err + "\n");
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(contents(), before);
         EXPECT_EQ(entries(), files);
@@ -258,8 +258,7 @@ TEST_F(ToNes, ManyFilesGoOnAfterARefusal) {
     const run_result r = run({"to-nes", "ONE.FAM", "MISSING.FAM", "TWO.FAM"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "ONE.FAM -> ONE.NES\nTWO.FAM -> TWO.NES\n");
-    EXPECT_NE(r.err.find("tolvane: MISSING.FAM: cannot convert: cannot open MISSING.FAM: No such file or directory; "
-                         "nothing was written\n"),
+    EXPECT_NE(r.err.find("tolvane: MISSING.FAM: cannot convert: cannot open MISSING.FAM: No such file or directory\n"),
               std::string::npos)
         << r.err;
     EXPECT_EQ(first_16(read("TWO.NES")), hex("4E 45 53 1A 08 00 20 00 00 00 00 00 00 00 00 00"));
@@ -309,11 +308,11 @@ TEST_F(ToNes, UsageErrors) {
         std::string err;
     } cases[] = {
         {{"to-nes"}, "give at least one FILE"},
-        {{"to-nes", "--mapper", "256", "GAME.FAM"}, "--mapper: '256' is not a number from 0 to 255"},
+        {{"to-nes", "--mapper", "256", "GAME.FAM"}, "--mapper: '256' is not a number 0 to 255"},
         {{"to-nes", "--submapper", "1", "GAME.FAM"},
-         "--submapper: '1': an iNES 1.0 header, which to-nes writes, holds no submapper (only 0)"},
+         "--submapper: '1': iNES 1.0 holds only 0"},
         {{"to-nes", "--mirroring", "vertical", "GAME.FAM"}, "--mirroring: 'vertical' is neither h, v nor 4"},
-        {{"to-nes", "--battery", "yes", "GAME.FAM"}, "--battery: 'yes' is neither on nor off"},
+        {{"to-nes", "--battery", "yes", "GAME.FAM"}, "--battery: 'yes': on or off"},
         {{"to-nes", "--four-screen", "on", "GAME.FAM"}, "unexpected argument '--four-screen'"},
         {{"to-nes", "--dry-run", "GAME.FAM"}, "unexpected argument '--dry-run'"},
     };

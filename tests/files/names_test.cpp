@@ -140,7 +140,7 @@ TEST(OutputNames, ReplaceExtensionWorksOnTheFilesOwnName) {
 TEST(OutputNames, ReplaceExtensionRefusesAResultThatDoesNotFit) {
     bool fits = false;
     EXPECT_EQ(replaced(std::string(75, 'A'), ".FAM", &fits), std::string(75, 'A') + ".FAM");
-    EXPECT_TRUE(fits) << "79 characters fit";
+    EXPECT_TRUE(fits) << "79 bytes fit";
     const std::string no_dot(76, 'A');
     EXPECT_EQ(replaced(no_dot, ".FAM", &fits), no_dot);
     EXPECT_FALSE(fits);

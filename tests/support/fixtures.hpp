@@ -5,18 +5,24 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tolvane::testing {
 
 using bytes = std::vector<std::uint8_t>;
 
+// A constructor rather than an aggregate: GCC 12 at -O2 and above takes the tag of a shape given
+// as a nested brace list in a table of cases for uninitialized (-Wmaybe-uninitialized).
 struct image_shape {
-    unsigned prg = 2;
-    unsigned chr = 1;
-    std::uint8_t flags = 0;        // byte 6
-    std::uint8_t mapper_high = 0;  // byte 7
-    std::string tag;               // bytes 8 to 15, zero-padded
+    image_shape(unsigned prg_banks = 2, unsigned chr_banks = 1, std::uint8_t byte_6 = 0, std::uint8_t byte_7 = 0,
+                std::string tag_bytes = "")
+        : prg(prg_banks), chr(chr_banks), flags(byte_6), mapper_high(byte_7), tag(std::move(tag_bytes)) {}
+    unsigned prg;
+    unsigned chr;
+    std::uint8_t flags;        // byte 6
+    std::uint8_t mapper_high;  // byte 7
+    std::string tag;           // bytes 8 to 15, zero-padded
 };
 
 bytes header_bytes(const image_shape& shape);

@@ -141,7 +141,7 @@ void write_byte(int fd, char byte) {
             write_byte(reports, 's');
             char command = 0;
             if (read(commands, &command, 1) != 1) _exit(125);
-            tcsetpgrp(slave, job);
+            if (command == 'f') tcsetpgrp(slave, job);  // fg; bg leaves the terminal to the shell
             ::kill(-job, SIGCONT);
             continue;
         }
@@ -421,6 +421,8 @@ bool pty_session::wait_stopped(int timeout_ms) {
 
 void pty_session::continue_in_foreground() { write_byte(shell_commands_, 'f'); }
 
+void pty_session::continue_in_background() { write_byte(shell_commands_, 'b'); }
+
 bool pty_session::wait_for_output(const std::string& text, int timeout_ms) {
     const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
     while (piped_.find(text) == std::string::npos) {
@@ -433,6 +435,20 @@ bool pty_session::wait_for_output(const std::string& text, int timeout_ms) {
         piped_.append(chunk, static_cast<std::size_t>(got));
     }
     return true;
+}
+
+bool pty_session::read_output_to_end(int timeout_ms) {
+    const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (clock::now() > deadline) return false;
+        pollfd ready{piped_output_, POLLIN, 0};
+        if (poll(&ready, 1, 20) <= 0) continue;
+        char chunk[65536];
+        const ssize_t got = read(piped_output_, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return got == 0;
+        piped_.append(chunk, static_cast<std::size_t>(got));
+    }
 }
 
 void pty_session::close_output() {
@@ -498,6 +514,10 @@ termios pty_session::current_settings() const {
     termios now{};
     tcgetattr(slave_, &now);
     return now;
+}
+
+void pty_session::change_settings(const termios& settings) {
+    if (tcsetattr(slave_, TCSANOW, &settings) != 0) throw std::runtime_error("tcsetattr failed");
 }
 
 bool same_terminal_settings(const termios& a, const termios& b) {

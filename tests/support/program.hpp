@@ -90,14 +90,17 @@ public:
     void resize(unsigned short rows, unsigned short columns);
 
     // With job_control: waits until the program has stopped and the shell has the terminal
-    // back (true), and brings it back to the foreground as fg does.
+    // back (true), and lets it go on in the foreground as fg does, or in the background as bg.
     bool wait_stopped(int timeout_ms = 5000);
     void continue_in_foreground();
+    void continue_in_background();
 
     // With output_to_pipe: what the program wrote to standard output, read until it holds text;
     // and the end of reading, as `| head` ends.
     bool wait_for_output(const std::string& text, int timeout_ms = 5000);
     const std::string& output() const { return piped_; }
+    // Reads standard output until the program closes it; false on timeout.
+    bool read_output_to_end(int timeout_ms = 10000);
     void close_output();
 
     const std::string& transcript() const { return transcript_; }
@@ -111,6 +114,9 @@ public:
 
     termios settings_at_start() const { return before_; }
     termios current_settings() const;
+    // Sets the terminal's modes from outside the program, as another program on the same
+    // terminal does (less at the end of the program's pipe).
+    void change_settings(const termios& settings);
 
 private:
     void read_available(int timeout_ms);

@@ -56,13 +56,18 @@ std::string random_letters_now() {
 // ".NAME.FAM.x7Gq2k": hidden, never a .NES file, and unlikely to be anyone else's.
 std::string temporary_name_for(const std::string& entry) {
     const std::string suffix = random_letters_now();
-    return "." + entry_cut_to(entry, NAME_MAX - 2 - suffix.size()) + "." + suffix;
+    std::string name = ".";
+    name += entry_cut_to(entry, NAME_MAX - 2 - suffix.size());
+    name += ".";
+    return name + suffix;
 }
 
 // ".NAME.NES.kept-x7Gq2k": where a replaced file stays.
 std::string kept_name_for(const std::string& entry) {
     const std::string suffix = std::string(kept_infix) + random_letters_now();
-    return "." + entry_cut_to(entry, NAME_MAX - 1 - suffix.size()) + suffix;
+    std::string name = ".";
+    name += entry_cut_to(entry, NAME_MAX - 1 - suffix.size());
+    return name + suffix;
 }
 
 bool name_taken_in(int folder, const std::string& entry) {

@@ -285,16 +285,22 @@ TEST_F(Fault, SignalsInTheMiddleOfALargeConversionRestoreTheTerminalAndLeaveNoFi
     for (const int sig : {SIGTERM, SIGHUP, SIGQUIT}) {
         for (const auto& c : conversions) {
             SCOPED_TRACE(::testing::Message() << "signal " << sig << ", F" << c.key);
-            // The program is stopped as soon as the largest output has its first bytes, so that
-            // the signal finds the copy under way; a try that stopped it too late is made again.
+            // The program runs in short slices, stopped and looked at after each, until the largest
+            // output has its first bytes, so that the signal finds the copy under way however busy
+            // the machine is; a try that stopped it too late is made again.
             bool mid_copy = false;
-            for (int attempt = 0; attempt < 20 && !mid_copy; ++attempt) {
+            for (int attempt = 0; attempt < 60 && !mid_copy; ++attempt) {
                 auto t = open_image(c.name);
                 t->send(fkey(c.key));
                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-                while (std::chrono::steady_clock::now() < deadline && largest_other_file() < 4096) {
+                constexpr std::chrono::microseconds slice(50);
+                for (;;) {
+                    t->kill(SIGSTOP);
+                    ASSERT_TRUE(t->wait_held());
+                    if (largest_other_file() >= 4096 || std::chrono::steady_clock::now() > deadline) break;
+                    t->kill(SIGCONT);
+                    std::this_thread::sleep_for(slice);
                 }
-                t->kill(SIGSTOP);
                 const std::uintmax_t written = largest_other_file();
                 mid_copy = written >= 4096 && written < c.full_size;
                 t->kill(sig);

@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace tolvane::testing {
@@ -509,6 +511,21 @@ bool pty_session::wait_for_key_reading(int timeout_ms) {
 }
 
 void pty_session::kill(int signal_number) { ::kill(program_, signal_number); }
+
+bool pty_session::wait_held(int timeout_ms) {
+    const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    const std::string stat_path = "/proc/" + std::to_string(program_) + "/stat";
+    for (;;) {
+        std::ifstream stat(stat_path);
+        std::string line;
+        std::getline(stat, line);
+        // "PID (NAME) STATE ...": the state follows the last ')'.
+        const std::size_t close = line.rfind(')');
+        if (close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'T') return true;
+        if (clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
 
 termios pty_session::current_settings() const {
     termios now{};

@@ -86,6 +86,9 @@ public:
     int wait_exit(int timeout_ms = 5000);
     // Sends a signal to the program (not to the stand-in shell).
     void kill(int signal_number);
+    // After kill(SIGSTOP): waits until the program is stopped (its state in /proc), so that
+    // what it has written is all it will write until SIGCONT; false on timeout.
+    bool wait_held(int timeout_ms = 5000);
     // Changes the window size, which sends SIGWINCH.
     void resize(unsigned short rows, unsigned short columns);
 

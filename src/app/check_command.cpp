@@ -5,6 +5,7 @@
 #include "app/batch.hpp"
 #include "app/database_text.hpp"
 #include "app/image_check.hpp"
+#include "app/json_paths.hpp"
 #include "app/messages.hpp"
 #include "app/dialogue.hpp"
 #include "app/text_layout.hpp"
@@ -62,6 +63,7 @@ json json_of(const std::string& path, const checked_image& c, const header_datab
     const bool found = c.record != nullptr && c.verdict != check_verdict::ambiguous;
     return json{
         {"path", path},
+        {"path_bytes", path_bytes_json(path)},
         {"verdict", verdict_names[static_cast<std::size_t>(c.verdict)]},
         {"name", found ? json(c.record->name) : json(nullptr)},
         {"differences", differences},

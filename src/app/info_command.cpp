@@ -8,6 +8,7 @@
 
 #include "app/batch.hpp"
 #include "app/dialogue.hpp"
+#include "app/json_paths.hpp"
 #include "app/listing.hpp"
 #include "app/messages.hpp"
 #include "app/named_files.hpp"
@@ -112,23 +113,6 @@ json or_null(const std::optional<T>& value, F convert) {
     return value ? json(convert(*value)) : json(nullptr);
 }
 
-// RFC 4648 base64, with padding.
-std::string base64_of(std::string_view data) {
-    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    for (std::size_t i = 0; i < data.size(); i += 3) {
-        const std::size_t left = std::min<std::size_t>(3, data.size() - i);
-        std::uint32_t group = 0;
-        for (std::size_t j = 0; j < 3; ++j) {
-            group = (group << 8) | (j < left ? static_cast<std::uint8_t>(data[i + j]) : 0u);
-        }
-        for (std::size_t j = 0; j < 4; ++j) {
-            text += j <= left ? digits[(group >> (18 - 6 * j)) & 0x3F] : '=';
-        }
-    }
-    return text;
-}
-
 std::string range_crc(const range_checksums& c) { return crc_text(c.crc32); }
 std::string range_sha1(const range_checksums& c) { return hex_text(c.sha1, hex_case::lower); }
 json name_or_null(const char* name) { return name != nullptr ? json(name) : json(nullptr); }
@@ -145,7 +129,7 @@ json json_of(const image_record& r) {
     for (const char* v : r.verdicts) verdicts.push_back(v);
     return json{
         {"path", r.path},
-        {"path_bytes", is_utf8(r.path) ? json(nullptr) : json(base64_of(r.path))},
+        {"path_bytes", path_bytes_json(r.path)},
         {"size", or_null(r.size, [](std::uint64_t s) { return s; })},
         {"form", fact([](const header_facts& f) { return form_name(f.form); })},
         {"prg_size", fact([](const header_facts& f) { return f.prg.bytes; })},

@@ -130,7 +130,7 @@ TEST_F(Check, EachKeyFindsTheRecordAndTrailingBytesAreNoted) {
     EXPECT_EQ(records[4]["verdict"], "not_found") << "a file without the magic that matches nothing";
     EXPECT_EQ(records[5]["verdict"], "error");
     EXPECT_EQ(records[5]["error"], "cannot open: No such file or directory");
-    for (const json& record : records) EXPECT_EQ(record.size(), 10u) << "every record has every field";
+    for (const json& record : records) EXPECT_EQ(record.size(), 11u) << "every record has every field";
 }
 
 TEST_F(Check, JsonNamesEachDifference) {
@@ -139,6 +139,7 @@ TEST_F(Check, JsonNamesEachDifference) {
     EXPECT_EQ(r.exit_code, 1);
     const json record = json::parse(r.out);
     EXPECT_EQ(record["path"], "GAME.NES");
+    EXPECT_TRUE(record["path_bytes"].is_null()) << "a UTF-8 name is its path";
     EXPECT_EQ(record["verdict"], "differs");
     EXPECT_EQ(record["name"], "Licensed\\A (USA).nes");
     EXPECT_EQ(record["matched_by"], "rom");
@@ -148,6 +149,17 @@ TEST_F(Check, JsonNamesEachDifference) {
         {"field":"battery","header":"off","database":"on"}])"));
     EXPECT_EQ(record["nes2_would_add"], json::array());
     EXPECT_TRUE(record["error"].is_null());
+}
+
+// A name that is not UTF-8 leads back to its file through path_bytes, as info's records do.
+TEST_F(Check, JsonGivesTheBytesOfANameThatIsNotUtf8) {
+    with_header("bad\xFF\xFE.nes", "4E 45 53 1A 02 01 43 08 00 00 70 00 00 00 00 00", body_a);
+    const run_result r = check({"--json", "bad\xFF\xFE.nes"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const json record = json::parse(r.out);
+    EXPECT_EQ(record["path"], "bad\uFFFD\uFFFD.nes");
+    EXPECT_EQ(record["path_bytes"], "YmFk//4ubmVz");
+    EXPECT_EQ(record["verdict"], "ok");
 }
 
 TEST_F(Check, AllOkIsStatusZeroAndFoldersAreWalked) {

@@ -109,12 +109,27 @@ _tolvane_files() {
     done < <(compgen -f -- "$REPLY")
 }
 
-# Adds to COMPREPLY the words (one a line in $2) that begin with $1, quoted for the command line.
+# Adds to COMPREPLY the words (one a line in $2) that begin with $1, quoted for the command line:
+# in the quotes $1 opens, if it opens one, else with backslashes.
 _tolvane_words() {
-    local cur=$1 word quoted
+    local cur=$1 word quoted quote=
+    case $cur in
+        \'*|\"*) quote=${cur:0:1} ;;
+    esac
+    _tolvane_unquoted "$cur"
     while IFS= read -r word; do
-        printf -v quoted '%q' "$word"
-        if [[ $word == "$cur"* || $quoted == "$cur"* ]]; then
+        if [[ $quote == "'" ]]; then
+            quoted="'${word//\'/\'\\\'\'}'"
+        elif [[ -n $quote ]]; then
+            quoted=${word//\\/\\\\}
+            quoted=${quoted//\"/\\\"}
+            quoted=${quoted//\$/\\\$}
+            quoted=${quoted//\`/\\\`}
+            quoted="\"$quoted\""
+        else
+            printf -v quoted '%q' "$word"
+        fi
+        if [[ $word == "$REPLY"* || $quoted == "$cur"* ]]; then
             COMPREPLY+=("$quoted")
         fi
     done <<< "$2"

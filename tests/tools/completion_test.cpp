@@ -216,6 +216,12 @@ TEST_F(Completion, BashRegistersItsFunctionAndQuotesWhatItOffers) {
     // A value with blanks comes quoted for the command line; so does the part already typed.
     EXPECT_EQ(bash_completions({"tolvane", "set", "--console", "Vs"}), std::vector<std::string>{"Vs.\\ System"});
     EXPECT_EQ(bash_completions({"tolvane", "set", "--console", "Vs.\\ S"}), std::vector<std::string>{"Vs.\\ System"});
+    // A value begun in quotes is completed in the same quotes.
+    EXPECT_EQ(bash_completions({"tolvane", "set", "--console", "\"Vs"}), std::vector<std::string>{"\"Vs. System\""});
+    EXPECT_EQ(bash_completions({"tolvane", "set", "--console", "'Famicom N"}),
+              std::vector<std::string>{"'Famicom Network System'"});
+    EXPECT_EQ(bash_completions({"tolvane", "set", "--vs-hardware", "'Dual"}),
+              (std::vector<std::string>{"'Dual System'", "'Dual System (Bungeling Bay)'"}));
     EXPECT_EQ(as_names(bash_completions({"tolvane", "info", "\"My"})), names{"My Game.nes"});
     // "--option=value" and "--option=" are three and two words to bash.
     EXPECT_EQ(as_names(bash_completions({"tolvane", "set", "--mirroring", "=", "v"})), names{"vertical"});

@@ -1,0 +1,43 @@
+// Arbitrary journal lines through the parser undo reads them with: no crash, and every line it
+// takes is an entry whose own line, written again, is read back as the same entry. A crafted
+// journal can name only files whose new bytes begin with the magic.
+//
+// Input: the text of a journal after its version line, lines separated by '\n'.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "files/journal.hpp"
+
+namespace {
+
+using namespace tolvane;
+
+void check(bool condition) {
+    if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        journal_entry entry;
+        if (parse_journal_line(text.substr(start, end - start), entry)) {
+            check(has_magic(entry.new_header));
+            std::string line = journal_line(entry);
+            check(!line.empty() && line.back() == '\n');
+            line.pop_back();
+            journal_entry again;
+            check(parse_journal_line(line, again));
+            check(journal_line(again) == journal_line(entry));
+        }
+        start = end + 1;
+    }
+    return 0;
+}

@@ -45,6 +45,48 @@ bool identity_at(const std::string& path, file_identity& identity) {
     return true;
 }
 
+constexpr int tries_for_a_steady_name = 10;
+
+struct locked_file {
+    undo_outcome outcome = undo_outcome::put_back;  // put_back: open and locked
+    int error = 0;
+    file_descriptor file;
+    struct stat info {};  // of the open file, once locked
+    image_header header;
+};
+
+locked_file lock_failure(undo_outcome outcome, int error) {
+    locked_file failed;
+    failed.outcome = outcome;
+    failed.error = error;
+    return failed;
+}
+
+// The file at path, open read-write with its header locked as every writer of this program
+// locks it, and its name checked once the lock is held: another undo may have moved the name
+// while this one waited, and the file now there is then the one to look at.
+locked_file lock_file_at(const std::string& path) {
+    for (int attempt = 0; attempt < tries_for_a_steady_name; ++attempt) {
+        opened_file opened = open_regular_file(path.c_str(), O_RDWR);
+        if (opened.outcome != open_outcome::ok) {
+            // A FIFO or such in the place of a file the run wrote is another file.
+            return lock_failure(opened.outcome == open_outcome::not_regular ? undo_outcome::other_file
+                                                                             : undo_outcome::cannot_open,
+                                opened.error);
+        }
+        locked_file locked;
+        if (!lock_header(opened.file.get()) || fstat(opened.file.get(), &locked.info) != 0) {
+            return lock_failure(undo_outcome::cannot_write, errno);
+        }
+        file_identity named{};
+        if (!identity_at(path, named) || named != identity_of(locked.info)) continue;
+        if (!read_header(opened.file.get(), locked.header)) return lock_failure(undo_outcome::cannot_write, errno);
+        locked.file = std::move(opened.file);
+        return locked;
+    }
+    return lock_failure(undo_outcome::other_file, 0);
+}
+
 undo_result undo_header(const journal_entry& entry, bool dry_run) {
     const looked_at file = look_at(entry.path, undo_outcome::cannot_open);
     if (file.outcome != undo_outcome::put_back) return {file.outcome, file.error, file.header};
@@ -63,10 +105,12 @@ undo_result undo_header(const journal_entry& entry, bool dry_run) {
 }
 
 undo_result undo_whole(const journal_entry& entry, bool dry_run) {
-    const looked_at file = look_at(entry.path, undo_outcome::cannot_open);
+    // Held to the end: a second undo of the entry waits, then finds the old file back.
+    const locked_file file = lock_file_at(entry.path);
     if (file.outcome != undo_outcome::put_back) return {file.outcome, file.error, file.header};
-    if (file.identity == entry.kept_identity) return {undo_outcome::already_as_before, 0, file.header};
-    if (file.identity != entry.identity) return {undo_outcome::other_file, 0, file.header};
+    const file_identity at_path = identity_of(file.info);
+    if (at_path == entry.kept_identity) return {undo_outcome::already_as_before, 0, file.header};
+    if (at_path != entry.identity) return {undo_outcome::other_file, 0, file.header};
     if (file.header.bytes != entry.new_header.bytes) return {undo_outcome::changed, 0, file.header};
     const looked_at kept = look_at(entry.kept, undo_outcome::kept_missing);
     if (kept.outcome == undo_outcome::other_file) return {undo_outcome::kept_changed, 0, file.header};

@@ -28,19 +28,6 @@ std::vector<std::string> file_lines(const std::string& path) {
     return lines;
 }
 
-// The first 16 bytes in hexadecimal: as a line of the program shows them, or as the journal.
-std::string hex_of_16(const bytes& data, const std::string& between) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::size_t i = 0; i < 16; ++i) {
-        if (i > 0) text += between;
-        text += digits[data[i] >> 4];
-        text += digits[data[i] & 0x0F];
-    }
-    return text;
-}
-std::string spaced_hex(const bytes& data) { return hex_of_16(data, " "); }
-
 std::string identity_text(const std::string& path) {
     struct stat info {};
     EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;

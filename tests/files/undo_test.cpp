@@ -1,10 +1,16 @@
 #include "files/undo.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "files/image_file.hpp"
 #include "files/open_image.hpp"
 #include "support/fixtures.hpp"
 
@@ -163,6 +169,26 @@ TEST_F(UndoWhole, RefusesWhenEitherFileChangedSince) {
         EXPECT_EQ(testing::read_file(path()), at_path) << "nothing put back";
         for (const fs::directory_entry& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
     }
+}
+
+// Two undos of one entry take turns under the header's lock: the second waits while the first
+// exchanges the names and removes the run's file, then finds the old file back.
+TEST_F(UndoWhole, WaitsForTheLockAnotherUndoHoldsAndThenFindsTheOldFileBack) {
+    file_descriptor held = open_file(path().c_str(), O_RDWR);
+    ASSERT_TRUE(held.is_open());
+    ASSERT_TRUE(lock_header(held.get()));
+    undo_result waited;
+    std::thread other([&] { waited = undo_entry(entry, false); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // What the first undo does while it holds the lock.
+    const bool exchanged = renameat2(AT_FDCWD, kept().c_str(), AT_FDCWD, path().c_str(), RENAME_EXCHANGE) == 0;
+    const bool removed = exchanged && unlink(kept().c_str()) == 0;
+    held = file_descriptor();
+    other.join();
+    ASSERT_TRUE(exchanged && removed) << "the undo did not wait for the lock";
+    EXPECT_EQ(waited.outcome, undo_outcome::already_as_before);
+    EXPECT_EQ(testing::read_file(path()), old_content);
+    EXPECT_EQ(identity_of_path(path()), entry.kept_identity);
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+// tolvane undo of the files tolvane fix rewrote whole, through the real binary: two undos of
+// one journal at once, a file changed after the run, a run killed between its renames, and the
+// kept names a killed run or undo leaves behind.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/collection.hpp"
+#include "support/database.hpp"
+
+namespace tolvane::testing {
+namespace {
+
+const std::string a_nes2 = "4E 45 53 1A 02 01 43 08 00 00 70 00 00 00 00 00";
+
+bool strace_works() { return std::system("strace -o /dev/null true >/dev/null 2>&1") == 0; }
+
+// strace, holding each of syscalls for delay microseconds as it enters it.
+std::vector<std::string> held_at(const std::string& syscalls, int delay) {
+    return {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=" + syscalls,
+            "-e", "inject=" + syscalls + ":delay_enter=" + std::to_string(delay)};
+}
+
+class UndoWhole : public database_collection {
+protected:
+    run_result in_folder(std::vector<std::string> args, std::vector<std::string> wrapper) const {
+        run_options o;
+        o.cwd = dir.path();
+        o.args = std::move(args);
+        o.wrapper = std::move(wrapper);
+        if (!o.wrapper.empty()) o.env["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak checker cannot work under ptrace
+        return run_program("", o);
+    }
+    // fix with the journal j.
+    run_result fix(const std::vector<std::string>& names, std::vector<std::string> wrapper = {}) const {
+        std::vector<std::string> args = {"fix", "--journal", "j", "--db", "db.xml"};
+        args.insert(args.end(), names.begin(), names.end());
+        return in_folder(std::move(args), std::move(wrapper));
+    }
+    run_result undo(std::vector<std::string> wrapper = {}) const { return in_folder({"undo", "j"}, std::move(wrapper)); }
+    // The folder's names but those of the fixture.
+    std::set<std::string> names() const {
+        std::set<std::string> all;
+        for (const auto& [name, data] : contents()) {
+            if (name != "a.bin" && name != "b.bin" && name != "c.bin" && name != "db.xml" && name != "j") all.insert(name);
+        }
+        return all;
+    }
+    // undo's line for the headerless image the run gave a header.
+    std::string put_back_line(const std::string& suffix = "") const {
+        return dir.file("headerless.nes") + ": " + a_nes2 + " -> " + spaced_hex(body_a) + suffix + "\n";
+    }
+    std::string already_line() const {
+        return dir.file("headerless.nes") + ": " + spaced_hex(body_a) + " -> " + spaced_hex(body_a) +
+               " (already as before the run)\n";
+    }
+};
+
+// Each undo held at its renames and removals, so that without turns their steps would interleave.
+TEST_F(UndoWhole, TwoUndosAtOnceTakeTurnsAndTheOldFileComesBackOnce) {
+    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    const bytes headerless = file("headerless.nes", body_a);
+    ASSERT_EQ(fix({"headerless.nes"}).exit_code, 0);
+    const std::vector<std::string> slow = held_at("renameat2,rename,unlink,unlinkat", 700000);
+    run_result first;
+    std::thread other([&] { first = undo(slow); });
+    const run_result second = undo(slow);
+    other.join();
+    EXPECT_EQ(first.exit_code, 0) << first.err;
+    EXPECT_EQ(second.exit_code, 0) << second.err;
+    EXPECT_EQ((std::multiset<std::string>{first.out, second.out}),
+              (std::multiset<std::string>{put_back_line(), already_line()}));
+    EXPECT_EQ(read("headerless.nes"), headerless);
+    EXPECT_EQ(names(), (std::set<std::string>{"headerless.nes"})) << "the kept name is gone";
+}
+
+}  // namespace
+}  // namespace tolvane::testing

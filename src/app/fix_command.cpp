@@ -106,7 +106,7 @@ std::string rewrite_whole(const std::string& path, const checked_image& c, const
     r = outputs.finish_file();
     if (r.outcome != write_outcome::ok) return write_problem(r);
     const image_header old_start = c.image.header;
-    if (!journal.record(file_rewritten(path, identity_of(written), old_start, target, kept, c.image.identity), path,
+    if (!journal.record(file_rewritten(path, written_file_of(written), old_start, target, kept, c.image.identity), path,
                         run)) {
         stop = true;
         return "";

@@ -51,6 +51,10 @@ void undo_one(const journal_entry& entry, bool dry_run, batch_run& run) {
         run.note(path, formatted(text::undo_found, bytes_text(r.found).c_str()));
         run.note(path, formatted(text::undo_wrote, bytes_text(entry.new_header).c_str()));
         return;
+    case undo_outcome::written_since:
+        run.problem(path, text::undo_changed);
+        run.note(path, text::undo_written_since);
+        return;
     case undo_outcome::kept_missing:
         run.problem(path, with_reason(formatted(text::undo_kept_missing, entry.kept.c_str()).c_str(),
                                       error_text(r.error)) + left_as_it_is);

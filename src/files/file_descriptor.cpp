@@ -46,6 +46,8 @@ file_descriptor open_file(const char* path, int flags, mode_t mode) {
 
 file_identity identity_of(const struct stat& info) { return {info.st_dev, info.st_ino}; }
 
+file_time modification_time_of(const struct stat& info) { return {info.st_mtim.tv_sec, info.st_mtim.tv_nsec}; }
+
 namespace {
 
 // The outcome for a file of this kind: only a regular file may be opened and read.

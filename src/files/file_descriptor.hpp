@@ -47,6 +47,15 @@ struct file_identity {
 
 file_identity identity_of(const struct stat& info);
 
+// A file's modification time, to the nanosecond: with its size, what tells a file written since.
+struct file_time {
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    friend bool operator==(const file_time&, const file_time&) = default;
+};
+
+file_time modification_time_of(const struct stat& info);
+
 enum class open_outcome { ok, cannot_open, not_regular };
 
 struct opened_file {

@@ -112,6 +112,11 @@ undo_result undo_whole(const journal_entry& entry, bool dry_run) {
     if (at_path == entry.kept_identity) return {undo_outcome::already_as_before, 0, file.header};
     if (at_path != entry.identity) return {undo_outcome::other_file, 0, file.header};
     if (file.header.bytes != entry.new_header.bytes) return {undo_outcome::changed, 0, file.header};
+    // Bytes written after the header, or added at the end, would go with the run's file.
+    if (static_cast<std::uint64_t>(file.info.st_size) != entry.size ||
+        modification_time_of(file.info) != entry.modified) {
+        return {undo_outcome::written_since, 0, file.header};
+    }
     const looked_at kept = look_at(entry.kept, undo_outcome::kept_missing);
     if (kept.outcome == undo_outcome::other_file) return {undo_outcome::kept_changed, 0, file.header};
     if (kept.outcome != undo_outcome::put_back) return {kept.outcome, kept.error, file.header};

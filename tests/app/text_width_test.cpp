@@ -205,6 +205,7 @@ TEST(TextWidth, EveryMessageOnStandardErrorFits) {
         {"undo_changed", on_file(text::undo_changed)},
         {"undo_found", on_file(formatted(text::undo_found, "4E 45 53 1A 02 01 00 00 00 00 00 00 00 00 00 00"))},
         {"undo_wrote", on_file(formatted(text::undo_wrote, "4E 45 53 1A 02 01 00 00 00 00 00 00 00 00 00 00"))},
+        {"undo_written_since", on_file(text::undo_written_since)},
         {"undo_kept_missing",
          on_file(with_reason(formatted(text::undo_kept_missing, "G.kept").c_str(), an_error) + "; " +
                  text::left_as_it_is)},

@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -79,6 +82,40 @@ TEST_F(UndoWhole, TwoUndosAtOnceTakeTurnsAndTheOldFileComesBackOnce) {
               (std::multiset<std::string>{put_back_line(), already_line()}));
     EXPECT_EQ(read("headerless.nes"), headerless);
     EXPECT_EQ(names(), (std::set<std::string>{"headerless.nes"})) << "the kept name is gone";
+}
+
+// Written into after the run, as dd conv=notrunc does, or added to: its header is still the
+// run's, but undo would throw those bytes away with the run's file.
+TEST_F(UndoWhole, AFileWrittenSinceTheRunIsRefused) {
+    for (const bool appended : {false, true}) {
+        SCOPED_TRACE(appended ? "appended" : "written into");
+        const bytes headerless = file("headerless.nes", body_a);
+        ASSERT_EQ(fix({"headerless.nes"}).exit_code, 0);
+        // Past a tick of the file system's clock, so that the write is seen in the time too.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        bytes edited = read("headerless.nes");
+        if (appended) {
+            edited.push_back(0x5A);
+        } else {
+            edited[4000] ^= 0xFF;
+        }
+        {
+            std::fstream f(dir.file("headerless.nes"), std::ios::in | std::ios::out | std::ios::binary);
+            f.seekp(4000);
+            f.write(reinterpret_cast<const char*>(edited.data()) + 4000, static_cast<std::streamsize>(edited.size() - 4000));
+            ASSERT_TRUE(f.good());
+        }
+        const run_result r = undo();
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "tolvane: " + dir.file("headerless.nes") + ": changed since the run wrote it; left as it is\n"
+                         "tolvane: " + dir.file("headerless.nes") + ": its size or modification time is not what the "
+                         "run left\n");
+        EXPECT_EQ(read("headerless.nes"), edited);
+        EXPECT_EQ(names().size(), 2u) << "the kept file stays too";
+        for (const std::string& name : names()) std::filesystem::remove(dir.file(name));
+        std::filesystem::remove(dir.file("j"));
+    }
 }
 
 }  // namespace

@@ -28,6 +28,19 @@ file_identity identity_of_path(const std::string& path) {
 
 image_header first_16(const bytes& data) { return header_from_bytes(data); }
 
+written_file written_at(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return written_file_of(info);
+}
+
+// The file's modification time set to the run's, moved on by seconds.
+void time_moved(const std::string& path, const journal_entry& entry, long seconds) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(entry.modified.seconds + seconds),
+                                                 static_cast<long>(entry.modified.nanoseconds)}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
 // An image as a run left it: its header written over, the entry recording it.
 class UndoHeader : public ::testing::Test {
 protected:
@@ -106,7 +119,7 @@ public:
         testing::write_file(kept(), old_content);
         new_content = testing::make_image({1, 0, 0, 0, ""});
         testing::write_file(path(), new_content);
-        entry = file_rewritten(path(), identity_of_path(path()), first_16(old_content), first_16(new_content), kept(),
+        entry = file_rewritten(path(), written_at(path()), first_16(old_content), first_16(new_content), kept(),
                                identity_of_path(kept()));
     }
     std::string path() const { return dir.file("GAME.NES"); }
@@ -144,6 +157,25 @@ TEST_F(UndoWhole, RefusesWhenEitherFileChangedSince) {
              testing::write_file(t.path(), edited);
          },
          undo_outcome::changed},
+        // Its header still the run's: the size or the time tells.
+        {"a byte after its header written",
+         [](const UndoWhole& t) {
+             bytes edited = t.new_content;
+             edited[100] ^= 0xFF;
+             testing::write_file(t.path(), edited);
+             time_moved(t.path(), t.entry, 1);
+         },
+         undo_outcome::written_since},
+        {"bytes added at its end",
+         [](const UndoWhole& t) {
+             bytes longer = t.new_content;
+             longer.push_back(0);
+             testing::write_file(t.path(), longer);
+             time_moved(t.path(), t.entry, 0);
+         },
+         undo_outcome::written_since},
+        {"its time alone moved", [](const UndoWhole& t) { time_moved(t.path(), t.entry, -1); },
+         undo_outcome::written_since},
         {"the kept file gone", [](const UndoWhole& t) { fs::remove(t.kept()); }, undo_outcome::kept_missing},
         {"another file under the kept name",
          [](const UndoWhole& t) {

@@ -88,8 +88,11 @@ std::string rewrite_whole(const std::string& path, const checked_image& c, const
     output_set outputs;
     int fd = -1;
     std::string kept;
-    write_result r = journal.records() ? outputs.begin_replacement_keeping(path, c.image.identity, fd, kept)
-                                       : outputs.begin_replacement(path, c.image.identity, fd);
+    // Another program may write the file meanwhile: the new file takes its place only while it
+    // still holds what was read.
+    const auto unchanged = [&c] { return still_as_opened(c.image); };
+    write_result r = journal.records() ? outputs.begin_replacement_keeping(path, c.image.identity, fd, kept, unchanged)
+                                       : outputs.begin_replacement(path, c.image.identity, fd, unchanged);
     if (r.outcome != write_outcome::ok) return write_problem(r);
     if (!write_all(fd, target.bytes)) return write_problem({write_outcome::destination_failed, errno});
     std::vector<std::uint8_t> buffer(copy_buffer_size);

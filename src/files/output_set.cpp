@@ -124,7 +124,8 @@ write_result output_set::begin_file(const std::string& path, int& fd) {
     return {};
 }
 
-write_result output_set::begin_replacement(const std::string& path, const file_identity& replaced, int& fd) {
+write_result output_set::begin_replacement(const std::string& path, const file_identity& replaced, int& fd,
+                                           std::function<bool()> unchanged) {
     // A file the user may not write is not replaced either, though its folder would allow it.
     if (!folder_.is_open()) {
         const write_result opened = open_folder(path);
@@ -137,12 +138,13 @@ write_result output_set::begin_replacement(const std::string& path, const file_i
     if (begun.outcome != write_outcome::ok) return begun;
     files_.back().replaces = true;
     files_.back().replaced = replaced;
+    files_.back().unchanged = std::move(unchanged);
     return {};
 }
 
 write_result output_set::begin_replacement_keeping(const std::string& path, const file_identity& replaced, int& fd,
-                                                   std::string& kept) {
-    const write_result begun = begin_replacement(path, replaced, fd);
+                                                   std::string& kept, std::function<bool()> unchanged) {
+    const write_result begun = begin_replacement(path, replaced, fd, std::move(unchanged));
     if (begun.outcome != write_outcome::ok) return begun;
     staged_file& staged = files_.back();
     for (int attempt = 0; attempt < tries_for_a_free_name && staged.kept.empty(); ++attempt) {
@@ -168,13 +170,15 @@ output_set::placement output_set::replace_only(const staged_file& file, int& err
     const char* entry = file.entry.c_str();
     struct stat old;
     if (fstatat(dir, entry, &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode) ||
-        identity_of(old) != file.replaced) {
+        identity_of(old) != file.replaced || !still_unchanged(file)) {
         return placement::changed;
     }
     if (renameat2(dir, temporary, dir, entry, RENAME_EXCHANGE) == 0) {
-        // The temporary name now holds what the name held: the file read, or it goes back.
+        // The temporary name now holds what the name held: the file read, still as it was read
+        // (another program may have written it up to the exchange), or it goes back.
         struct stat moved;
-        if (fstatat(dir, temporary, &moved, AT_SYMLINK_NOFOLLOW) == 0 && identity_of(moved) == file.replaced) {
+        if (fstatat(dir, temporary, &moved, AT_SYMLINK_NOFOLLOW) == 0 && identity_of(moved) == file.replaced &&
+            still_unchanged(file)) {
             return placement::exchanged;
         }
         return renameat2(dir, temporary, dir, entry, RENAME_EXCHANGE) == 0 ? placement::changed
@@ -229,7 +233,7 @@ output_set::placement output_set::replace_keeping(const staged_file& file, int& 
             return placement::none;
         }
     }
-    if (!kept_is_the_file_read()) {
+    if (!kept_is_the_file_read() || !still_unchanged(file)) {
         renameat(dir, kept, dir, entry);
         return placement::changed;
     }

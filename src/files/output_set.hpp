@@ -5,6 +5,7 @@
 // until then, and after any failure, every existing file is as it was.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,11 +47,15 @@ public:
     // other: should the name hold another file (or none) when commit puts it in place, nothing
     // changes and commit says so (changed). Where the name's old file can be exchanged with the
     // new one, as on Linux's common file systems, this is checked on the very file moved aside.
-    write_result begin_replacement(const std::string& path, const file_identity& replaced, int& fd);
+    // unchanged, when given, says whether the file replaced still holds what was read: asked
+    // right before the new file takes the name and, after an exchange, again, so that what
+    // another program wrote meanwhile is never thrown away; false is changed too.
+    write_result begin_replacement(const std::string& path, const file_identity& replaced, int& fd,
+                                   std::function<bool()> unchanged = {});
     // The same, but the file replaced stays in the folder under a new hidden name, kept (the
     // path, in the folder of path), chosen now and taken by commit, so that it can be put back.
     write_result begin_replacement_keeping(const std::string& path, const file_identity& replaced, int& fd,
-                                           std::string& kept);
+                                           std::string& kept, std::function<bool()> unchanged = {});
     // Closes the file begun last: it is complete.
     write_result finish_file();
     // Puts every file in place under its name, replacing whatever holds the name, a link or a
@@ -74,7 +79,10 @@ private:
         placement placed = placement::none;
         bool replaces = false;  // begin_replacement: only over this file
         file_identity replaced;
+        std::function<bool()> unchanged;  // empty: the identity alone
     };
+
+    static bool still_unchanged(const staged_file& file) { return !file.unchanged || file.unchanged(); }
 
     write_result open_folder(const std::string& path);
     placement put_in_place(const staged_file& file, int& error) const;

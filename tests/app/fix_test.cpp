@@ -2,11 +2,13 @@
 // images it refuses and leaves as they were, headerless images and trailing bytes rewritten
 // whole, and every failure: a read-only file, a full disk, a file swapped between read and write.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -263,6 +265,86 @@ TEST_F(Fix, AnImageSwappedBetweenReadAndWriteIsLeftAlone) {
     }
     EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "game.nes", "headerless.nes"}))
         << "no temporary file is left";
+}
+
+// Writes header over the start of image, as dd conv=notrunc does, as soon as a new file whose
+// name begins with prefix is closed in folder: the program has written the image anew and is
+// about to rename it.
+class writer_on_close {
+public:
+    writer_on_close(const std::string& folder, std::string prefix, std::string image, bytes header)
+        : prefix_(std::move(prefix)), image_(std::move(image)), header_(std::move(header)) {
+        inotify_ = inotify_init1(IN_CLOEXEC);
+        watch_ok_ = inotify_ >= 0 && inotify_add_watch(inotify_, folder.c_str(), IN_CLOSE_WRITE) >= 0;
+        thread_ = std::thread([this] {
+            alignas(inotify_event) char events[4096];
+            while (watch_ok_ && !wrote_) {
+                const ssize_t got = read(inotify_, events, sizeof events);
+                if (got <= 0) return;
+                for (ssize_t at = 0; at < got;) {
+                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                    if (event->len > 0 && std::string(event->name).starts_with(prefix_)) write_header();
+                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                }
+            }
+        });
+    }
+    writer_on_close(const writer_on_close&) = delete;
+    writer_on_close& operator=(const writer_on_close&) = delete;
+    ~writer_on_close() {
+        if (thread_.joinable()) thread_.join();
+        if (inotify_ >= 0) close(inotify_);
+    }
+    bool watching() const { return watch_ok_; }
+    bool wrote() {
+        if (thread_.joinable()) thread_.join();
+        return wrote_;
+    }
+
+private:
+    void write_header() {
+        const int fd = open(image_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        wrote_ = pwrite(fd, header_.data(), header_.size(), 0) == static_cast<ssize_t>(header_.size());
+        close(fd);
+    }
+
+    std::string prefix_;
+    std::string image_;
+    bytes header_;
+    int inotify_ = -1;
+    bool watch_ok_ = false;
+    std::atomic<bool> wrote_{false};
+    std::thread thread_;
+};
+
+// Another program writes the header while fix, held at its renames, is about to put the new
+// file in place: its header stays, and so does everything else.
+TEST_F(Fix, AFileWrittenByAnotherProgramMeanwhileIsNotReplaced) {
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
+    for (const bool journal : {false, true}) {
+        SCOPED_TRACE(journal ? "with a journal" : "without");
+        file("headerless.nes", body_a);
+        temp_dir state;
+        run_options options = fix_options({"headerless.nes"});
+        if (journal) options.args.erase(options.args.begin() + 1);
+        options.env["XDG_STATE_HOME"] = state.path();
+        options.env["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak checker cannot work under ptrace
+        options.wrapper = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=renameat2,rename", "-e",
+                           "inject=renameat2,rename:delay_enter=1500000"};
+        writer_on_close other(dir.path(), ".headerless.nes.", dir.file("headerless.nes"), hex(a_ines));
+        ASSERT_TRUE(other.watching());
+        const run_result r = run_program("", options);
+        ASSERT_TRUE(other.wrote());
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.starts_with("tolvane: headerless.nes: the file changed since it was opened\n")) << r.err;
+        bytes expected = body_a;
+        std::copy_n(hex(a_ines).begin(), 16, expected.begin());
+        EXPECT_EQ(read("headerless.nes"), expected) << "the other program's header stays";
+        EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "headerless.nes"}))
+            << "no temporary and no kept file is left";
+    }
 }
 
 // With its journal: the header written in place and the files rewritten whole all go back with

@@ -81,10 +81,11 @@ std::string write_problem(const write_result& r) {
 // into a temporary file that takes the file's place only when complete and on the disk, and
 // only while the name still holds the file that was read. With a journal the old file stays
 // beside it under a hidden name, which the journal records before the new file takes the name,
-// for undo to put it back. Empty when it worked; stop is set when the journal could not record it.
+// for undo to put it back. Empty when it worked; stop is set when the journal could not record it,
+// and left_note says where the old file is when it could not take its name back.
 std::string rewrite_whole(const std::string& path, const checked_image& c, const image_header& target,
                           std::uint64_t data_start, std::uint64_t length, run_journal& journal, batch_run& run,
-                          bool& stop) {
+                          bool& stop, std::string& left_note) {
     output_set outputs;
     int fd = -1;
     std::string kept;
@@ -115,6 +116,10 @@ std::string rewrite_whole(const std::string& path, const checked_image& c, const
         return "";
     }
     r = outputs.commit();
+    if (r.left_kept) {
+        left_note = formatted(text::fix_left_kept, kept.c_str());
+        return with_reason(text::fix_cannot_rename, error_text(r.error));
+    }
     return r.outcome == write_outcome::ok ? "" : write_problem(r);
 }
 
@@ -192,12 +197,14 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
             return true;
         }
         bool stop = false;
-        const std::string failed = rewritten
-                                       ? rewrite_whole(path, c, target, data_start, data_length, journal, run, stop)
-                                       : write_header(path, c, target, journal, run, stop);
+        std::string left_note;
+        const std::string failed =
+            rewritten ? rewrite_whole(path, c, target, data_start, data_length, journal, run, stop, left_note)
+                      : write_header(path, c, target, journal, run, stop);
         if (stop) return false;
         if (!failed.empty()) {
             run.problem(path, failed);
+            if (!left_note.empty()) run.note(path, left_note);
             return true;
         }
     }

@@ -272,6 +272,7 @@ inline constexpr const char* journal_both_choices = "give --journal or --no-jour
 // tolvane undo.
 inline constexpr const char* left_as_it_is = "left as it is";
 inline constexpr const char* undo_already = " (already as before the run)";
+inline constexpr const char* undo_into_empty_name = " (its name was empty: its kept file put back)";
 inline constexpr const char* undo_cannot_open = "cannot open";
 inline constexpr const char* undo_other_file = "it is another file than the one the run wrote; left as it is";
 inline constexpr const char* undo_changed = "changed since the run wrote it; left as it is";
@@ -422,6 +423,9 @@ inline constexpr const char* fix_layout = "the record's trainer or ROM sizes dif
 inline constexpr const char* fix_trailing = "note: %s bytes after the ROM; --trim removes them";
 inline constexpr const char* fix_trailing_unproven = "note: %s bytes after the ROM kept (only PRG and CHR matched)";
 inline constexpr const char* fix_cannot_rewrite = "cannot rewrite the file (nothing changed)";
+// The old file, moved aside, could not take its name back: the reason, then where it is.
+inline constexpr const char* fix_cannot_rename = "cannot rewrite the file";
+inline constexpr const char* fix_left_kept = "its old content is at %s; undo puts it back";
 
 // The editor with a database: one line on the header screen, and Ctrl-R.
 inline constexpr const char* field_database = "\tDatabase:\t%s\n";

@@ -37,6 +37,10 @@ void undo_one(const journal_entry& entry, bool dry_run, batch_run& run) {
         run.line(formatted(text::set_line, path.c_str(), bytes_text(r.found).c_str(),
                            bytes_text(entry.old_header).c_str(), dry_run ? text::set_dry_run : ""));
         return;
+    case undo_outcome::put_back_into_empty_name:
+        run.line(formatted(text::set_line, path.c_str(), "-", bytes_text(entry.old_header).c_str(),
+                           dry_run ? text::set_dry_run : text::undo_into_empty_name));
+        return;
     case undo_outcome::already_as_before:
         run.line(formatted(text::set_line, path.c_str(), bytes_text(r.found).c_str(),
                            bytes_text(entry.old_header).c_str(), text::undo_already));

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -113,6 +114,17 @@ bool write_all(int fd, std::span<const std::uint8_t> data) {
         data = data.subspan(static_cast<std::size_t>(written));
     }
     return true;
+}
+
+bool rename_without_replacing(int from_folder, const char* from, int to_folder, const char* to) {
+    if (renameat2(from_folder, from, to_folder, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    struct stat there;
+    if (fstatat(to_folder, to, &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return errno == ENOENT && renameat(from_folder, from, to_folder, to) == 0;
 }
 
 bool sync_folder_of(const char* path) {

@@ -75,6 +75,11 @@ ssize_t read_at(int fd, std::uint64_t offset, std::span<std::uint8_t> data);
 // Writes all of data at the file's offset; false (errno set) when any of it failed.
 bool write_all(int fd, std::span<const std::uint8_t> data);
 
+// Renames from (in from_folder, a descriptor or AT_FDCWD) to to, never over a file of that
+// name: RENAME_NOREPLACE, or where the file system has no such rename, a look at the name and
+// then the plain rename. False (errno set; EEXIST for a name taken) when it failed.
+bool rename_without_replacing(int from_folder, const char* from, int to_folder, const char* to);
+
 // Forces the entries of the folder that holds path (a name created, renamed or removed) to the
 // disk; a file system that cannot sync a folder at all is no failure. False (errno set) else.
 bool sync_folder_of(const char* path);

@@ -219,31 +219,21 @@ output_set::placement output_set::replace_keeping(const staged_file& file, int& 
         error = errno;
         return placement::none;
     }
-    if (renameat2(dir, entry, dir, kept, RENAME_NOREPLACE) != 0) {
-        if (errno != EINVAL && errno != ENOSYS) {
-            error = errno;
-            return placement::none;
-        }
-        if (name_taken_in(dir, file.kept)) {
-            error = EEXIST;
-            return placement::none;
-        }
-        if (renameat(dir, entry, dir, kept) != 0) {
-            error = errno;
-            return placement::none;
-        }
+    if (!rename_without_replacing(dir, entry, dir, kept)) {
+        error = errno;
+        return placement::none;
     }
-    if (!kept_is_the_file_read() || !still_unchanged(file)) {
-        renameat(dir, kept, dir, entry);
-        return placement::changed;
-    }
-    if (renameat2(dir, file.temporary.c_str(), dir, entry, RENAME_NOREPLACE) == 0) return placement::kept;
-    if ((errno == EINVAL || errno == ENOSYS) && renameat(dir, file.temporary.c_str(), dir, entry) == 0) {
-        return placement::kept;
-    }
+    // From here the name is empty until the old file comes back or the new one takes it; should
+    // the old one not come back, it stays at the kept name, which the journal records.
+    const auto put_back = [&](placement done) {
+        if (rename_without_replacing(dir, kept, dir, entry)) return done;
+        error = errno;
+        return placement::left_kept;
+    };
+    if (!kept_is_the_file_read() || !still_unchanged(file)) return put_back(placement::changed);
+    if (rename_without_replacing(dir, file.temporary.c_str(), dir, entry)) return placement::kept;
     error = errno;
-    renameat(dir, kept, dir, entry);
-    return placement::none;
+    return put_back(placement::none);
 }
 
 output_set::placement output_set::put_in_place(const staged_file& file, int& error) const {
@@ -297,6 +287,7 @@ void output_set::take_back(staged_file& file) const {
     case placement::none:
     case placement::changed:
     case placement::kept_aside:
+    case placement::left_kept:
     case placement::replaced: return;
     }
 }
@@ -307,12 +298,15 @@ write_result output_set::commit() {
         int error = 0;
         files_[i].placed = put_in_place(files_[i], error);
         const placement placed = files_[i].placed;
-        if (placed == placement::none || placed == placement::changed || placed == placement::kept_aside) {
-            const bool changed = placed != placement::none;
-            if (placed == placement::changed) files_[i].placed = placement::none;
+        if (placed == placement::none || placed == placement::changed || placed == placement::kept_aside ||
+            placed == placement::left_kept) {
+            write_result failed{write_outcome::cannot_replace_destination, error};
+            failed.changed = placed == placement::changed || placed == placement::kept_aside;
+            failed.left_kept = placed == placement::left_kept;
+            if (placed != placement::kept_aside) files_[i].placed = placement::none;
             for (std::size_t j = i; j-- > 0;) take_back(files_[j]);
             remove_temporaries();
-            return {write_outcome::cannot_replace_destination, error, changed};
+            return failed;
         }
     }
     // The temporary names now hold the old outputs that were exchanged, or nothing. A kept file

@@ -28,6 +28,9 @@ struct write_result {
     // cannot_replace_destination because the name no longer held the file a replacement was
     // for (begin_replacement): another file, or none, took its place.
     bool changed = false;
+    // cannot_replace_destination of a keeping replacement on a file system without hard links,
+    // where the old file, moved to the kept name, could not be moved back: it stays there.
+    bool left_kept = false;
 };
 
 class output_set {
@@ -67,8 +70,9 @@ public:
 private:
     // changed: a replacement found another file in its place and put nothing in place; kept_aside:
     // the same, but that file could not be moved back and keeps the temporary name; kept: in
-    // place, the file replaced at the kept name.
-    enum class placement { none, exchanged, created, replaced, changed, kept_aside, kept };
+    // place, the file replaced at the kept name; left_kept: not in place, and the file replaced
+    // could not leave the kept name again.
+    enum class placement { none, exchanged, created, replaced, changed, kept_aside, kept, left_kept };
 
     struct staged_file {
         std::string entry;

@@ -104,9 +104,30 @@ undo_result undo_header(const journal_entry& entry, bool dry_run) {
     return {undo_outcome::cannot_write, 0, file.header};
 }
 
-undo_result undo_whole(const journal_entry& entry, bool dry_run) {
+// A run cut short between its two renames, where the file system has no hard links: the old
+// file was moved to the kept name and the name is empty. The kept file goes back to it, under
+// its lock, never over a file that appeared meanwhile.
+undo_result put_back_into_empty_name(const journal_entry& entry, bool dry_run) {
+    const locked_file kept = lock_file_at(entry.kept);
+    if (kept.outcome == undo_outcome::cannot_open && kept.error == ENOENT) return {undo_outcome::cannot_open, ENOENT, {}};
+    if (kept.outcome == undo_outcome::other_file) return {undo_outcome::kept_changed, 0, {}};
+    if (kept.outcome == undo_outcome::cannot_open) return {undo_outcome::kept_missing, kept.error, {}};
+    if (kept.outcome != undo_outcome::put_back) return {kept.outcome, kept.error, {}};
+    if (identity_of(kept.info) != entry.kept_identity || kept.header.bytes != entry.old_header.bytes) {
+        return {undo_outcome::kept_changed, 0, {}};
+    }
+    if (dry_run) return {undo_outcome::put_back_into_empty_name, 0, {}};
+    if (!rename_without_replacing(AT_FDCWD, entry.kept.c_str(), AT_FDCWD, entry.path.c_str())) {
+        return {errno == EEXIST ? undo_outcome::other_file : undo_outcome::cannot_write, errno, {}};
+    }
+    if (!sync_folder_of(entry.path.c_str())) return {undo_outcome::cannot_write, errno, {}};
+    return {undo_outcome::put_back_into_empty_name, 0, {}};
+}
+
+undo_result undo_whole_once(const journal_entry& entry, bool dry_run) {
     // Held to the end: a second undo of the entry waits, then finds the old file back.
     const locked_file file = lock_file_at(entry.path);
+    if (file.outcome == undo_outcome::cannot_open && file.error == ENOENT) return put_back_into_empty_name(entry, dry_run);
     if (file.outcome != undo_outcome::put_back) return {file.outcome, file.error, file.header};
     const file_identity at_path = identity_of(file.info);
     if (at_path == entry.kept_identity) return {undo_outcome::already_as_before, 0, file.header};
@@ -144,6 +165,16 @@ undo_result undo_whole(const journal_entry& entry, bool dry_run) {
         return {undo_outcome::cannot_write, errno, file.header};
     }
     return {undo_outcome::put_back, 0, file.header};
+}
+
+undo_result undo_whole(const journal_entry& entry, bool dry_run) {
+    const undo_result r = undo_whole_once(entry, dry_run);
+    // Neither name held a file: another undo may have put the kept file back in between.
+    file_identity now{};
+    if (r.outcome == undo_outcome::cannot_open && r.error == ENOENT && identity_at(entry.path, now)) {
+        return undo_whole_once(entry, dry_run);
+    }
+    return r;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ namespace tolvane {
 
 enum class undo_outcome {
     put_back,           // the old bytes are back (with dry_run: would be)
+    put_back_into_empty_name,  // whole: the name was empty, and the kept file is back in it
     already_as_before,  // the file holds them already (a write that failed, or an earlier undo)
     cannot_open,        // the system's error says why
     other_file,         // the name leads to another file than the one the run wrote

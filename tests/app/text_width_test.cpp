@@ -269,6 +269,8 @@ TEST(TextWidth, EveryMessageOnStandardErrorFits) {
         {"fix_trailing", on_file(formatted(text::fix_trailing, "1,024"))},
         {"fix_trailing_unproven", on_file(formatted(text::fix_trailing_unproven, "1,024"))},
         {"fix_cannot_rewrite", file_error(text::fix_cannot_rewrite)},
+        {"fix_cannot_rename", file_error(text::fix_cannot_rename)},
+        {"fix_left_kept", on_file(formatted(text::fix_left_kept, "G.kept"))},
         // About the run.
         {"cannot_write_output", on_run(with_reason(text::cannot_write_output, "No space left on device"))},
         {"journal_undo_with", on_run(formatted(text::journal_undo_with, "r.journal"))},

@@ -118,5 +118,55 @@ TEST_F(UndoWhole, AFileWrittenSinceTheRunIsRefused) {
     }
 }
 
+// On a file system without hard links the old file is moved to the kept name before the new
+// one takes the name: a run killed in between, or one whose move back fails, leaves the name
+// empty, says where the old content is, and undo puts it back.
+TEST_F(UndoWhole, AnImageNameLeftEmptyBetweenTheTwoRenamesComesBack) {
+    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    const struct {
+        const char* what;
+        const char* second_rename;  // and those after it
+        bool killed;
+    } cases[] = {
+        {"killed", "signal=SIGKILL", true},
+        {"the move back failing", "error=EIO", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bytes headerless = file("headerless.nes", body_a);
+        const run_result r = fix({"headerless.nes"}, {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                                      "inject=linkat:error=EPERM", "-e",
+                                                      "inject=renameat2:" + std::string(c.second_rename) + ":when=2+"});
+        EXPECT_FALSE(exists("headerless.nes"));
+        std::string kept;
+        for (const std::string& name : names()) {
+            if (name.starts_with(".headerless.nes.kept-")) kept = name;
+        }
+        ASSERT_FALSE(kept.empty()) << "the old file is at its kept name";
+        EXPECT_EQ(read(kept), headerless);
+        if (!c.killed) {
+            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "tolvane: headerless.nes: cannot rewrite the file: Input/output error\n"
+                             "tolvane: headerless.nes: its old content is at " + kept + "; undo puts it back\n"
+                             "tolvane: undo with: tolvane undo j\n");
+        }
+        const run_result back = undo();
+        EXPECT_EQ(back.exit_code, 0) << back.err;
+        EXPECT_EQ(back.out, dir.file("headerless.nes") + ": - -> " + spaced_hex(body_a) +
+                                " (its name was empty: its kept file put back)\n");
+        EXPECT_EQ(read("headerless.nes"), headerless);
+        EXPECT_FALSE(exists(kept));
+        // The killed run's temporary file is all that stays.
+        for (const std::string& name : names()) {
+            if (name != "headerless.nes") {
+                EXPECT_TRUE(c.killed && name.starts_with(".headerless.nes.")) << name;
+                std::filesystem::remove(dir.file(name));
+            }
+        }
+        std::filesystem::remove(dir.file("j"));
+    }
+}
+
 }  // namespace
 }  // namespace tolvane::testing

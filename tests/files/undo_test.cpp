@@ -203,6 +203,29 @@ TEST_F(UndoWhole, RefusesWhenEitherFileChangedSince) {
     }
 }
 
+// A run cut short between its two renames on a file system without hard links: the old file at
+// the kept name, none at the name. It goes back there, the very file that was kept.
+TEST_F(UndoWhole, AnEmptyNameGetsTheKeptFileBack) {
+    fs::remove(path());
+    EXPECT_EQ(undo_entry(entry, true).outcome, undo_outcome::put_back_into_empty_name);
+    EXPECT_FALSE(testing::file_exists(path())) << "a dry run changes nothing";
+    EXPECT_EQ(undo_entry(entry, false).outcome, undo_outcome::put_back_into_empty_name);
+    EXPECT_EQ(testing::read_file(path()), old_content);
+    EXPECT_EQ(identity_of_path(path()), entry.kept_identity);
+    EXPECT_FALSE(testing::file_exists(kept()));
+    EXPECT_EQ(undo_entry(entry, false).outcome, undo_outcome::already_as_before);
+
+    // Another file at the kept name is left there; with none at either, nothing is put back.
+    fs::rename(path(), path() + ".moved");
+    testing::write_file(kept(), old_content);
+    EXPECT_EQ(undo_entry(entry, false).outcome, undo_outcome::kept_changed);
+    EXPECT_FALSE(testing::file_exists(path()));
+    fs::remove(kept());
+    const undo_result neither = undo_entry(entry, false);
+    EXPECT_EQ(neither.outcome, undo_outcome::cannot_open);
+    EXPECT_EQ(neither.error, ENOENT);
+}
+
 // Two undos of one entry take turns under the header's lock: the second waits while the first
 // exchanges the names and removes the run's file, then finds the old file back.
 TEST_F(UndoWhole, WaitsForTheLockAnotherUndoHoldsAndThenFindsTheOldFileBack) {

@@ -15,6 +15,7 @@
 #include "app/text_layout.hpp"
 #include "files/copy_range.hpp"
 #include "files/image_file.hpp"
+#include "files/names.hpp"
 #include "files/output_set.hpp"
 
 namespace tolvane {
@@ -86,14 +87,18 @@ std::string write_problem(const write_result& r) {
 std::string rewrite_whole(const std::string& path, const checked_image& c, const image_header& target,
                           std::uint64_t data_start, std::uint64_t length, run_journal& journal, batch_run& run,
                           bool& stop, std::string& left_note) {
+    // Through a symbolic link the file rewritten is the link's target, in its own folder: the
+    // link stays a link and leads to the new file.
+    const std::string file = real_path_of(path);
+    if (file.empty()) return text::changed_since_opened;
     output_set outputs;
     int fd = -1;
     std::string kept;
     // Another program may write the file meanwhile: the new file takes its place only while it
     // still holds what was read.
     const auto unchanged = [&c] { return still_as_opened(c.image); };
-    write_result r = journal.records() ? outputs.begin_replacement_keeping(path, c.image.identity, fd, kept, unchanged)
-                                       : outputs.begin_replacement(path, c.image.identity, fd, unchanged);
+    write_result r = journal.records() ? outputs.begin_replacement_keeping(file, c.image.identity, fd, kept, unchanged)
+                                       : outputs.begin_replacement(file, c.image.identity, fd, unchanged);
     if (r.outcome != write_outcome::ok) return write_problem(r);
     if (!write_all(fd, target.bytes)) return write_problem({write_outcome::destination_failed, errno});
     std::vector<std::uint8_t> buffer(copy_buffer_size);
@@ -110,7 +115,7 @@ std::string rewrite_whole(const std::string& path, const checked_image& c, const
     r = outputs.finish_file();
     if (r.outcome != write_outcome::ok) return write_problem(r);
     const image_header old_start = c.image.header;
-    if (!journal.record(file_rewritten(path, written_file_of(written), old_start, target, kept, c.image.identity), path,
+    if (!journal.record(file_rewritten(file, written_file_of(written), old_start, target, kept, c.image.identity), path,
                         run)) {
         stop = true;
         return "";

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -398,6 +399,43 @@ TEST_F(Fix, KeepsAJournalThatUndoesEveryKindOfWrite) {
     EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "game.nes", "headerless.nes",
                                               "trailing.nes"}))
         << "the kept files are gone";
+}
+
+// A headerless image reached through a symbolic link: its target is rewritten, in its own
+// folder, and the link still leads to it; the journal names the target, which undo puts back.
+TEST_F(Fix, AnImageThroughALinkIsRewrittenWhereItIs) {
+    namespace fs = std::filesystem;
+    fs::create_directory(dir.file("roms"));
+    const bytes headerless = file("roms/real.nes", body_a);
+    fs::create_symlink("roms/real.nes", dir.file("link.nes"));
+    for (const bool journal : {false, true}) {
+        SCOPED_TRACE(journal ? "with a journal" : "without");
+        run_options options = fix_options({"link.nes"});
+        if (journal) options.args[1] = "--journal=j";
+        const run_result r = run_program("", options);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, "link.nes: header added; - -> " + a_nes2 + "\n");
+        EXPECT_TRUE(fs::is_symlink(dir.file("link.nes")));
+        EXPECT_EQ(fs::read_symlink(dir.file("link.nes")), "roms/real.nes");
+        EXPECT_EQ(read("roms/real.nes"), header_then(a_nes2, body_a));
+        if (!journal) {
+            file("roms/real.nes", body_a);
+            continue;
+        }
+        const std::vector<std::string> lines = lines_of([&] {
+            const bytes raw = read("j");
+            return std::string(raw.begin(), raw.end());
+        }());
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_NE(lines[1].find(" " + fs::canonical(dir.file("roms/real.nes")).string() + " "), std::string::npos)
+            << lines[1];
+        const run_result undo = run({"undo", "j"});
+        EXPECT_EQ(undo.exit_code, 0) << undo.err;
+        EXPECT_EQ(read("roms/real.nes"), headerless);
+        EXPECT_TRUE(fs::is_symlink(dir.file("link.nes")));
+    }
+    EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "j", "roms/real.nes"}))
+        << "no temporary or kept file is left";
 }
 
 // A journal that cannot be had stops the run before its first write, headers and whole files

@@ -75,6 +75,7 @@ std::string write_problem(const write_result& r) {
         return with_reason(text::set_cannot_open, error_text(r.error));
     }
     if (r.outcome == write_outcome::source_short) return text::convert_source_ended;
+    if (r.outcome == write_outcome::not_on_disk) return with_reason(text::fix_not_on_disk, error_text(r.error));
     return with_reason(text::fix_cannot_rewrite, error_text(r.error));
 }
 

@@ -423,6 +423,8 @@ inline constexpr const char* fix_layout = "the record's trainer or ROM sizes dif
 inline constexpr const char* fix_trailing = "note: %s bytes after the ROM; --trim removes them";
 inline constexpr const char* fix_trailing_unproven = "note: %s bytes after the ROM kept (only PRG and CHR matched)";
 inline constexpr const char* fix_cannot_rewrite = "cannot rewrite the file (nothing changed)";
+// The new file took the name, but the folder could not be forced to the disk.
+inline constexpr const char* fix_not_on_disk = "rewritten, but not forced to the disk";
 // The old file, moved aside, could not take its name back: the reason, then where it is.
 inline constexpr const char* fix_cannot_rename = "cannot rewrite the file";
 inline constexpr const char* fix_left_kept = "its old content is at %s; undo puts it back";

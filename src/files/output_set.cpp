@@ -309,13 +309,13 @@ write_result output_set::commit() {
             return failed;
         }
     }
-    // The temporary names now hold the old outputs that were exchanged, or nothing. A kept file
-    // is what puts the old one back, so its name goes to the disk now: best effort, as the
-    // change is made either way.
-    bool kept = false;
-    for (const staged_file& file : files_) kept = kept || file.placed == placement::kept;
+    // The temporary names now hold the old outputs that were exchanged, or nothing. A replaced
+    // file (and the kept name that can put the old one back) reaches the disk before the
+    // command says it is done; a new output alone can be made again and is not waited for.
+    bool replaced = false;
+    for (const staged_file& file : files_) replaced = replaced || file.replaces;
     remove_temporaries();
-    if (kept) fsync(folder_.get());
+    if (replaced && fsync(folder_.get()) != 0 && errno != EINVAL) return {write_outcome::not_on_disk, errno};
     return {};
 }
 

@@ -20,6 +20,7 @@ enum class write_outcome {
     source_failed,
     destination_failed,
     cannot_replace_destination,
+    not_on_disk,  // commit: in place, but the folder's new names could not be forced to the disk
 };
 
 struct write_result {
@@ -64,7 +65,9 @@ public:
     // Puts every file in place under its name, replacing whatever holds the name, a link or a
     // FIFO included, which is never written through. Should one fail, the ones already in place
     // are put back and nothing has changed. (Only a file system that cannot exchange two names
-    // in one step, which Linux's common ones can, keeps those already in place then.)
+    // in one step, which Linux's common ones can, keeps those already in place then.) A set that
+    // replaced a file forces the folder to the disk before it reports ok: not_on_disk when that
+    // failed, everything being in place.
     write_result commit();
 
 private:

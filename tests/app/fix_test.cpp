@@ -203,6 +203,22 @@ TEST_F(Fix, AFullDiskLosesNothing) {
         << "no temporary file is left";
 }
 
+// The rename is forced to the disk, the folder's fsync checked, before the line: the second
+// fsync of a run without a journal is the folder's, after the new file's own.
+TEST_F(Fix, ARewriteTheDiskDidNotTakeIsReported) {
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
+    file("headerless.nes", body_a);
+    run_options options = fix_options({"headerless.nes"});
+    options.env["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak checker cannot work under ptrace
+    options.wrapper = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=fsync:error=EIO:when=2"};
+    const run_result r = run_program("", options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tolvane: headerless.nes: rewritten, but not forced to the disk: Input/output error\n");
+    EXPECT_EQ(read("headerless.nes"), header_then(a_nes2, body_a)) << "in place all the same";
+    EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "headerless.nes"}));
+}
+
 // Puts another file in the image's place as soon as the program opens the image, while the
 // program is held (under strace) before it reads it through.
 class swapper {

@@ -270,6 +270,7 @@ TEST(TextWidth, EveryMessageOnStandardErrorFits) {
         {"fix_trailing_unproven", on_file(formatted(text::fix_trailing_unproven, "1,024"))},
         {"fix_cannot_rewrite", file_error(text::fix_cannot_rewrite)},
         {"fix_cannot_rename", file_error(text::fix_cannot_rename)},
+        {"fix_not_on_disk", file_error(text::fix_not_on_disk)},
         {"fix_left_kept", on_file(formatted(text::fix_left_kept, "G.kept"))},
         // About the run.
         {"cannot_write_output", on_run(with_reason(text::cannot_write_output, "No space left on device"))},

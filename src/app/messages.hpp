@@ -273,6 +273,9 @@ inline constexpr const char* journal_both_choices = "give --journal or --no-jour
 inline constexpr const char* left_as_it_is = "left as it is";
 inline constexpr const char* undo_already = " (already as before the run)";
 inline constexpr const char* undo_into_empty_name = " (its name was empty: its kept file put back)";
+// A kept name a run or an undo cut short left behind, and removed.
+inline constexpr const char* undo_leftover_removed = "%s: removed, a leftover of the run%s";
+inline constexpr const char* undo_dry_run_kept = " (dry run: not removed)";
 inline constexpr const char* undo_cannot_open = "cannot open";
 inline constexpr const char* undo_other_file = "it is another file than the one the run wrote; left as it is";
 inline constexpr const char* undo_changed = "changed since the run wrote it; left as it is";

@@ -44,6 +44,9 @@ void undo_one(const journal_entry& entry, bool dry_run, batch_run& run) {
     case undo_outcome::already_as_before:
         run.line(formatted(text::set_line, path.c_str(), bytes_text(r.found).c_str(),
                            bytes_text(entry.old_header).c_str(), text::undo_already));
+        if (r.kept_removed) {
+            run.line(formatted(text::undo_leftover_removed, entry.kept.c_str(), dry_run ? text::undo_dry_run_kept : ""));
+        }
         return;
     case undo_outcome::cannot_open:
         run.problem(path, with_reason(text::undo_cannot_open, error_text(r.error)) + left_as_it_is);

@@ -124,20 +124,38 @@ undo_result put_back_into_empty_name(const journal_entry& entry, bool dry_run) {
     return {undo_outcome::put_back_into_empty_name, 0, {}};
 }
 
+// Whether info is the file the run left at the name: its identity, size and modification time.
+bool is_the_runs_file(const journal_entry& entry, const struct stat& info) {
+    return identity_of(info) == entry.identity && static_cast<std::uint64_t>(info.st_size) == entry.size &&
+           modification_time_of(info) == entry.modified;
+}
+
+// The file at the name is the kept one already. A run killed between its link and its rename
+// leaves the kept name as a second link to it, an undo killed before its removal leaves the
+// run's file there: either goes now, while the lock is held. Anything else stays.
+undo_result already_as_before(const journal_entry& entry, const locked_file& file, bool dry_run) {
+    undo_result r{undo_outcome::already_as_before, 0, file.header};
+    struct stat kept;
+    if (lstat(entry.kept.c_str(), &kept) != 0 || !S_ISREG(kept.st_mode)) return r;
+    if (identity_of(kept) != identity_of(file.info) && !is_the_runs_file(entry, kept)) return r;
+    if (!dry_run && (unlink(entry.kept.c_str()) != 0 || !sync_folder_of(entry.kept.c_str()))) {
+        return {undo_outcome::cannot_write, errno, file.header};
+    }
+    r.kept_removed = true;
+    return r;
+}
+
 undo_result undo_whole_once(const journal_entry& entry, bool dry_run) {
     // Held to the end: a second undo of the entry waits, then finds the old file back.
     const locked_file file = lock_file_at(entry.path);
     if (file.outcome == undo_outcome::cannot_open && file.error == ENOENT) return put_back_into_empty_name(entry, dry_run);
     if (file.outcome != undo_outcome::put_back) return {file.outcome, file.error, file.header};
     const file_identity at_path = identity_of(file.info);
-    if (at_path == entry.kept_identity) return {undo_outcome::already_as_before, 0, file.header};
+    if (at_path == entry.kept_identity) return already_as_before(entry, file, dry_run);
     if (at_path != entry.identity) return {undo_outcome::other_file, 0, file.header};
     if (file.header.bytes != entry.new_header.bytes) return {undo_outcome::changed, 0, file.header};
     // Bytes written after the header, or added at the end, would go with the run's file.
-    if (static_cast<std::uint64_t>(file.info.st_size) != entry.size ||
-        modification_time_of(file.info) != entry.modified) {
-        return {undo_outcome::written_since, 0, file.header};
-    }
+    if (!is_the_runs_file(entry, file.info)) return {undo_outcome::written_since, 0, file.header};
     const looked_at kept = look_at(entry.kept, undo_outcome::kept_missing);
     if (kept.outcome == undo_outcome::other_file) return {undo_outcome::kept_changed, 0, file.header};
     if (kept.outcome != undo_outcome::put_back) return {kept.outcome, kept.error, file.header};

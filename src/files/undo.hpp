@@ -24,6 +24,10 @@ struct undo_result {
     undo_outcome outcome = undo_outcome::put_back;
     int error = 0;
     image_header found;  // the first 16 bytes the file holds, once it could be read
+    // already_as_before of a whole entry: the kept name, left behind by a run or an undo cut
+    // short, held the file now at the name (a second link) or the run's file, and is removed
+    // (with dry_run: would be).
+    bool kept_removed = false;
 };
 
 // A header entry is put back as the editor's save writes: under its lock, into the same file

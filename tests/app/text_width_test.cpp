@@ -206,6 +206,9 @@ TEST(TextWidth, EveryMessageOnStandardErrorFits) {
         {"undo_found", on_file(formatted(text::undo_found, "4E 45 53 1A 02 01 00 00 00 00 00 00 00 00 00 00"))},
         {"undo_wrote", on_file(formatted(text::undo_wrote, "4E 45 53 1A 02 01 00 00 00 00 00 00 00 00 00 00"))},
         {"undo_written_since", on_file(text::undo_written_since)},
+        // On standard output, the kept name as the journal holds it.
+        {"undo_leftover_removed",
+         formatted(text::undo_leftover_removed, "/roms/.G.NES.kept-x7Gq2k", text::undo_dry_run_kept)},
         {"undo_kept_missing",
          on_file(with_reason(formatted(text::undo_kept_missing, "G.kept").c_str(), an_error) + "; " +
                  text::left_as_it_is)},

@@ -148,7 +148,7 @@ TEST_F(UndoWhole, AnImageNameLeftEmptyBetweenTheTwoRenamesComesBack) {
             EXPECT_EQ(r.exit_code, 1);
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(r.err, "tolvane: headerless.nes: cannot rewrite the file: Input/output error\n"
-                             "tolvane: headerless.nes: its old content is at " + kept + "; undo puts it back\n"
+                             "tolvane: headerless.nes: its old content is at " + dir.file(kept) + "; undo puts it back\n"
                              "tolvane: undo with: tolvane undo j\n");
         }
         const run_result back = undo();
@@ -162,6 +162,46 @@ TEST_F(UndoWhole, AnImageNameLeftEmptyBetweenTheTwoRenamesComesBack) {
             if (name != "headerless.nes") {
                 EXPECT_TRUE(c.killed && name.starts_with(".headerless.nes.")) << name;
                 std::filesystem::remove(dir.file(name));
+            }
+        }
+        std::filesystem::remove(dir.file("j"));
+    }
+}
+
+// Killed with kill -9: fix at its rename (the kept name a second link to the image), or undo at
+// its removal (the run's file at the kept name). The next undo finds the image as before and
+// removes what was left under the kept name.
+TEST_F(UndoWhole, AKeptNameLeftByAKilledRunOrUndoIsRemoved) {
+    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    for (const bool undo_killed : {false, true}) {
+        SCOPED_TRACE(undo_killed ? "undo killed at its removal" : "fix killed at its rename");
+        const bytes headerless = file("headerless.nes", body_a);
+        const std::vector<std::string> kill_at_rename = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                                         "inject=renameat2:signal=SIGKILL"};
+        const std::vector<std::string> kill_at_removal = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                                          "inject=unlink,unlinkat:signal=SIGKILL"};
+        fix({"headerless.nes"}, undo_killed ? std::vector<std::string>{} : kill_at_rename);
+        if (undo_killed) undo(kill_at_removal);
+        std::string kept;
+        for (const std::string& name : names()) {
+            if (name.starts_with(".headerless.nes.kept-")) kept = name;
+        }
+        ASSERT_FALSE(kept.empty()) << "the kill left the kept name";
+        EXPECT_EQ(read("headerless.nes"), headerless);
+
+        const std::string removed = dir.file(kept) + ": removed, a leftover of the run";
+        const run_result dry = in_folder({"undo", "--dry-run", "j"}, {});
+        EXPECT_EQ(dry.out, already_line() + removed + " (dry run: not removed)\n");
+        EXPECT_TRUE(exists(kept));
+        const run_result r = undo();
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, already_line() + removed + "\n");
+        EXPECT_FALSE(exists(kept));
+        EXPECT_EQ(read("headerless.nes"), headerless);
+        for (const std::string& name : names()) {
+            if (name != "headerless.nes") {
+                EXPECT_FALSE(undo_killed) << name << " left";
+                std::filesystem::remove(dir.file(name));  // the killed fix's temporary file
             }
         }
         std::filesystem::remove(dir.file("j"));

@@ -115,6 +115,7 @@ TEST_F(UndoHeader, RefusesAFileThatChangedSince) {
 class UndoWhole : public ::testing::Test {
 public:
     void SetUp() override {
+        for (const fs::directory_entry& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
         old_content = testing::prg_bank(0);
         testing::write_file(kept(), old_content);
         new_content = testing::make_image({1, 0, 0, 0, ""});
@@ -224,6 +225,60 @@ TEST_F(UndoWhole, AnEmptyNameGetsTheKeptFileBack) {
     const undo_result neither = undo_entry(entry, false);
     EXPECT_EQ(neither.outcome, undo_outcome::cannot_open);
     EXPECT_EQ(neither.error, ENOENT);
+}
+
+// Already as before, with the kept name left behind: by a run killed between its link and its
+// rename (a second link to the file at the name), or by an undo killed before its removal (the
+// run's file). It goes; anything else under that name stays.
+TEST_F(UndoWhole, AKeptNameLeftBehindGoesOnlyWhenItHoldsTheRunsFiles) {
+    const struct {
+        const char* what;
+        void (*leave)(UndoWhole& t);
+        bool removed;
+    } cases[] = {
+        {"a second link to the file at the name",
+         [](UndoWhole& t) {
+             fs::remove(t.path());
+             fs::create_hard_link(t.kept(), t.path());
+         },
+         true},
+        {"the run's file",
+         [](UndoWhole& t) {
+             ASSERT_EQ(renameat2(AT_FDCWD, t.kept().c_str(), AT_FDCWD, t.path().c_str(), RENAME_EXCHANGE), 0);
+         },
+         true},
+        {"the run's file written since",
+         [](UndoWhole& t) {
+             ASSERT_EQ(renameat2(AT_FDCWD, t.kept().c_str(), AT_FDCWD, t.path().c_str(), RENAME_EXCHANGE), 0);
+             time_moved(t.kept(), t.entry, 1);
+         },
+         false},
+        {"another file",
+         [](UndoWhole& t) {
+             fs::rename(t.path(), t.path() + ".moved");
+             fs::rename(t.kept(), t.path());
+             testing::write_file(t.kept(), t.new_content);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        c.leave(*this);
+        const bytes left = testing::read_file(kept());
+        const undo_result dry = undo_entry(entry, true);
+        EXPECT_EQ(dry.outcome, undo_outcome::already_as_before);
+        EXPECT_EQ(dry.kept_removed, c.removed);
+        EXPECT_TRUE(testing::file_exists(kept())) << "a dry run removes nothing";
+        const undo_result r = undo_entry(entry, false);
+        EXPECT_EQ(r.outcome, undo_outcome::already_as_before);
+        EXPECT_EQ(r.kept_removed, c.removed);
+        EXPECT_EQ(testing::file_exists(kept()), !c.removed);
+        if (!c.removed) {
+            EXPECT_EQ(testing::read_file(kept()), left);
+        }
+        EXPECT_EQ(testing::read_file(path()), old_content);
+    }
 }
 
 // Two undos of one entry take turns under the header's lock: the second waits while the first

@@ -76,6 +76,9 @@ std::string write_problem(const write_result& r) {
     }
     if (r.outcome == write_outcome::source_short) return text::convert_source_ended;
     if (r.outcome == write_outcome::not_on_disk) return with_reason(text::fix_not_on_disk, error_text(r.error));
+    if (r.outcome == write_outcome::cannot_create_beside) {
+        return with_reason(text::fix_cannot_create_beside, error_text(r.error));
+    }
     return with_reason(text::fix_cannot_rewrite, error_text(r.error));
 }
 

@@ -426,6 +426,8 @@ inline constexpr const char* fix_layout = "the record's trainer or ROM sizes dif
 inline constexpr const char* fix_trailing = "note: %s bytes after the ROM; --trim removes them";
 inline constexpr const char* fix_trailing_unproven = "note: %s bytes after the ROM kept (only PRG and CHR matched)";
 inline constexpr const char* fix_cannot_rewrite = "cannot rewrite the file (nothing changed)";
+// The image may be written, but no new file can be made beside it to rewrite it into.
+inline constexpr const char* fix_cannot_create_beside = "cannot create a new file in its folder";
 // The new file took the name, but the folder could not be forced to the disk.
 inline constexpr const char* fix_not_on_disk = "rewritten, but not forced to the disk";
 // The old file, moved aside, could not take its name back: the reason, then where it is.

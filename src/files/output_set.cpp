@@ -134,7 +134,9 @@ write_result output_set::begin_replacement(const std::string& path, const file_i
     if (faccessat(folder_.get(), path.c_str() + entry_start(path.c_str()), W_OK, AT_EACCESS) != 0) {
         return {write_outcome::cannot_open_destination, errno};
     }
+    // The file may be written, so what fails now is its folder (read-only, or full).
     const write_result begun = begin_file(path, fd);
+    if (begun.outcome == write_outcome::cannot_open_destination) return {write_outcome::cannot_create_beside, begun.error};
     if (begun.outcome != write_outcome::ok) return begun;
     files_.back().replaces = true;
     files_.back().replaced = replaced;

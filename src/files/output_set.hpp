@@ -21,6 +21,7 @@ enum class write_outcome {
     destination_failed,
     cannot_replace_destination,
     not_on_disk,  // commit: in place, but the folder's new names could not be forced to the disk
+    cannot_create_beside,  // a replacement's new file could not be made in the folder
 };
 
 struct write_result {

@@ -189,6 +189,28 @@ TEST_F(Fix, AReadOnlyImageIsRefused) {
     EXPECT_EQ(read("headerless.nes"), headerless);
 }
 
+// The image may be written but its folder may not: the message names the folder.
+TEST_F(Fix, AnImageInAReadOnlyFolderIsRefusedNamingTheFolder) {
+    namespace fs = std::filesystem;
+    fs::create_directory(dir.file("ro"));
+    const bytes headerless = file("ro/headerless.nes", body_a);
+    run_options options = fix_options({"ro/headerless.nes"});
+    if (geteuid() == 0) {
+        // Root writes any folder: the program runs as nobody, who owns the image alone.
+        ASSERT_EQ(chown(dir.file("ro/headerless.nes").c_str(), 65534, 65534), 0);
+        fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+        options.user = 65534;
+    }
+    fs::permissions(dir.file("ro"), static_cast<fs::perms>(0555));
+    const run_result r = run_program("", options);
+    fs::permissions(dir.file("ro"), static_cast<fs::perms>(0755));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tolvane: ro/headerless.nes: cannot create a new file in its folder: Permission denied\n");
+    EXPECT_EQ(read("ro/headerless.nes"), headerless);
+    EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "ro/headerless.nes"}));
+}
+
 TEST_F(Fix, AFullDiskLosesNothing) {
     const bytes headerless = file("headerless.nes", body_a);
     run_options options = fix_options({"headerless.nes"});

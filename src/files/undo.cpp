@@ -176,7 +176,9 @@ undo_result undo_whole_once(const journal_entry& entry, bool dry_run) {
     }
     file_identity left{};
     if (!identity_at(entry.kept, left) || left != entry.identity) {
-        renameat2(AT_FDCWD, entry.kept.c_str(), AT_FDCWD, entry.path.c_str(), RENAME_EXCHANGE);
+        if (renameat2(AT_FDCWD, entry.kept.c_str(), AT_FDCWD, entry.path.c_str(), RENAME_EXCHANGE) != 0) {
+            return {undo_outcome::cannot_write, errno, file.header};
+        }
         return {undo_outcome::other_file, 0, file.header};
     }
     if (unlink(entry.kept.c_str()) != 0 || !sync_folder_of(entry.path.c_str()) || !sync_folder_of(entry.kept.c_str())) {

@@ -4,12 +4,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -241,39 +243,55 @@ TEST_F(Fix, ARewriteTheDiskDidNotTakeIsReported) {
     EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "headerless.nes"}));
 }
 
-// Puts another file in the image's place as soon as the program opens the image, while the
-// program is held (under strace) before it reads it through.
-class swapper {
+// Does act, on a thread of its own, at the first event of mask on path that act takes (it says
+// whether it did): what another program does the moment the program under test gets there.
+class on_event {
 public:
-    swapper(std::string image, std::string other) : image_(std::move(image)), other_(std::move(other)) {
-        inotify_ = inotify_init1(IN_CLOEXEC);
-        watch_ok_ = inotify_ >= 0 && inotify_add_watch(inotify_, image_.c_str(), IN_OPEN) >= 0;
-        thread_ = std::thread([this] {
-            char events[4096];
-            if (watch_ok_ && read(inotify_, events, sizeof events) > 0) swapped_ = rename(other_.c_str(), image_.c_str()) == 0;
-        });
+    on_event(const std::string& path, std::uint32_t mask, std::function<bool(const inotify_event&)> act)
+        : act_(std::move(act)) {
+        inotify_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        watch_ok_ = inotify_ >= 0 && inotify_add_watch(inotify_, path.c_str(), mask) >= 0;
+        if (watch_ok_) thread_ = std::thread([this] { watch(); });
     }
-    swapper(const swapper&) = delete;
-    swapper& operator=(const swapper&) = delete;
-    ~swapper() {
-        if (thread_.joinable()) thread_.join();
+    on_event(const on_event&) = delete;
+    on_event& operator=(const on_event&) = delete;
+    ~on_event() {
+        taken();
         if (inotify_ >= 0) close(inotify_);
     }
     bool watching() const { return watch_ok_; }
-    bool swapped() {
+    // Stops watching: whether act was taken.
+    bool taken() {
+        stop_ = true;
         if (thread_.joinable()) thread_.join();
-        return swapped_;
+        return taken_;
     }
 
 private:
-    std::string image_;
-    std::string other_;
+    void watch() {
+        alignas(inotify_event) char events[4096];
+        while (!stop_ && !taken_) {
+            pollfd ready{inotify_, POLLIN, 0};
+            if (poll(&ready, 1, 50) <= 0) continue;
+            const ssize_t got = read(inotify_, events, sizeof events);
+            for (ssize_t at = 0; at < got && !taken_;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                taken_ = act_(*event);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+    std::function<bool(const inotify_event&)> act_;
     int inotify_ = -1;
     bool watch_ok_ = false;
-    std::atomic<bool> swapped_{false};
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> taken_{false};
     std::thread thread_;
 };
 
+// Puts another file in the image's place as soon as the program opens the image, while the
+// program is held (under strace) before it reads it through.
 TEST_F(Fix, AnImageSwappedBetweenReadAndWriteIsLeftAlone) {
     if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
     // The other file: an image too, with the magic, so that only its identity tells it apart.
@@ -292,10 +310,13 @@ TEST_F(Fix, AnImageSwappedBetweenReadAndWriteIsLeftAlone) {
         // Held for 1.5 s at each seek, the first right before its checksums: the swap happens in between.
         options.wrapper = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=lseek", "-e",
                            "inject=lseek:delay_enter=1500000:when=1+"};
-        swapper swap(dir.file(name), dir.file("other.nes"));
+        const std::string image_path = dir.file(name);
+        const std::string other_path = dir.file("other.nes");
+        on_event swap(image_path, IN_OPEN,
+                      [&](const inotify_event&) { return rename(other_path.c_str(), image_path.c_str()) == 0; });
         ASSERT_TRUE(swap.watching());
         const run_result r = run_program("", options);
-        ASSERT_TRUE(swap.swapped());
+        ASSERT_TRUE(swap.taken());
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "tolvane: " + std::string(name) + ": the file changed since it was opened\n");
@@ -306,56 +327,13 @@ TEST_F(Fix, AnImageSwappedBetweenReadAndWriteIsLeftAlone) {
         << "no temporary file is left";
 }
 
-// Writes header over the start of image, as dd conv=notrunc does, as soon as a new file whose
-// name begins with prefix is closed in folder: the program has written the image anew and is
-// about to rename it.
-class writer_on_close {
-public:
-    writer_on_close(const std::string& folder, std::string prefix, std::string image, bytes header)
-        : prefix_(std::move(prefix)), image_(std::move(image)), header_(std::move(header)) {
-        inotify_ = inotify_init1(IN_CLOEXEC);
-        watch_ok_ = inotify_ >= 0 && inotify_add_watch(inotify_, folder.c_str(), IN_CLOSE_WRITE) >= 0;
-        thread_ = std::thread([this] {
-            alignas(inotify_event) char events[4096];
-            while (watch_ok_ && !wrote_) {
-                const ssize_t got = read(inotify_, events, sizeof events);
-                if (got <= 0) return;
-                for (ssize_t at = 0; at < got;) {
-                    const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-                    if (event->len > 0 && std::string(event->name).starts_with(prefix_)) write_header();
-                    at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-                }
-            }
-        });
-    }
-    writer_on_close(const writer_on_close&) = delete;
-    writer_on_close& operator=(const writer_on_close&) = delete;
-    ~writer_on_close() {
-        if (thread_.joinable()) thread_.join();
-        if (inotify_ >= 0) close(inotify_);
-    }
-    bool watching() const { return watch_ok_; }
-    bool wrote() {
-        if (thread_.joinable()) thread_.join();
-        return wrote_;
-    }
-
-private:
-    void write_header() {
-        const int fd = open(image_.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        wrote_ = pwrite(fd, header_.data(), header_.size(), 0) == static_cast<ssize_t>(header_.size());
-        close(fd);
-    }
-
-    std::string prefix_;
-    std::string image_;
-    bytes header_;
-    int inotify_ = -1;
-    bool watch_ok_ = false;
-    std::atomic<bool> wrote_{false};
-    std::thread thread_;
-};
+// Writes header over the start of image, as dd conv=notrunc does.
+bool write_over_start(const std::string& image, const bytes& header) {
+    const int fd = open(image.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool wrote = pwrite(fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size());
+    return close(fd) == 0 && wrote;
+}
 
 // Another program writes the header while fix, held at its renames, is about to put the new
 // file in place: its header stays, and so does everything else.
@@ -371,10 +349,15 @@ TEST_F(Fix, AFileWrittenByAnotherProgramMeanwhileIsNotReplaced) {
         options.env["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak checker cannot work under ptrace
         options.wrapper = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=renameat2,rename", "-e",
                            "inject=renameat2,rename:delay_enter=1500000"};
-        writer_on_close other(dir.path(), ".headerless.nes.", dir.file("headerless.nes"), hex(a_ines));
+        // As soon as the new file is closed: the program has written it and is about to rename it.
+        const std::string image_path = dir.file("headerless.nes");
+        on_event other(dir.path(), IN_CLOSE_WRITE, [&](const inotify_event& e) {
+            return e.len > 0 && std::string(e.name).starts_with(".headerless.nes.") &&
+                   write_over_start(image_path, hex(a_ines));
+        });
         ASSERT_TRUE(other.watching());
         const run_result r = run_program("", options);
-        ASSERT_TRUE(other.wrote());
+        ASSERT_TRUE(other.taken());
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(r.err.starts_with("tolvane: headerless.nes: the file changed since it was opened\n")) << r.err;

@@ -104,18 +104,27 @@ undo_result undo_header(const journal_entry& entry, bool dry_run) {
     return {undo_outcome::cannot_write, 0, file.header};
 }
 
+// Why the kept file, as locked, cannot go back; put_back when it can: the very file the run
+// kept, its first 16 bytes the old ones.
+undo_result kept_refusal(const journal_entry& entry, const locked_file& kept, const image_header& found) {
+    if (kept.outcome == undo_outcome::other_file) return {undo_outcome::kept_changed, 0, found};
+    if (kept.outcome == undo_outcome::cannot_open) return {undo_outcome::kept_missing, kept.error, found};
+    if (kept.outcome != undo_outcome::put_back) return {kept.outcome, kept.error, found};
+    if (identity_of(kept.info) != entry.kept_identity || kept.header.bytes != entry.old_header.bytes) {
+        return {undo_outcome::kept_changed, 0, found};
+    }
+    return {undo_outcome::put_back, 0, found};
+}
+
 // A run cut short between its two renames, where the file system has no hard links: the old
 // file was moved to the kept name and the name is empty. The kept file goes back to it, under
 // its lock, never over a file that appeared meanwhile.
 undo_result put_back_into_empty_name(const journal_entry& entry, bool dry_run) {
     const locked_file kept = lock_file_at(entry.kept);
+    // Neither name holds a file: the name's is the one to tell of.
     if (kept.outcome == undo_outcome::cannot_open && kept.error == ENOENT) return {undo_outcome::cannot_open, ENOENT, {}};
-    if (kept.outcome == undo_outcome::other_file) return {undo_outcome::kept_changed, 0, {}};
-    if (kept.outcome == undo_outcome::cannot_open) return {undo_outcome::kept_missing, kept.error, {}};
-    if (kept.outcome != undo_outcome::put_back) return {kept.outcome, kept.error, {}};
-    if (identity_of(kept.info) != entry.kept_identity || kept.header.bytes != entry.old_header.bytes) {
-        return {undo_outcome::kept_changed, 0, {}};
-    }
+    const undo_result refused = kept_refusal(entry, kept, {});
+    if (refused.outcome != undo_outcome::put_back) return refused;
     if (dry_run) return {undo_outcome::put_back_into_empty_name, 0, {}};
     if (!rename_without_replacing(AT_FDCWD, entry.kept.c_str(), AT_FDCWD, entry.path.c_str())) {
         return {errno == EEXIST ? undo_outcome::other_file : undo_outcome::cannot_write, errno, {}};
@@ -156,12 +165,11 @@ undo_result undo_whole_once(const journal_entry& entry, bool dry_run) {
     if (file.header.bytes != entry.new_header.bytes) return {undo_outcome::changed, 0, file.header};
     // Bytes written after the header, or added at the end, would go with the run's file.
     if (!is_the_runs_file(entry, file.info)) return {undo_outcome::written_since, 0, file.header};
-    const looked_at kept = look_at(entry.kept, undo_outcome::kept_missing);
-    if (kept.outcome == undo_outcome::other_file) return {undo_outcome::kept_changed, 0, file.header};
-    if (kept.outcome != undo_outcome::put_back) return {kept.outcome, kept.error, file.header};
-    if (kept.identity != entry.kept_identity || kept.header.bytes != entry.old_header.bytes) {
-        return {undo_outcome::kept_changed, 0, file.header};
-    }
+    // The kept file's lock too, the run's file's first: an undo that finds it at the name
+    // already waits until the run's file has left the kept name.
+    const locked_file kept = lock_file_at(entry.kept);
+    const undo_result refused = kept_refusal(entry, kept, file.header);
+    if (refused.outcome != undo_outcome::put_back) return refused;
     if (dry_run) return {undo_outcome::put_back, 0, file.header};
 
     // One exchange, then a look at what left the name: should another file have taken it

@@ -33,8 +33,9 @@ struct undo_result {
 // A header entry is put back as the editor's save writes: under its lock, into the same file
 // while its 16 bytes are still the new ones, then fsync. A whole entry's kept file takes the
 // name back in one exchange of the two names, and the run's file, which then holds the kept
-// name, is removed: all under the header lock of the file at the name, checked once it is held,
-// so that two undos of one entry take turns.
+// name, is removed: all under the header locks of the file at the name and of the kept file
+// (in that order), each name checked once its lock is held, so that two undos of one entry take
+// turns.
 undo_result undo_entry(const journal_entry& entry, bool dry_run);
 
 }  // namespace tolvane

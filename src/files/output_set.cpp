@@ -129,7 +129,7 @@ write_result output_set::begin_replacement(const std::string& path, const file_i
     // A file the user may not write is not replaced either, though its folder would allow it.
     if (!folder_.is_open()) {
         const write_result opened = open_folder(path);
-        if (opened.outcome != write_outcome::ok) return opened;
+        if (opened.outcome != write_outcome::ok) return {write_outcome::cannot_create_beside, opened.error};
     }
     if (faccessat(folder_.get(), path.c_str() + entry_start(path.c_str()), W_OK, AT_EACCESS) != 0) {
         return {write_outcome::cannot_open_destination, errno};

@@ -153,19 +153,20 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
         return true;
     }
     const image_header target = *encoded.header;
-    if (!headerless && !record_layout_fits(c.image.facts, target, c.image.size, c.match)) {
-        run.problem(path, text::fix_layout);
-        return true;
-    }
 
-    // Trailing bytes are trimmed only where the ROM before them is the record's, byte for byte.
+    // Trailing bytes are trimmed only where the ROM before them is the record's, byte for byte:
+    // the file keeps what the SHA-1 covered, whatever size the record states.
     const std::uint64_t trailing = c.match.trailing_bytes;
     const bool proven = c.match.key == match_key::rom_cut_to_claimed;
     const bool trimming = options.trim && trailing != 0 && proven;
     const std::uint64_t data_start = headerless ? 0 : header_size;
-    const std::uint64_t data_length = trimming ? c.record->rom.size : c.image.size - data_start;
+    const std::uint64_t data_length = trimming ? c.match.proven_length : c.image.size - data_start;
     const std::uint64_t new_size = header_size + data_length;
     const bool rewritten = headerless || trimming;
+    if (!record_layout_fits(*c.record, target, new_size, c.match, headerless ? nullptr : &c.image.facts)) {
+        run.problem(path, text::fix_layout);
+        return true;
+    }
     const auto tell_trailing = [&] {
         if (trailing == 0 || trimming) return;
         const std::string count = with_thousands(trailing);

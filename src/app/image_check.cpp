@@ -58,11 +58,17 @@ checked_image check_opened_image(opened_image image, const header_database& db, 
     return c;
 }
 
-bool record_layout_fits(const header_facts& old_facts, const image_header& new_header, std::uint64_t file_size,
-                        const database_match& match) {
-    if (match.key != match_key::prg_and_chr) return true;
-    const header_facts now = decode_header(new_header, file_size);
-    return now.prg_area == old_facts.prg_area && now.chr_area == old_facts.chr_area;
+bool record_layout_fits(const header_record& record, const image_header& new_header, std::uint64_t new_size,
+                        const database_match& match, const header_facts* old_facts) {
+    const header_facts now = decode_header(new_header, new_size);
+    if (now.has(verdict::truncated)) return false;
+    const std::uint64_t proven_end = saturating_add(header_size, match.proven_length);
+    for (const byte_range& area : {now.trainer_area, now.prg_area, now.chr_area, now.inst_area, now.misc_area}) {
+        if (area.length != 0 && area.end() > proven_end) return false;
+    }
+    if (!holds_misc_rom(record, match.proven_length)) return false;
+    if (match.key != match_key::prg_and_chr) return record.rom.size == match.proven_length;
+    return old_facts == nullptr || (now.prg_area == old_facts->prg_area && now.chr_area == old_facts->chr_area);
 }
 
 std::string record_names(const database_match& match, const header_database& db) {

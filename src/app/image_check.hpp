@@ -38,11 +38,13 @@ checked_image check_opened_image(opened_image image, const header_database& db, 
 check_verdict verdict_of(const header_record* record, const database_match& match, const header_comparison& c,
                          bool headerless);
 
-// The header a record gives, where a save may write it over header: the record's PRG and CHR
-// (and trainer) must lie where the header being replaced has them, unless the match was on
-// everything after the header, whose layout the record describes itself.
-bool record_layout_fits(const header_facts& old_facts, const image_header& new_header, std::uint64_t file_size,
-                        const database_match& match);
+// Whether new_header, from record, lays out the file as it will stand (new_size bytes, this header
+// first) as the match proved it: not truncated; its trainer, PRG, CHR, INST-ROM and misc ROM, and
+// the record's misc ROM, within the bytes the SHA-1 covered, and all of them for a key on the
+// whole ROM; for the PRG and CHR key, PRG and CHR where old_facts (the header replaced, when
+// there is one) has them, where their SHA-1s were taken.
+bool record_layout_fits(const header_record& record, const image_header& new_header, std::uint64_t new_size,
+                        const database_match& match, const header_facts* old_facts);
 
 // The names of the records a match found, "A; B".
 std::string record_names(const database_match& match, const header_database& db);

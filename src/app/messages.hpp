@@ -364,6 +364,7 @@ inline constexpr const char* db_skipped = "%s: %ld records skipped: %s";
 inline constexpr const char* db_skipped_one = "%s: 1 record skipped: %s";
 inline constexpr const char* db_skipped_value = "line %ld: %s %s=\"%s\" unknown";
 inline constexpr const char* db_skipped_missing = "line %ld: no <%s>";
+inline constexpr const char* db_skipped_rom_size = "line %ld: rom size %s: not its parts' sum";
 inline constexpr const char* db_skipped_more = ", ...";
 
 // A field of a header as check, fix and the editor name it, and its values.
@@ -416,7 +417,7 @@ inline constexpr const char* fix_not_found = "not in the database; left as it is
 inline constexpr const char* fix_ambiguous = "ambiguous: %ld records of this ROM differ (%s)";
 inline constexpr const char* fix_no_ines = "iNES cannot hold %s; left as it is";
 inline constexpr const char* fix_no_nes2 = "NES 2.0 cannot hold %s; left as it is";
-inline constexpr const char* fix_layout = "the record's trainer or ROM sizes differ; left as it is";
+inline constexpr const char* fix_layout = "the record lays the file out otherwise; left as it is";
 inline constexpr const char* fix_trailing = "note: %s bytes after the ROM; --trim removes them";
 inline constexpr const char* fix_trailing_unproven = "note: %s bytes after the ROM kept (only PRG and CHR matched)";
 inline constexpr const char* fix_cannot_rewrite = "cannot rewrite the file (nothing changed)";

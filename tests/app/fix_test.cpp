@@ -169,6 +169,53 @@ TEST_F(Fix, TrailingBytesAreReportedAndTrimmedOnlyWhenAsked) {
     EXPECT_EQ(read("right.nes"), header_then(a_nes2, body_a));
 }
 
+// A record's sizes lay the file out only as far as its SHA-1 proves them: a size of its own never
+// cuts a file short nor writes a header the file cannot hold; a record whose <rom> is not its
+// parts is not read at all.
+TEST_F(Fix, ARecordsSizesCountOnlyAsFarAsItsSha1Proves) {
+    const std::string right = game_record({dir.file("a.bin"), 0, 2 * 16384, 8192}, "Licensed\\A (USA).nes",
+                                          R"(mapper="4" mirroring="V" battery="1")");
+    const auto resized = [&right](const std::string& prg, const std::string& chr, const std::string& rom) {
+        std::string g = right;
+        for (const auto& [element, size] : {std::pair{"prgrom", prg}, {"chrrom", chr}, {"rom", rom}}) {
+            const std::string from = "<" + std::string(element) + " size=\"";
+            const std::size_t at = g.find(from) + from.size();
+            g.replace(at, g.find('"', at) - at, size);
+        }
+        return g;
+    };
+    const std::string skipped = "tolvane: db.xml: 1 record skipped: line 3: rom size ";
+    const std::string refused = "the record lays the file out otherwise; left as it is";
+    const struct {
+        const char* what;
+        std::string record;
+        std::string err_first;  // before the images' lines
+        std::string reason;
+    } cases[] = {
+        {"a rom size of its own", resized("32768", "8192", "100"), skipped + "100: not its parts' sum\n",
+         "not in the database; left as it is"},
+        {"parts whose sum wraps around", resized("9223372036854775808", "9223372036854775808", "0"),
+         skipped + "0: not its parts' sum\n", "not in the database; left as it is"},
+        {"smaller parts than the SHA-1 covered", resized("16384", "8192", "24576"), "", refused},
+        {"larger parts than the SHA-1 covered", resized("65536", "8192", "73728"), "", refused},
+    };
+    bytes trailing = body_a;
+    append(trailing, repeat(0xEE, 100));
+    const bytes long_one = with_header("trailing.nes", wrong, trailing);
+    const bytes exact = with_header("exact.nes", wrong, body_a);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_text("db.xml", database_xml(c.record));
+        const run_result r = fix({"--trim", "trailing.nes", "exact.nes"});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err_first + "tolvane: trailing.nes: " + c.reason + "\ntolvane: exact.nes: " + c.reason + "\n");
+        EXPECT_EQ(read("trailing.nes"), long_one);
+        EXPECT_EQ(read("exact.nes"), exact);
+    }
+    EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "exact.nes", "trailing.nes"}));
+}
+
 TEST_F(Fix, AReadOnlyImageIsRefused) {
     const bytes game = with_header("game.nes", wrong, body_a);
     const bytes headerless = file("headerless.nes", body_a);

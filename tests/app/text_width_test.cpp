@@ -288,6 +288,9 @@ TEST(TextWidth, EveryMessageOnStandardErrorFits) {
                           (formatted(text::db_skipped_value, 12L, "prgrom", "size", "x") + text::db_skipped_more).c_str()))},
         {"db_skipped_one",
          on_run(formatted(text::db_skipped_one, "db.xml", formatted(text::db_skipped_missing, 12L, "pcb").c_str()))},
+        {"db_skipped_rom_size",
+         on_run(formatted(text::db_skipped_one, "db.xml",
+                          formatted(text::db_skipped_rom_size, 12L, "40960").c_str()))},
         // Usage errors, with their hint.
         {"unexpected_argument", usage(formatted(text::unexpected_argument, "--frobnicate"), "set")},
         {"needs_value", usage(formatted(text::needs_value, "--vs-hardware"), "set")},

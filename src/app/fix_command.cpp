@@ -144,6 +144,11 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
     case check_verdict::differs:
     case check_verdict::headerless: break;
     }
+    // A misc ROM the file does not hold is a layout no form of the header gives it.
+    if (c.lacks_misc_rom) {
+        run.problem(path, text::fix_layout);
+        return true;
+    }
     const bool headerless = c.image.outcome == image_outcome::not_an_image;
     const encoded_header encoded = target_header(c, options.form);
     if (!encoded.header) {

@@ -19,6 +19,15 @@ check_verdict verdict_of(const header_record* record, const database_match& matc
     return c.differences.empty() ? check_verdict::ok : check_verdict::differs;
 }
 
+namespace {
+
+void leave_out_misc_roms(header_comparison& c) {
+    std::erase_if(c.differences, [](const field_difference& d) { return d.field == cartridge_field::misc_roms; });
+    std::erase_if(c.nes2_would_add, [](const encoding_refusal& f) { return f.field == cartridge_field::misc_roms; });
+}
+
+}  // namespace
+
 checked_image check_image(const std::string& path, const header_database& db, checksummer& sums) {
     return check_opened_image(open_image(path.c_str()), db, sums);
 }
@@ -53,6 +62,9 @@ checked_image check_opened_image(opened_image image, const header_database& db, 
     if (!c.match.records.empty()) c.record = &db.record(c.match.records.front());
     if (c.record != nullptr && !headerless) {
         c.comparison = compare_with_record(c.image.header, c.image.facts, c.record->cart);
+        c.lacks_misc_rom = !holds_misc_rom(*c.record, c.match.proven_length);
+        // A misc ROM count the file has no bytes for is nothing to add to its header.
+        if (c.lacks_misc_rom) leave_out_misc_roms(c.comparison);
     }
     c.verdict = verdict_of(c.record, c.match, c.comparison, headerless);
     return c;

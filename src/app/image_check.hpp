@@ -27,6 +27,8 @@ struct checked_image {
     database_match match;
     const header_record* record = nullptr;  // found, or the first of an ambiguous match
     header_comparison comparison;           // of the header with the record, for an image with one
+    // The record has a misc ROM the match did not prove the file holds: not in the comparison.
+    bool lacks_misc_rom = false;
     std::string problem;                    // error: why, after "tolvane: NAME: "
 };
 

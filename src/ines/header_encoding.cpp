@@ -225,9 +225,11 @@ encoded_header encode_ines(const cartridge& c) {
     return {h, std::nullopt};
 }
 
-cartridge with_ines_ram_said(cartridge c) {
+cartridge with_ines_implications(cartridge c, const header_facts& f) {
     if (c.prg_ram == 0 && c.prg_nvram == 0) (c.battery ? c.prg_nvram : c.prg_ram) = implied_ram;
     if (c.chr_rom == 0 && c.chr_ram == 0 && c.chr_nvram == 0) c.chr_ram = implied_ram;
+    const bool holds_inst_rom = f.inst_area.length != 0 && f.inst_area.end() <= f.file_size;
+    if (c.misc_roms == 0 && holds_inst_rom) c.misc_roms = 1;
     return c;
 }
 

@@ -106,9 +106,10 @@ std::vector<encoding_refusal> beyond_ines(const cartridge& c);
 encoded_header encode_ines(const cartridge& c);
 
 // What an iNES header implies, said outright as NES 2.0 says it: 8 KB of PRG-RAM (PRG-NVRAM with
-// the battery bit) and, without CHR ROM, 8 KB of CHR-RAM. c describes an iNES header; a size it
-// already gives stays.
-cartridge with_ines_ram_said(cartridge c);
+// the battery bit), without CHR ROM 8 KB of CHR-RAM, and a PlayChoice-10's INST-ROM as one misc
+// ROM where the file holds it. c describes the iNES header f decodes; a value it already gives
+// stays.
+cartridge with_ines_implications(cartridge c, const header_facts& f);
 
 // A decoded header described as a cartridge, by its form's reading: the parts a form has no
 // place for are 0. f decodes h.

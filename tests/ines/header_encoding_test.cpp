@@ -228,6 +228,41 @@ TEST(HeaderEncoding, InesRefusesWithTheFirstPartThatDoesNotFit) {
     EXPECT_EQ(beyond[2].field, cartridge_field::expansion_device);
 }
 
+// What an iNES header implies, said as NES 2.0 says it: the RAM, and a PlayChoice-10's INST-ROM
+// as its one misc ROM where the file holds it.
+TEST(HeaderEncoding, WhatInesImpliesIsSaidOutright) {
+    const std::uint64_t rom = 16 + 16 * k + 8 * k;  // header, one PRG and one CHR bank
+    const struct {
+        const char* what;
+        std::string header;
+        std::uint64_t file_size;
+        std::uint32_t prg_ram, prg_nvram, chr_ram;
+        unsigned misc_roms;
+    } cases[] = {
+        {"plain", "4E 45 53 1A 01 01 00 00 00 00 00 00 00 00 00 00", rom, 8 * k, 0, 0, 0},
+        {"battery", "4E 45 53 1A 01 01 02 00 00 00 00 00 00 00 00 00", rom, 0, 8 * k, 0, 0},
+        {"no CHR ROM", "4E 45 53 1A 01 00 00 00 00 00 00 00 00 00 00 00", 16 + 16 * k, 8 * k, 0, 8 * k, 0},
+        {"PlayChoice-10 with INST-ROM and PROM", "4E 45 53 1A 01 01 00 02 00 00 00 00 00 00 00 00",
+         rom + 8 * k + 32, 8 * k, 0, 0, 1},
+        {"PlayChoice-10 with INST-ROM alone", "4E 45 53 1A 01 01 00 02 00 00 00 00 00 00 00 00", rom + 8 * k, 8 * k,
+         0, 0, 1},
+        {"PlayChoice-10 cut short in its INST-ROM", "4E 45 53 1A 01 01 00 02 00 00 00 00 00 00 00 00",
+         rom + 8 * k - 1, 8 * k, 0, 0, 0},
+        {"PlayChoice-10 without INST-ROM", "4E 45 53 1A 01 01 00 02 00 00 00 00 00 00 00 00", rom, 8 * k, 0, 0, 0},
+        {"Vs. System: no INST-ROM", "4E 45 53 1A 01 01 00 01 00 00 00 00 00 00 00 00", rom + 8 * k, 8 * k, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const image_header h = header_from_bytes(testing::hex(c.header));
+        const header_facts f = decode_header(h, c.file_size);
+        const cartridge said = with_ines_implications(describe_cartridge(h, f), f);
+        EXPECT_EQ(said.prg_ram, c.prg_ram);
+        EXPECT_EQ(said.prg_nvram, c.prg_nvram);
+        EXPECT_EQ(said.chr_ram, c.chr_ram);
+        EXPECT_EQ(said.misc_roms, c.misc_roms);
+    }
+}
+
 TEST(HeaderEncoding, DescribingAnInesHeaderLeavesTheNes2PartsZero) {
     // A dirty header reads its mapper from byte 6 alone and no console: so does its description.
     const image_header dirty = header_from_bytes(testing::hex("4E 45 53 1A 02 01 31 41 00 00 00 00 72 69 70 00"));

@@ -253,6 +253,7 @@ inline constexpr const char* set_needs_nes2 = "%s refused: NES 2.0 only; the hea
 inline constexpr const char* set_short_nes2 = "%s refused: too short to read as NES 2.0";
 inline constexpr const char* set_no_nes2 = "--form nes2 refused: NES 2.0 cannot hold %s";
 inline constexpr const char* set_no_ines = "--form ines refused: iNES cannot hold %s";
+inline constexpr const char* set_nes2_too_short = "--form nes2 refused: the file is shorter than its header says";
 inline constexpr const char* set_not_a_ram_size = "%s refused: not a size NES 2.0 can hold";
 inline constexpr const char* set_value_out_of_range = "%s refused: NES 2.0 defines no such value";
 inline constexpr const char* set_needs_vs_system = "%s refused: only for Vs. System (--console 1)";

@@ -87,7 +87,8 @@ std::vector<field_edit> field_edits(const set_options& o) {
 
 // --form: the header said again in the form asked, from what it says; the reason when it cannot
 // be. A header already of that form stays as it is. A short NES 2.0 header is refused: its
-// fields are not read, and would be lost.
+// fields are not read, and would be lost. So is an NES 2.0 header the file is too short for: it
+// would read as another form, whose bytes 8 to 15 no edit then may touch.
 std::string change_form(set_form form, image_header& h, std::uint64_t size) {
     const header_facts f = decode_header(h, size);
     if (is_short_nes2(f)) return formatted(text::set_short_nes2, "--form");
@@ -99,6 +100,7 @@ std::string change_form(set_form form, image_header& h, std::uint64_t size) {
         const std::vector<encoding_refusal> refusal = {*encoded.refused};
         return formatted(to_nes2 ? text::set_no_nes2 : text::set_no_ines, fields_text(refusal).c_str());
     }
+    if (to_nes2 && decode_header(*encoded.header, size).form != header_form::nes2) return text::set_nes2_too_short;
     h = *encoded.header;
     return "";
 }

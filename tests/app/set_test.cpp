@@ -264,6 +264,9 @@ TEST_F(Set, TheFormIsSaidAgainFromWhatTheHeaderSays) {
         {"short NES 2.0 is refused: its fields are not read", "4E 45 53 1A 02 01 00 08 00 00 00 00 00 00 00 00",
          {"--form", "ines"}, "",
          "--form refused: too short to read as NES 2.0"},
+        // It would read as iNES 0.7 with a mapper of its bytes 8 to 15, and no edit could touch it.
+        {"a truncated image would not read as NES 2.0", "4E 45 53 1A 02 01 00 00 00 00 00 00 00 00 00 00",
+         {"--form", "nes2"}, "", "--form nes2 refused: the file is shorter than its header says"},
     };
     for (const set_case& c : cases) expect_set(c);
 }

@@ -187,6 +187,7 @@ TEST(TextWidth, EveryMessageOnStandardErrorFits) {
         {"set_mapper_not_read_back", on_file(text::set_mapper_not_read_back)},
         {"set_no_nes2", on_file(formatted(text::set_no_nes2, "misc ROMs"))},
         {"set_no_ines", on_file(formatted(text::set_no_ines, "submapper 1"))},
+        {"set_nes2_too_short", on_file(text::set_nes2_too_short)},
         {"set_leftovers_cleaned", on_file(text::set_leftovers_cleaned)},
         {"set_nvram_claims_battery", on_file(text::set_nvram_claims_battery)},
         {"set_cannot_open", file_error(text::set_cannot_open)},

@@ -25,12 +25,15 @@ constexpr std::size_t copy_buffer_size = 1 << 16;
 
 std::string bytes_text(const image_header& h) { return hex_text(h.bytes, hex_case::upper, " "); }
 
-// What the record gives in the form asked: the header, or why there is none.
+// What the record gives in the form asked: the header, or why there is none. --form ines asks
+// for all of the record; keep writes what an iNES file's form holds of it, as check then calls
+// ok, and a headerless file, which has no form, gets NES 2.0.
 encoded_header target_header(const checked_image& c, fix_form form) {
     const bool nes2_file = c.image.outcome == image_outcome::ok && c.image.facts.form == header_form::nes2;
     const bool headerless = c.image.outcome == image_outcome::not_an_image;
-    const bool ines = form == fix_form::ines || (form == fix_form::keep && !nes2_file && !headerless);
-    return ines ? encode_ines(c.record->cart) : encode_nes2(c.record->cart);
+    if (form == fix_form::ines) return encode_ines(c.record->cart);
+    if (form == fix_form::keep && !nes2_file && !headerless) return encode_ines(within_ines(c.record->cart));
+    return encode_nes2(c.record->cart);
 }
 
 // "mapper 1 -> 4, iNES -> NES 2.0, 20 trailing bytes removed".

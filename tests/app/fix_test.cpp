@@ -84,8 +84,11 @@ TEST_F(Fix, WritesTheRecordsHeaderInTheFormAsked) {
          ""},
         {"keep: a dirty header becomes iNES", {"--form", "keep"}, "4E 45 53 1A 02 01 43 41 00 00 00 00 72 69 70 00",
          &body_a, a_ines, "dirty -> iNES; 4E 45 53 1A 02 01 43 41 00 00 00 00 72 69 70 00 -> " + a_ines, ""},
-        {"keep: iNES where the record needs NES 2.0", {"--form", "keep"}, b_ines, &body_b, "", "",
-         "iNES cannot hold submapper 1; left as it is"},
+        {"keep: iNES, what only NES 2.0 says left out", {"--form", "keep"},
+         "4E 45 53 1A 01 01 40 00 00 00 00 00 00 00 00 00", &body_b, b_ines,
+         "mapper 4 -> 1; 4E 45 53 1A 01 01 40 00 00 00 00 00 00 00 00 00 -> " + b_ines, ""},
+        {"keep: iNES already all iNES says of the record", {"--form", "keep"}, b_ines, &body_b, "", "ok (unchanged)",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -99,6 +102,46 @@ TEST_F(Fix, WritesTheRecordsHeaderInTheFormAsked) {
         EXPECT_EQ(read("GAME.NES"), c.after.empty() ? before : header_then(c.after, *c.body));
     }
     EXPECT_EQ(names(), (std::set<std::string>{"GAME.NES", "a.bin", "b.bin", "c.bin", "db.xml"}));
+}
+
+// --form keep on an iNES file writes what iNES holds of the record, which check then calls ok;
+// a cartridge iNES cannot say at all is refused, and a headerless image gets NES 2.0.
+TEST_F(Fix, KeepWritesWhatInesHoldsOfTheRecord) {
+    const bytes body_d = rom_bytes({1, 0, 0, 0, ""});
+    const bytes body_e = rom_bytes({2, 0, 0, 0, ""});
+    file("d.bin", body_d);
+    file("e.bin", body_e);
+    write_text("db.xml",
+               database_xml(game_record({dir.file("b.bin"), 0, 16384, 8192}, "Licensed\\B (Europe).nes",
+                                        R"(mapper="1" submapper="1" mirroring="H" battery="0")",
+                                        "    <prgram size=\"32768\"/>\n    <expansion type=\"8\"/>\n",
+                                        R"(type="1" region="1")") +
+                            game_record({dir.file("d.bin"), 0, 16384, 0}, "Unlicensed\\D.nes",
+                                        R"(mapper="300" mirroring="V")") +
+                            game_record({dir.file("e.bin"), 0, 32768, 0}, "Unlicensed\\E.nes",
+                                        R"(mapper="0" mirroring="V")", "", R"(type="3" region="0")")));
+    // The record: a Vs. System in PAL with a submapper, 32 KB of PRG-RAM and a Zapper.
+    const std::string wrong_b = "4E 45 53 1A 01 01 40 00 00 00 00 00 00 00 00 00";
+    const std::string b_vs = "4E 45 53 1A 01 01 10 01 00 00 00 00 00 00 00 00";
+    with_header("B.NES", wrong_b, body_b);
+    const bytes d = with_header("D.NES", "4E 45 53 1A 01 00 01 00 00 00 00 00 00 00 00 00", body_d);
+    const bytes e = with_header("E.NES", "4E 45 53 1A 02 00 01 00 00 00 00 00 00 00 00 00", body_e);
+    file("HEADERLESS.NES", body_d);
+    const run_result r = fix({"--form", "keep", "B.NES", "D.NES", "E.NES", "HEADERLESS.NES"});
+    EXPECT_EQ(r.exit_code, 1);
+    const std::string d_nes2 = "4E 45 53 1A 01 00 C1 28 01 00 00 00 00 00 00 00";
+    EXPECT_EQ(r.out, "B.NES: mapper 4 -> 1, console NES/Famicom -> Vs. System; " + wrong_b + " -> " + b_vs +
+                         "\nHEADERLESS.NES: header added; - -> " + d_nes2 + "\n");
+    EXPECT_EQ(r.err,
+              "tolvane: D.NES: iNES cannot hold mapper 300; left as it is\n"
+              "tolvane: E.NES: iNES cannot hold console Famiclone with decimal mode CPU; left as it is\n");
+    EXPECT_EQ(read("HEADERLESS.NES"), header_then(d_nes2, body_d));
+    EXPECT_EQ(read("B.NES"), header_then(b_vs, body_b));
+    EXPECT_EQ(read("D.NES"), d);
+    EXPECT_EQ(read("E.NES"), e);
+    const run_result checked = run({"check", "--db", "db.xml", "B.NES"});
+    EXPECT_EQ(checked.out, "B.NES: ok, NES 2.0 would add submapper 1, PRG-RAM 32K, timing PAL, expansion device 8\n");
+    EXPECT_EQ(checked.exit_code, 0) << checked.err;
 }
 
 TEST_F(Fix, DryRunWritesNothingAndRefusedImagesAreLeftAsTheyWere) {

@@ -45,7 +45,7 @@ std::string database_line(const editor& e) {
     case match_outcome::ambiguous: return text::database_ambiguous;
     case match_outcome::found: break;
     }
-    const header_comparison c = compare_with_record(e.working, e.facts, l.record->cart);
+    const header_comparison c = compare_with_match(e.working, e.facts, *l.record, l.match);
     const std::string verdict = c.differences.empty()
                                     ? std::string(text::database_matches)
                                     : formatted(text::database_differs, differences_text(c.differences).c_str());

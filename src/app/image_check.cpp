@@ -19,14 +19,17 @@ check_verdict verdict_of(const header_record* record, const database_match& matc
     return c.differences.empty() ? check_verdict::ok : check_verdict::differs;
 }
 
-namespace {
-
-void leave_out_misc_roms(header_comparison& c) {
-    std::erase_if(c.differences, [](const field_difference& d) { return d.field == cartridge_field::misc_roms; });
-    std::erase_if(c.nes2_would_add, [](const encoding_refusal& f) { return f.field == cartridge_field::misc_roms; });
+header_comparison compare_with_match(const image_header& h, const header_facts& f, const header_record& record,
+                                     const database_match& match) {
+    header_comparison c = compare_with_record(h, f, record.cart);
+    // A misc ROM count the file has no bytes for is nothing to add to its header.
+    if (!holds_misc_rom(record, match.proven_length)) {
+        std::erase_if(c.differences, [](const field_difference& d) { return d.field == cartridge_field::misc_roms; });
+        std::erase_if(c.nes2_would_add,
+                      [](const encoding_refusal& e) { return e.field == cartridge_field::misc_roms; });
+    }
+    return c;
 }
-
-}  // namespace
 
 checked_image check_image(const std::string& path, const header_database& db, checksummer& sums) {
     return check_opened_image(open_image(path.c_str()), db, sums);
@@ -61,10 +64,8 @@ checked_image check_opened_image(opened_image image, const header_database& db, 
     c.match = found.match;
     if (!c.match.records.empty()) c.record = &db.record(c.match.records.front());
     if (c.record != nullptr && !headerless) {
-        c.comparison = compare_with_record(c.image.header, c.image.facts, c.record->cart);
+        c.comparison = compare_with_match(c.image.header, c.image.facts, *c.record, c.match);
         c.lacks_misc_rom = !holds_misc_rom(*c.record, c.match.proven_length);
-        // A misc ROM count the file has no bytes for is nothing to add to its header.
-        if (c.lacks_misc_rom) leave_out_misc_roms(c.comparison);
     }
     c.verdict = verdict_of(c.record, c.match, c.comparison, headerless);
     return c;

@@ -36,6 +36,11 @@ struct checked_image {
 checked_image check_image(const std::string& path, const header_database& db, checksummer& sums);
 checked_image check_opened_image(opened_image image, const header_database& db, checksummer& sums);
 
+// The header h (decoded as f) compared with the record the match found, as compare_with_record
+// does, but for a misc ROM the match did not prove the file holds: its count is not compared.
+header_comparison compare_with_match(const image_header& h, const header_facts& f, const header_record& record,
+                                     const database_match& match);
+
 // The verdict of an image already open (the editor's), from its header and its checksums.
 check_verdict verdict_of(const header_record* record, const database_match& match, const header_comparison& c,
                          bool headerless);

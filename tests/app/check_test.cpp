@@ -137,20 +137,15 @@ TEST_F(Check, EachKeyFindsTheRecordAndTrailingBytesAreNoted) {
 // would say so; one found by its PRG and CHR alone lacks it, and nothing is offered for bytes
 // it has not.
 TEST_F(Check, AMiscRomTheFileLacksIsNotedNotOffered) {
-    const bytes rom = rom_bytes({1, 2, 0, 0, ""});
-    bytes whole = rom;
-    append(whole, repeat(0x4D, 8192));
-    file("m.bin", whole);
-    write_text("db.xml", database_xml(game_record({dir.file("m.bin"), 0, 16384, 16384, 8192}, "Licensed\\M.nes",
-                                                  R"(mapper="4" mirroring="V")")));
+    const misc_rom_game m = write_misc_rom_database(R"(mapper="4" mirroring="V")");
     const std::string ines = "4E 45 53 1A 01 02 41 00 00 00 00 00 00 00 00 00";
     const std::string nes2_misc = "4E 45 53 1A 01 02 41 08 00 00 00 00 00 00 01 00";
     const std::string nes2_none = "4E 45 53 1A 01 02 41 08 00 00 00 00 00 00 00 00";
-    with_header("held.nes", ines, whole);
-    with_header("held_nes2.nes", nes2_misc, whole);
-    with_header("lacks.nes", ines, rom);
-    with_header("lacks_nes2.nes", nes2_none, rom);
-    with_header("lacks_differs.nes", "4E 45 53 1A 01 02 10 00 00 00 00 00 00 00 00 00", rom);
+    with_header("held.nes", ines, m.whole);
+    with_header("held_nes2.nes", nes2_misc, m.whole);
+    with_header("lacks.nes", ines, m.rom);
+    with_header("lacks_nes2.nes", nes2_none, m.rom);
+    with_header("lacks_differs.nes", "4E 45 53 1A 01 02 10 00 00 00 00 00 00 00 00 00", m.rom);
     const run_result r = check({"held.nes", "held_nes2.nes", "lacks.nes", "lacks_nes2.nes", "lacks_differs.nes"});
     EXPECT_EQ(r.out,
               "held.nes: ok, NES 2.0 would add misc ROMs 1\n"

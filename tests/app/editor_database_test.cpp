@@ -62,13 +62,8 @@ TEST_F(EditorDatabase, EditsAreHeldAgainstTheRecordAsTheyAreMade) {
 
 // A record's misc ROM the file lacks is no difference on the line, and Ctrl-R does not take it.
 TEST_F(EditorDatabase, AMiscRomTheFileLacksIsNotTaken) {
-    const bytes rom = rom_bytes({1, 2, 0, 0, ""});
-    bytes whole = rom;
-    append(whole, repeat(0x4D, 8192));
-    file("m.bin", whole);
-    write_text("db.xml", database_xml(game_record({dir.file("m.bin"), 0, 16384, 16384, 8192}, "Licensed\\M.nes",
-                                                  R"(mapper="4" mirroring="V")")));
-    const bytes before = with_header("GAME.NES", "4E 45 53 1A 01 02 41 08 00 00 00 00 00 00 00 00", rom);
+    const misc_rom_game m = write_misc_rom_database(R"(mapper="4" mirroring="V")");
+    const bytes before = with_header("GAME.NES", "4E 45 53 1A 01 02 41 08 00 00 00 00 00 00 00 00", m.rom);
     const run_result r = edit("GAME.NES\n" + ctrl_r + fkey(11));
     EXPECT_EQ(r.exit_code, 0);
     const std::vector<std::string> s = screens(r.out);

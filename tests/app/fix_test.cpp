@@ -262,22 +262,17 @@ TEST_F(Fix, ARecordsSizesCountOnlyAsFarAsItsSha1Proves) {
 // A record's misc ROM goes into a header only where the file holds it: one found by its PRG and
 // CHR alone is refused in every form, whatever its header says.
 TEST_F(Fix, AMiscRomTheFileLacksIsNeverWritten) {
-    const bytes rom = rom_bytes({1, 2, 0, 0, ""});
-    bytes whole = rom;
-    append(whole, repeat(0x4D, 8192));
-    file("m.bin", whole);
-    write_text("db.xml", database_xml(game_record({dir.file("m.bin"), 0, 16384, 16384, 8192}, "Licensed\\M.nes",
-                                                  R"(mapper="4" mirroring="V")")));
+    const misc_rom_game m = write_misc_rom_database(R"(mapper="4" mirroring="V")");
     const std::string ines = "4E 45 53 1A 01 02 41 00 00 00 00 00 00 00 00 00";
     const std::string nes2_misc = "4E 45 53 1A 01 02 41 08 00 00 00 00 00 00 01 00";
-    with_header("held.nes", ines, whole);
+    with_header("held.nes", ines, m.whole);
     const run_result held = fix({"held.nes"});
     EXPECT_EQ(held.exit_code, 0) << held.err;
     EXPECT_EQ(held.out, "held.nes: misc ROMs 0 -> 1, iNES -> NES 2.0; " + ines + " -> " + nes2_misc + "\n");
-    EXPECT_EQ(read("held.nes"), header_then(nes2_misc, whole));
+    EXPECT_EQ(read("held.nes"), header_then(nes2_misc, m.whole));
 
-    const bytes lacks = with_header("lacks.nes", ines, rom);
-    const bytes lacks_wrong = with_header("lacks_wrong.nes", "4E 45 53 1A 01 02 10 08 00 00 00 00 00 00 00 00", rom);
+    const bytes lacks = with_header("lacks.nes", ines, m.rom);
+    const bytes lacks_wrong = with_header("lacks_wrong.nes", "4E 45 53 1A 01 02 10 08 00 00 00 00 00 00 00 00", m.rom);
     for (const char* form : {"nes2", "ines", "keep"}) {
         SCOPED_TRACE(form);
         const run_result r = fix({"--form", form, "lacks.nes", "lacks_wrong.nes"});

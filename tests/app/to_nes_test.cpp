@@ -373,13 +373,8 @@ TEST_F(ToNesDatabase, TheRecordGivesTheHeaderBackWhenItKnowsTheRom) {
 
 // The copier formats hold PRG and CHR only: a record with a misc ROM lays the image out otherwise.
 TEST_F(ToNesDatabase, ARecordWithAMiscRomIsNotUsed) {
-    const bytes rom = rom_bytes({1, 2, 0, 0, ""});
-    bytes whole = rom;
-    append(whole, repeat(0x4D, 8192));
-    file("m.bin", whole);
-    write_text("db.xml", database_xml(game_record({dir.file("m.bin"), 0, 16384, 16384, 8192}, "Licensed\\M.nes",
-                                                  R"(mapper="0" mirroring="V")")));
-    const bytes image = with_header("GAME.NES", "4E 45 53 1A 01 02 01 00 00 00 00 00 00 00 00 00", rom);
+    const misc_rom_game m = write_misc_rom_database(R"(mapper="0" mirroring="V")");
+    const bytes image = with_header("GAME.NES", "4E 45 53 1A 01 02 01 00 00 00 00 00 00 00 00 00", m.rom);
     ASSERT_EQ(run({"pasofami", "GAME.NES"}).exit_code, 0);
     std::filesystem::remove(dir.file("GAME.NES"));
     const run_result r = run({"to-nes", "--db", "db.xml", "GAME.PRM"});

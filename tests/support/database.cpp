@@ -65,6 +65,15 @@ bytes database_collection::rom_bytes(const image_shape& shape) {
     return bytes(image.begin() + 16, image.end());
 }
 
+database_collection::misc_rom_game database_collection::write_misc_rom_database(const std::string& pcb) {
+    misc_rom_game game{rom_bytes({1, 2, 0, 0, ""}), {}};
+    game.whole = game.rom;
+    append(game.whole, repeat(0x4D, 8192));
+    file("m.bin", game.whole);
+    write_text("db.xml", database_xml(game_record({dir.file("m.bin"), 0, 16384, 16384, 8192}, "Licensed\\M.nes", pcb)));
+    return game;
+}
+
 bytes header_then(const std::string& header, const bytes& body) {
     bytes data = hex(header);
     append(data, body);

@@ -42,6 +42,15 @@ protected:
     // An image: the header given in hex, then body.
     bytes with_header(const std::string& name, const std::string& header, const bytes& body);
 
+    // A game with a misc ROM: its PRG and CHR (1 bank of PRG, 2 of CHR), and with its 8 KB misc ROM.
+    struct misc_rom_game {
+        bytes rom;
+        bytes whole;
+    };
+    // Writes m.bin and, in place of db.xml, a database of its one record, Licensed\M.nes, with
+    // the pcb given.
+    misc_rom_game write_misc_rom_database(const std::string& pcb);
+
     bytes body_a, body_b, body_c;
     std::string database;  // the text of db.xml
 };

@@ -133,6 +133,33 @@ TEST_F(Check, EachKeyFindsTheRecordAndTrailingBytesAreNoted) {
     for (const json& record : records) EXPECT_EQ(record.size(), 11u) << "every record has every field";
 }
 
+// A record with a misc ROM: a file found by everything after its header holds it, and NES 2.0
+// would say so; one found by its PRG and CHR alone lacks it, and nothing is offered for bytes
+// it has not.
+TEST_F(Check, AMiscRomTheFileLacksIsNotedNotOffered) {
+    const misc_rom_game m = write_misc_rom_database(R"(mapper="4" mirroring="V")");
+    const std::string ines = "4E 45 53 1A 01 02 41 00 00 00 00 00 00 00 00 00";
+    const std::string nes2_misc = "4E 45 53 1A 01 02 41 08 00 00 00 00 00 00 01 00";
+    const std::string nes2_none = "4E 45 53 1A 01 02 41 08 00 00 00 00 00 00 00 00";
+    with_header("held.nes", ines, m.whole);
+    with_header("held_nes2.nes", nes2_misc, m.whole);
+    with_header("lacks.nes", ines, m.rom);
+    with_header("lacks_nes2.nes", nes2_none, m.rom);
+    with_header("lacks_differs.nes", "4E 45 53 1A 01 02 10 00 00 00 00 00 00 00 00 00", m.rom);
+    const run_result r = check({"held.nes", "held_nes2.nes", "lacks.nes", "lacks_nes2.nes", "lacks_differs.nes"});
+    EXPECT_EQ(r.out,
+              "held.nes: ok, NES 2.0 would add misc ROMs 1\n"
+              "held_nes2.nes: ok\n"
+              "lacks.nes: ok\n"
+              "lacks_nes2.nes: ok\n"
+              "lacks_differs.nes: differs: mapper 1 -> 4, mirroring horizontal -> vertical\n");
+    EXPECT_EQ(r.err,
+              "tolvane: lacks.nes: note: the file lacks the record's misc ROM\n"
+              "tolvane: lacks_nes2.nes: note: the file lacks the record's misc ROM\n"
+              "tolvane: lacks_differs.nes: note: the file lacks the record's misc ROM\n");
+    EXPECT_EQ(r.exit_code, 1);
+}
+
 TEST_F(Check, JsonNamesEachDifference) {
     with_header("GAME.NES", "4E 45 53 1A 02 01 10 00 00 00 00 00 00 00 00 00", body_a);
     const run_result r = check({"--json", "GAME.NES"});

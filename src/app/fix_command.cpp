@@ -178,7 +178,7 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
     const auto tell_trailing = [&] {
         if (trailing == 0 || trimming) return;
         const std::string count = with_thousands(trailing);
-        run.note(path, formatted(proven || !options.trim ? text::fix_trailing : text::fix_trailing_unproven,
+        run.note(path, formatted(proven ? text::fix_trailing : text::fix_trailing_unproven,
                                  count.c_str()));
     };
     if (!rewritten && target.bytes == c.image.header.bytes) {

@@ -405,6 +405,7 @@ inline constexpr const char* check_not_found = "%s: not in the database";
 inline constexpr const char* check_headerless = "%s: headerless (database: %s)";
 inline constexpr const char* check_ambiguous = "%s: ambiguous";
 inline constexpr const char* check_trailing = "note: %s bytes after the ROM (fix --trim removes them)";
+inline constexpr const char* check_trailing_unproven = "note: %s bytes after the ROM (only PRG and CHR matched)";
 inline constexpr const char* check_lacks_misc_rom = "note: the file lacks the record's misc ROM";
 inline constexpr const char* check_ambiguous_note = "note: %ld records of this ROM differ: %s";
 

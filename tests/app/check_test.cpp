@@ -93,6 +93,7 @@ TEST_F(Check, EachKeyFindsTheRecordAndTrailingBytesAreNoted) {
     // A trainer the record has not: PRG and CHR where this header says still find it.
     bytes trained = repeat(0x77, 512);
     append(trained, body_a);
+    append(trained, repeat(0xDD, 10));
     with_header("trainer.nes", "4E 45 53 1A 02 01 47 00 00 00 00 00 00 00 00 00", trained);
     with_header("ambiguous.nes", "4E 45 53 1A 04 00 21 00 00 00 00 00 00 00 00 00", body_c);
     image("unknown.nes", {1, 0, 0, 0, ""});
@@ -102,6 +103,7 @@ TEST_F(Check, EachKeyFindsTheRecordAndTrailingBytesAreNoted) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err,
               "tolvane: trailing.nes: note: 100 bytes after the ROM (fix --trim removes them)\n"
+              "tolvane: trainer.nes: note: 10 bytes after the ROM (only PRG and CHR matched)\n"
               "tolvane: ambiguous.nes: note: 2 records of this ROM differ: Unlicensed\\C.nes; "
               "Unlicensed\\C (alt).nes\n"
               "tolvane: missing.nes: cannot open: No such file or directory\n");
@@ -119,6 +121,7 @@ TEST_F(Check, EachKeyFindsTheRecordAndTrailingBytesAreNoted) {
 
     EXPECT_EQ(records[1]["verdict"], "differs");
     EXPECT_EQ(records[1]["matched_by"], "prg_and_chr");
+    EXPECT_EQ(records[1]["trailing_bytes"], 10) << "the bytes after CHR are not the record's";
     EXPECT_EQ(records[1]["differences"], json::parse(R"([{"field":"trainer","header":"on","database":"off"}])"));
 
     EXPECT_EQ(records[2]["verdict"], "ambiguous");

@@ -260,6 +260,7 @@ TEST(TextWidth, EveryMessageOnStandardErrorFits) {
         {"tiles_output_is_folder", on_file(formatted(text::tiles_output_is_folder, "OUT.png"))},
         {"tiles_output_is_image", on_file(formatted(text::tiles_output_is_image, "G.NES"))},
         {"check_trailing", on_file(formatted(text::check_trailing, "1,024"))},
+        {"check_trailing_unproven", on_file(formatted(text::check_trailing_unproven, "1,024"))},
         {"check_ambiguous_note", on_file(formatted(text::check_ambiguous_note, 2L, "mapper 4 -> 118"))},
         {"fix_not_found", on_file(text::fix_not_found)},
         {"fix_ambiguous", on_file(formatted(text::fix_ambiguous, 2L, "mapper 4 -> 118"))},

@@ -129,10 +129,15 @@ std::string skipped_text(const database_load& load, const std::string& path) {
     for (const skipped_record& s : load.first_skipped) {
         if (!described.empty()) described += "; ";
         const auto line = static_cast<long>(s.line);
-        described += s.element.empty()
-                         ? formatted(text::db_skipped_missing, line, s.attribute.c_str())
-                         : formatted(text::db_skipped_value, line, s.element.c_str(), s.attribute.c_str(),
-                                     s.value.c_str());
+        switch (s.reason) {
+        case skip_reason::missing_part: described += formatted(text::db_skipped_missing, line, s.attribute.c_str()); break;
+        case skip_reason::rom_not_its_parts:
+            described += formatted(text::db_skipped_rom_size, line, s.value.c_str());
+            break;
+        case skip_reason::unknown_value:
+            described += formatted(text::db_skipped_value, line, s.element.c_str(), s.attribute.c_str(), s.value.c_str());
+            break;
+        }
     }
     if (load.skipped > load.first_skipped.size()) described += text::db_skipped_more;
     if (load.skipped == 1) return formatted(text::db_skipped_one, path.c_str(), described.c_str());

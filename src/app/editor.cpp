@@ -45,7 +45,7 @@ std::string database_line(const editor& e) {
     case match_outcome::ambiguous: return text::database_ambiguous;
     case match_outcome::found: break;
     }
-    const header_comparison c = compare_with_record(e.working, e.facts, l.record->cart);
+    const header_comparison c = compare_with_match(e.working, e.facts, *l.record, l.match);
     const std::string verdict = c.differences.empty()
                                     ? std::string(text::database_matches)
                                     : formatted(text::database_differs, differences_text(c.differences).c_str());
@@ -208,8 +208,9 @@ afterwards take_record_command(editor& e) {
     }
     const encoded_header encoded = encode_nes2(e.lookup->record->cart);
     // The file on disk decides where its PRG and CHR lie, whatever the edits did since.
+    const header_facts loaded_facts = decode_header(e.loaded, e.file_size);
     if (!encoded.header ||
-        !record_layout_fits(decode_header(e.loaded, e.file_size), *encoded.header, e.file_size, e.lookup->match)) {
+        !record_layout_fits(*e.lookup->record, *encoded.header, e.file_size, e.lookup->match, &loaded_facts)) {
         e.pending = {text::take_layout};
         return afterwards::redraw;
     }

@@ -26,12 +26,15 @@ constexpr std::size_t copy_buffer_size = 1 << 16;
 
 std::string bytes_text(const image_header& h) { return hex_text(h.bytes, hex_case::upper, " "); }
 
-// What the record gives in the form asked: the header, or why there is none.
+// What the record gives in the form asked: the header, or why there is none. --form ines asks
+// for all of the record; keep writes what an iNES file's form holds of it, as check then calls
+// ok, and a headerless file, which has no form, gets NES 2.0.
 encoded_header target_header(const checked_image& c, fix_form form) {
     const bool nes2_file = c.image.outcome == image_outcome::ok && c.image.facts.form == header_form::nes2;
     const bool headerless = c.image.outcome == image_outcome::not_an_image;
-    const bool ines = form == fix_form::ines || (form == fix_form::keep && !nes2_file && !headerless);
-    return ines ? encode_ines(c.record->cart) : encode_nes2(c.record->cart);
+    if (form == fix_form::ines) return encode_ines(c.record->cart);
+    if (form == fix_form::keep && !nes2_file && !headerless) return encode_ines(within_ines(c.record->cart));
+    return encode_nes2(c.record->cart);
 }
 
 // "mapper 1 -> 4, iNES -> NES 2.0, 20 trailing bytes removed".
@@ -161,6 +164,11 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
     case check_verdict::differs:
     case check_verdict::headerless: break;
     }
+    // A misc ROM the file does not hold is a layout no form of the header gives it.
+    if (c.lacks_misc_rom) {
+        run.problem(path, text::fix_layout);
+        return true;
+    }
     const bool headerless = c.image.outcome == image_outcome::not_an_image;
     const encoded_header encoded = target_header(c, options.form);
     if (!encoded.header) {
@@ -170,23 +178,24 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
         return true;
     }
     const image_header target = *encoded.header;
-    if (!headerless && !record_layout_fits(c.image.facts, target, c.image.size, c.match)) {
-        run.problem(path, text::fix_layout);
-        return true;
-    }
 
-    // Trailing bytes are trimmed only where the ROM before them is the record's, byte for byte.
+    // Trailing bytes are trimmed only where the ROM before them is the record's, byte for byte:
+    // the file keeps what the SHA-1 covered, whatever size the record states.
     const std::uint64_t trailing = c.match.trailing_bytes;
     const bool proven = c.match.key == match_key::rom_cut_to_claimed;
     const bool trimming = options.trim && trailing != 0 && proven;
     const std::uint64_t data_start = headerless ? 0 : header_size;
-    const std::uint64_t data_length = trimming ? c.record->rom.size : c.image.size - data_start;
+    const std::uint64_t data_length = trimming ? c.match.proven_length : c.image.size - data_start;
     const std::uint64_t new_size = header_size + data_length;
     const bool rewritten = headerless || trimming;
+    if (!record_layout_fits(*c.record, target, new_size, c.match, headerless ? nullptr : &c.image.facts)) {
+        run.problem(path, text::fix_layout);
+        return true;
+    }
     const auto tell_trailing = [&] {
         if (trailing == 0 || trimming) return;
         const std::string count = with_thousands(trailing);
-        run.note(path, formatted(proven || !options.trim ? text::fix_trailing : text::fix_trailing_unproven,
+        run.note(path, formatted(proven ? text::fix_trailing : text::fix_trailing_unproven,
                                  count.c_str()));
     };
     if (!rewritten && target.bytes == c.image.header.bytes) {

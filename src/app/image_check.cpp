@@ -19,6 +19,18 @@ check_verdict verdict_of(const header_record* record, const database_match& matc
     return c.differences.empty() ? check_verdict::ok : check_verdict::differs;
 }
 
+header_comparison compare_with_match(const image_header& h, const header_facts& f, const header_record& record,
+                                     const database_match& match) {
+    header_comparison c = compare_with_record(h, f, record.cart);
+    // A misc ROM count the file has no bytes for is nothing to add to its header.
+    if (!holds_misc_rom(record, match.proven_length)) {
+        std::erase_if(c.differences, [](const field_difference& d) { return d.field == cartridge_field::misc_roms; });
+        std::erase_if(c.nes2_would_add,
+                      [](const encoding_refusal& e) { return e.field == cartridge_field::misc_roms; });
+    }
+    return c;
+}
+
 checked_image check_image(const std::string& path, const header_database& db, checksummer& sums) {
     return check_opened_image(open_image(path.c_str()), db, sums);
 }
@@ -52,17 +64,24 @@ checked_image check_opened_image(opened_image image, const header_database& db, 
     c.match = found.match;
     if (!c.match.records.empty()) c.record = &db.record(c.match.records.front());
     if (c.record != nullptr && !headerless) {
-        c.comparison = compare_with_record(c.image.header, c.image.facts, c.record->cart);
+        c.comparison = compare_with_match(c.image.header, c.image.facts, *c.record, c.match);
+        c.lacks_misc_rom = !holds_misc_rom(*c.record, c.match.proven_length);
     }
     c.verdict = verdict_of(c.record, c.match, c.comparison, headerless);
     return c;
 }
 
-bool record_layout_fits(const header_facts& old_facts, const image_header& new_header, std::uint64_t file_size,
-                        const database_match& match) {
-    if (match.key != match_key::prg_and_chr) return true;
-    const header_facts now = decode_header(new_header, file_size);
-    return now.prg_area == old_facts.prg_area && now.chr_area == old_facts.chr_area;
+bool record_layout_fits(const header_record& record, const image_header& new_header, std::uint64_t new_size,
+                        const database_match& match, const header_facts* old_facts) {
+    const header_facts now = decode_header(new_header, new_size);
+    if (now.has(verdict::truncated)) return false;
+    const std::uint64_t proven_end = saturating_add(header_size, match.proven_length);
+    for (const byte_range& area : {now.trainer_area, now.prg_area, now.chr_area, now.inst_area, now.misc_area}) {
+        if (area.length != 0 && area.end() > proven_end) return false;
+    }
+    if (!holds_misc_rom(record, match.proven_length)) return false;
+    if (match.key != match_key::prg_and_chr) return record.rom.size == match.proven_length;
+    return old_facts == nullptr || (now.prg_area == old_facts->prg_area && now.chr_area == old_facts->chr_area);
 }
 
 std::string record_names(const database_match& match, const header_database& db) {

@@ -27,6 +27,8 @@ struct checked_image {
     database_match match;
     const header_record* record = nullptr;  // found, or the first of an ambiguous match
     header_comparison comparison;           // of the header with the record, for an image with one
+    // The record has a misc ROM the match did not prove the file holds: not in the comparison.
+    bool lacks_misc_rom = false;
     std::string problem;                    // error: why, after "tolvane: NAME: "
 };
 
@@ -34,15 +36,22 @@ struct checked_image {
 checked_image check_image(const std::string& path, const header_database& db, checksummer& sums);
 checked_image check_opened_image(opened_image image, const header_database& db, checksummer& sums);
 
+// The header h (decoded as f) compared with the record the match found, as compare_with_record
+// does, but for a misc ROM the match did not prove the file holds: its count is not compared.
+header_comparison compare_with_match(const image_header& h, const header_facts& f, const header_record& record,
+                                     const database_match& match);
+
 // The verdict of an image already open (the editor's), from its header and its checksums.
 check_verdict verdict_of(const header_record* record, const database_match& match, const header_comparison& c,
                          bool headerless);
 
-// The header a record gives, where a save may write it over header: the record's PRG and CHR
-// (and trainer) must lie where the header being replaced has them, unless the match was on
-// everything after the header, whose layout the record describes itself.
-bool record_layout_fits(const header_facts& old_facts, const image_header& new_header, std::uint64_t file_size,
-                        const database_match& match);
+// Whether new_header, from record, lays out the file as it will stand (new_size bytes, this header
+// first) as the match proved it: not truncated; its trainer, PRG, CHR, INST-ROM and misc ROM, and
+// the record's misc ROM, within the bytes the SHA-1 covered, and all of them for a key on the
+// whole ROM; for the PRG and CHR key, PRG and CHR where old_facts (the header replaced, when
+// there is one) has them, where their SHA-1s were taken.
+bool record_layout_fits(const header_record& record, const image_header& new_header, std::uint64_t new_size,
+                        const database_match& match, const header_facts* old_facts);
 
 // The names of the records a match found, "A; B".
 std::string record_names(const database_match& match, const header_database& db);

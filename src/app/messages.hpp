@@ -253,6 +253,7 @@ inline constexpr const char* set_needs_nes2 = "%s refused: NES 2.0 only; the hea
 inline constexpr const char* set_short_nes2 = "%s refused: too short to read as NES 2.0";
 inline constexpr const char* set_no_nes2 = "--form nes2 refused: NES 2.0 cannot hold %s";
 inline constexpr const char* set_no_ines = "--form ines refused: iNES cannot hold %s";
+inline constexpr const char* set_nes2_too_short = "--form nes2 refused: the file is shorter than its header says";
 inline constexpr const char* set_not_a_ram_size = "%s refused: not a size NES 2.0 can hold";
 inline constexpr const char* set_value_out_of_range = "%s refused: NES 2.0 defines no such value";
 inline constexpr const char* set_needs_vs_system = "%s refused: only for Vs. System (--console 1)";
@@ -370,6 +371,7 @@ inline constexpr const char* db_skipped = "%s: %ld records skipped: %s";
 inline constexpr const char* db_skipped_one = "%s: 1 record skipped: %s";
 inline constexpr const char* db_skipped_value = "line %ld: %s %s=\"%s\" unknown";
 inline constexpr const char* db_skipped_missing = "line %ld: no <%s>";
+inline constexpr const char* db_skipped_rom_size = "line %ld: rom size %s: not its parts' sum";
 inline constexpr const char* db_skipped_more = ", ...";
 
 // A field of a header as check, fix and the editor name it, and its values.
@@ -409,6 +411,8 @@ inline constexpr const char* check_not_found = "%s: not in the database";
 inline constexpr const char* check_headerless = "%s: headerless (database: %s)";
 inline constexpr const char* check_ambiguous = "%s: ambiguous";
 inline constexpr const char* check_trailing = "note: %s bytes after the ROM (fix --trim removes them)";
+inline constexpr const char* check_trailing_unproven = "note: %s bytes after the ROM (only PRG and CHR matched)";
+inline constexpr const char* check_lacks_misc_rom = "note: the file lacks the record's misc ROM";
 inline constexpr const char* check_ambiguous_note = "note: %ld records of this ROM differ: %s";
 
 // tolvane fix: the line per fixed file and the refusals, after which the file is left as it was.
@@ -422,7 +426,7 @@ inline constexpr const char* fix_not_found = "not in the database; left as it is
 inline constexpr const char* fix_ambiguous = "ambiguous: %ld records of this ROM differ (%s)";
 inline constexpr const char* fix_no_ines = "iNES cannot hold %s; left as it is";
 inline constexpr const char* fix_no_nes2 = "NES 2.0 cannot hold %s; left as it is";
-inline constexpr const char* fix_layout = "the record's trainer or ROM sizes differ; left as it is";
+inline constexpr const char* fix_layout = "the record lays the file out otherwise; left as it is";
 inline constexpr const char* fix_trailing = "note: %s bytes after the ROM; --trim removes them";
 inline constexpr const char* fix_trailing_unproven = "note: %s bytes after the ROM kept (only PRG and CHR matched)";
 inline constexpr const char* fix_cannot_rewrite = "cannot rewrite the file (nothing changed)";
@@ -598,7 +602,8 @@ inline constexpr const char* help_fix =
     "  --form ines       an iNES 1.0 header, where the record fits one (else\n"
     "                    refused)\n"
     "  --form keep       the file's form: NES 2.0 stays NES 2.0, any other becomes\n"
-    "                    iNES\n"
+    "                    iNES with what iNES holds of the record; a headerless\n"
+    "                    image gets NES 2.0\n"
     "  --trim            also remove the bytes after the ROM the database gives\n"
     "  --journal FILE    the journal to record the run in (else a new one under\n"
     "                    $XDG_STATE_HOME/tolvane); --no-journal keeps none\n"

@@ -87,18 +87,20 @@ std::vector<field_edit> field_edits(const set_options& o) {
 
 // --form: the header said again in the form asked, from what it says; the reason when it cannot
 // be. A header already of that form stays as it is. A short NES 2.0 header is refused: its
-// fields are not read, and would be lost.
+// fields are not read, and would be lost. So is an NES 2.0 header the file is too short for: it
+// would read as another form, whose bytes 8 to 15 no edit then may touch.
 std::string change_form(set_form form, image_header& h, std::uint64_t size) {
     const header_facts f = decode_header(h, size);
     if (is_short_nes2(f)) return formatted(text::set_short_nes2, "--form");
     const bool to_nes2 = form == set_form::nes2;
     if (f.form == (to_nes2 ? header_form::nes2 : header_form::ines)) return "";
     const cartridge c = describe_cartridge(h, f);
-    const encoded_header encoded = to_nes2 ? encode_nes2(with_ines_ram_said(c)) : encode_ines(c);
+    const encoded_header encoded = to_nes2 ? encode_nes2(with_ines_implications(c, f)) : encode_ines(c);
     if (!encoded.header) {
         const std::vector<encoding_refusal> refusal = {*encoded.refused};
         return formatted(to_nes2 ? text::set_no_nes2 : text::set_no_ines, fields_text(refusal).c_str());
     }
+    if (to_nes2 && decode_header(*encoded.header, size).form != header_form::nes2) return text::set_nes2_too_short;
     h = *encoded.header;
     return "";
 }

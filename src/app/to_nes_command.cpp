@@ -9,6 +9,7 @@
 #include "app/convert_command.hpp"
 #include "app/database_session.hpp"
 #include "app/dialogue.hpp"
+#include "app/image_check.hpp"
 #include "app/messages.hpp"
 #include "app/refusals.hpp"
 #include "app/text_layout.hpp"
@@ -201,8 +202,11 @@ header_from_record database_header(const header_database& db, const rebuilt_imag
     const encoded_header encoded = encode_nes2(with_options(record.cart, o));
     const std::uint64_t size = header_size + keys.after_header_size;
     if (!encoded.header) return {std::nullopt, formatted(text::to_nes_database_misfit, record.name.c_str())};
+    // The banks go out as the source holds them: no trainer before them, and a misc ROM only
+    // where the match proved one.
     const header_facts f = decode_header(*encoded.header, size);
-    if (f.trainer || f.prg.bytes != prg_size || f.chr.bytes != chr.size()) {
+    if (f.trainer || f.prg.bytes != prg_size || f.chr.bytes != chr.size() ||
+        !record_layout_fits(record, *encoded.header, size, match, nullptr)) {
         return {std::nullopt, formatted(text::to_nes_database_misfit, record.name.c_str())};
     }
     return {encoded.header, formatted(text::to_nes_from_database, record.name.c_str())};

@@ -142,6 +142,18 @@ constexpr std::array<field_place, 17> field_places = {{
     {cartridge_field::expansion_device, "expansion", "type"},
 }};
 
+// <rom> is everything after the header: the trainer, PRG, CHR and misc ROM, in that order. A sum
+// past the largest size is no size at all.
+bool rom_is_its_parts(const header_record& r) {
+    std::uint64_t sum = 0;
+    for (const rom_checksums* part : {&r.trainer, &r.prg, &r.chr, &r.misc}) {
+        if (!part->present) continue;
+        if (part->size > ~std::uint64_t{0} - sum) return false;
+        sum += part->size;
+    }
+    return sum == r.rom.size;
+}
+
 struct xml_reader {
     const expat_api* api = nullptr;
     XML_Parser parser = nullptr;
@@ -160,12 +172,16 @@ struct xml_reader {
     skipped_record problem;
     bool has_pcb = false;
 
-    // The first unknown value of the record; the rest of it is still read, for the next record.
-    void unknown(const char* element, const char* attribute_name, const char* value) {
+    // The first problem of the record; the rest of it is still read, for the next record.
+    void skip(skipped_record why) {
         if (bad) return;
         bad = true;
-        problem = {game_line, element, attribute_name, value != nullptr ? value : ""};
+        problem = std::move(why);
     }
+    void unknown(const char* element, const char* attribute_name, const char* value) {
+        skip({game_line, element, attribute_name, value != nullptr ? value : "", skip_reason::unknown_value});
+    }
+    void missing(const char* element) { skip({game_line, "", element, "", skip_reason::missing_part}); }
 
     void stop(const std::string& message) {
         if (stopped) return;
@@ -275,9 +291,12 @@ struct xml_reader {
 
     void end_game() {
         in_game = false;
-        if (!bad && !record.rom.present) unknown("", "rom", nullptr);
-        if (!bad && !record.prg.present) unknown("", "prgrom", nullptr);
-        if (!bad && !has_pcb) unknown("", "pcb", nullptr);
+        if (!record.rom.present) missing("rom");
+        if (!record.prg.present) missing("prgrom");
+        if (!has_pcb) missing("pcb");
+        if (!bad && !rom_is_its_parts(record)) {
+            skip({game_line, "rom", "size", std::to_string(record.rom.size), skip_reason::rom_not_its_parts});
+        }
         cartridge& c = record.cart;
         c.prg_rom = record.prg.size;
         c.chr_rom = record.chr.present ? record.chr.size : 0;
@@ -498,12 +517,16 @@ database_match match_image(const header_database& db, const image_keys& keys) {
     const bool same_headers = std::all_of(match.records.begin(), match.records.end(),
                                           [&](std::size_t i) { return db.record(i).cart == first.cart; });
     match.outcome = same_headers ? match_outcome::found : match_outcome::ambiguous;
-    // Matched by PRG and CHR, the file's own layout says where the ROM ends: after CHR, and the
-    // miscellaneous ROM the record has.
-    const std::uint64_t rom_end = match.key == match_key::prg_and_chr
-                                      ? keys.chr_end - header_size + (first.misc.present ? first.misc.size : 0)
-                                      : first.rom.size;
-    if (keys.after_header_size > rom_end) match.trailing_bytes = keys.after_header_size - rom_end;
+    switch (match.key) {
+    case match_key::rom: match.proven_length = keys.after_header_size; break;
+    case match_key::rom_cut_to_claimed: match.proven_length = keys.claimed_size; break;
+    case match_key::prg_and_chr:
+        match.proven_length = keys.chr_end > header_size ? keys.chr_end - header_size : 0;
+        break;
+    }
+    if (keys.after_header_size > match.proven_length) {
+        match.trailing_bytes = keys.after_header_size - match.proven_length;
+    }
     return match;
 }
 

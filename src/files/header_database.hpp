@@ -48,12 +48,19 @@ extern const sha1_value sha1_of_nothing;
 // empty or not an absolute path) when it exists. None when no database is configured.
 std::optional<std::string> database_path(const std::optional<std::string>& given);
 
-// A record left out, with where it starts and what in it is not known.
+enum class skip_reason {
+    unknown_value,      // element, attribute and value say which
+    missing_part,       // attribute names the element the record lacks
+    rom_not_its_parts,  // value is the <rom> size, which is not trainer, PRG, CHR and misc ROM together
+};
+
+// A record left out, with where it starts and what in it is wrong.
 struct skipped_record {
     unsigned long line = 0;
     std::string element;    // "pcb"; empty for a part the record lacks
     std::string attribute;  // "mirroring"
     std::string value;      // as it stands; empty when missing
+    skip_reason reason = skip_reason::unknown_value;
 };
 
 enum class database_outcome {
@@ -80,8 +87,9 @@ struct database_load {
 inline constexpr std::size_t skipped_described = 3;
 
 // Reads the database at path: a regular file only, never blocking on a FIFO. A record with a
-// value the format does not know (or that no NES 2.0 header can hold) is skipped and counted;
-// elements and attributes the reader does not use are ignored.
+// value the format does not know (or that no NES 2.0 header can hold), or whose <rom> size is
+// not the sum of its parts, is skipped and counted; elements and attributes the reader does not
+// use are ignored.
 database_load load_database(const std::string& path);
 
 // The checksums of an image that the database keys on, taken in one read of the file.
@@ -103,7 +111,10 @@ struct database_match {
     match_outcome outcome = match_outcome::not_found;
     match_key key = match_key::rom;
     std::vector<std::size_t> records;  // every record with the key; the first is the one found
-    // Bytes of the file after the ROM the record gives (trailing garbage), when it is longer.
+    // The bytes after the header that the key's SHA-1 covered: all of them, the length the header
+    // claims, or up to the end of CHR where the header places it. Only these are the record's.
+    std::uint64_t proven_length = 0;
+    // Bytes of the file after those (trailing garbage, or unproven for the PRG and CHR key).
     std::uint64_t trailing_bytes = 0;
 };
 

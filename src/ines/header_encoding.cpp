@@ -1,6 +1,7 @@
 #include "ines/header_encoding.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 namespace tolvane {
@@ -101,6 +102,48 @@ bool chr_ram_implied(const cartridge& c) {
     return c.chr_rom == 0 ? c.chr_ram == 0 || c.chr_ram == implied_ram : c.chr_ram == 0;
 }
 
+bool is_vs_console(console_type console) {
+    return console == console_type::vs_system || console == console_type::vs_and_playchoice;
+}
+
+// One thing a cartridge can say beyond what iNES 1.0 says, even by what it implies: whether c says
+// it, and how an iNES header leaves it out; null where iNES cannot say the cartridge without it.
+struct ines_limit {
+    cartridge_field field;
+    bool (*beyond)(const cartridge& c);
+    void (*leave_out)(cartridge& c);
+};
+
+// In the order the fields are listed.
+constexpr std::array<ines_limit, 11> ines_limits = {{
+    {cartridge_field::submapper, [](const cartridge& c) { return c.submapper != 0; },
+     [](cartridge& c) { c.submapper = 0; }},
+    {cartridge_field::prg_ram, [](const cartridge& c) { return !prg_ram_implied(c) && c.prg_ram != 0; },
+     [](cartridge& c) { c.prg_ram = 0; }},
+    {cartridge_field::prg_nvram, [](const cartridge& c) { return !prg_ram_implied(c) && c.prg_nvram != 0; },
+     [](cartridge& c) { c.prg_nvram = 0; }},
+    {cartridge_field::chr_ram, [](const cartridge& c) { return !chr_ram_implied(c) && c.chr_ram != 0; },
+     [](cartridge& c) { c.chr_ram = 0; }},
+    {cartridge_field::chr_nvram, [](const cartridge& c) { return !chr_ram_implied(c) && c.chr_nvram != 0; },
+     [](cartridge& c) { c.chr_nvram = 0; }},
+    {cartridge_field::timing,
+     [](const cartridge& c) { return c.timing != timing_mode::ntsc && c.timing != timing_mode::multi_region; },
+     [](cartridge& c) { c.timing = timing_mode::ntsc; }},
+    {cartridge_field::console, [](const cartridge& c) { return c.console == console_type::extended; }, nullptr},
+    {cartridge_field::vs_ppu, [](const cartridge& c) { return is_vs_console(c.console) && c.vs_ppu != 0; },
+     [](cartridge& c) { c.vs_ppu = 0; }},
+    {cartridge_field::vs_hardware, [](const cartridge& c) { return is_vs_console(c.console) && c.vs_hardware != 0; },
+     [](cartridge& c) { c.vs_hardware = 0; }},
+    {cartridge_field::misc_roms,
+     [](const cartridge& c) {
+         const bool inst_rom_only = is_playchoice_console(c.console) && c.misc_roms == 1;
+         return c.misc_roms != 0 && !inst_rom_only;
+     },
+     [](cartridge& c) { c.misc_roms = 0; }},
+    {cartridge_field::expansion_device, [](const cartridge& c) { return c.expansion_device > standard_controllers; },
+     [](cartridge& c) { c.expansion_device = 0; }},
+}};
+
 }  // namespace
 
 std::uint64_t field_value(const cartridge& c, cartridge_field field) {
@@ -184,26 +227,19 @@ encoded_header encode_nes2(const cartridge& c) {
 
 std::vector<encoding_refusal> beyond_ines(const cartridge& c) {
     std::vector<encoding_refusal> beyond;
-    const auto add = [&beyond, &c](cartridge_field field) { beyond.push_back({field, field_value(c, field)}); };
-    if (c.submapper != 0) add(cartridge_field::submapper);
-    if (!prg_ram_implied(c)) {
-        if (c.prg_ram != 0) add(cartridge_field::prg_ram);
-        if (c.prg_nvram != 0) add(cartridge_field::prg_nvram);
+    for (const ines_limit& limit : ines_limits) {
+        if (limit.beyond(c)) beyond.push_back({limit.field, field_value(c, limit.field)});
     }
-    if (!chr_ram_implied(c)) {
-        if (c.chr_ram != 0) add(cartridge_field::chr_ram);
-        if (c.chr_nvram != 0) add(cartridge_field::chr_nvram);
-    }
-    if (c.timing != timing_mode::ntsc && c.timing != timing_mode::multi_region) add(cartridge_field::timing);
-    if (c.console == console_type::extended) add(cartridge_field::console);
-    if (c.console == console_type::vs_system || c.console == console_type::vs_and_playchoice) {
-        if (c.vs_ppu != 0) add(cartridge_field::vs_ppu);
-        if (c.vs_hardware != 0) add(cartridge_field::vs_hardware);
-    }
-    const bool inst_rom_only = is_playchoice_console(c.console) && c.misc_roms == 1;
-    if (c.misc_roms != 0 && !inst_rom_only) add(cartridge_field::misc_roms);
-    if (c.expansion_device > standard_controllers) add(cartridge_field::expansion_device);
     return beyond;
+}
+
+cartridge within_ines(const cartridge& c) {
+    cartridge within = c;
+    // Each judged on c as given: leaving out one RAM size must not make another look implied.
+    for (const ines_limit& limit : ines_limits) {
+        if (limit.leave_out != nullptr && limit.beyond(c)) limit.leave_out(within);
+    }
+    return within;
 }
 
 encoded_header encode_ines(const cartridge& c) {
@@ -225,9 +261,11 @@ encoded_header encode_ines(const cartridge& c) {
     return {h, std::nullopt};
 }
 
-cartridge with_ines_ram_said(cartridge c) {
+cartridge with_ines_implications(cartridge c, const header_facts& f) {
     if (c.prg_ram == 0 && c.prg_nvram == 0) (c.battery ? c.prg_nvram : c.prg_ram) = implied_ram;
     if (c.chr_rom == 0 && c.chr_ram == 0 && c.chr_nvram == 0) c.chr_ram = implied_ram;
+    const bool holds_inst_rom = f.inst_area.length != 0 && f.inst_area.end() <= f.file_size;
+    if (c.misc_roms == 0 && holds_inst_rom) c.misc_roms = 1;
     return c;
 }
 

@@ -100,15 +100,23 @@ encoded_header encode_nes2(const cartridge& c);
 // Each with c's value; empty when iNES says all of c.
 std::vector<encoding_refusal> beyond_ines(const cartridge& c);
 
+// What an iNES 1.0 header can hold of c: c with each part beyond_ines left out (no submapper,
+// no RAM sizes but what iNES implies, NTSC timing, no Vs. PPU or hardware, no misc ROMs but a
+// PlayChoice-10's INST-ROM, no expansion device), by the same rules. An extended console type,
+// without which iNES cannot say the cartridge at all, stays, as do the mapper and sizes:
+// encode_ines refuses those.
+cartridge within_ines(const cartridge& c);
+
 // The iNES 1.0 header, bytes 8 to 15 zero, where c fits one: a mapper of at most 255, whole
 // banks of at most 255, a console iNES has bits for, and nothing beyond_ines. Refused, with the
 // first part that does not fit, otherwise.
 encoded_header encode_ines(const cartridge& c);
 
 // What an iNES header implies, said outright as NES 2.0 says it: 8 KB of PRG-RAM (PRG-NVRAM with
-// the battery bit) and, without CHR ROM, 8 KB of CHR-RAM. c describes an iNES header; a size it
-// already gives stays.
-cartridge with_ines_ram_said(cartridge c);
+// the battery bit), without CHR ROM 8 KB of CHR-RAM, and a PlayChoice-10's INST-ROM as one misc
+// ROM where the file holds it. c describes the iNES header f decodes; a value it already gives
+// stays.
+cartridge with_ines_implications(cartridge c, const header_facts& f);
 
 // A decoded header described as a cartridge, by its form's reading: the parts a form has no
 // place for are 0. f decodes h.

@@ -33,6 +33,8 @@ bool ines_holds(cartridge_field field, const cartridge& record) {
 
 }  // namespace
 
+bool holds_misc_rom(const header_record& r, std::uint64_t proven) { return !r.misc.present || r.rom.size <= proven; }
+
 std::vector<field_difference> cartridge_differences(const cartridge& a, const cartridge& b) {
     std::vector<field_difference> differences;
     for (const cartridge_field field : all_fields) {

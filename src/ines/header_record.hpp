@@ -50,6 +50,10 @@ struct header_comparison {
     std::vector<encoding_refusal> nes2_would_add;
 };
 
+// Whether the first proven bytes after a header hold the record's miscellaneous ROM, which ends
+// its ROM (trainer, PRG, CHR, misc ROM). True for a record without one.
+bool holds_misc_rom(const header_record& r, std::uint64_t proven);
+
 // Every field where a and b disagree, at full precision, in cartridge order.
 std::vector<field_difference> cartridge_differences(const cartridge& a, const cartridge& b);
 

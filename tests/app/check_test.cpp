@@ -93,6 +93,7 @@ TEST_F(Check, EachKeyFindsTheRecordAndTrailingBytesAreNoted) {
     // A trainer the record has not: PRG and CHR where this header says still find it.
     bytes trained = repeat(0x77, 512);
     append(trained, body_a);
+    append(trained, repeat(0xDD, 10));
     with_header("trainer.nes", "4E 45 53 1A 02 01 47 00 00 00 00 00 00 00 00 00", trained);
     with_header("ambiguous.nes", "4E 45 53 1A 04 00 21 00 00 00 00 00 00 00 00 00", body_c);
     image("unknown.nes", {1, 0, 0, 0, ""});
@@ -102,6 +103,7 @@ TEST_F(Check, EachKeyFindsTheRecordAndTrailingBytesAreNoted) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err,
               "tolvane: trailing.nes: note: 100 bytes after the ROM (fix --trim removes them)\n"
+              "tolvane: trainer.nes: note: 10 bytes after the ROM (only PRG and CHR matched)\n"
               "tolvane: ambiguous.nes: note: 2 records of this ROM differ: Unlicensed\\C.nes; "
               "Unlicensed\\C (alt).nes\n"
               "tolvane: missing.nes: cannot open: No such file or directory\n");
@@ -119,6 +121,7 @@ TEST_F(Check, EachKeyFindsTheRecordAndTrailingBytesAreNoted) {
 
     EXPECT_EQ(records[1]["verdict"], "differs");
     EXPECT_EQ(records[1]["matched_by"], "prg_and_chr");
+    EXPECT_EQ(records[1]["trailing_bytes"], 10) << "the bytes after CHR are not the record's";
     EXPECT_EQ(records[1]["differences"], json::parse(R"([{"field":"trainer","header":"on","database":"off"}])"));
 
     EXPECT_EQ(records[2]["verdict"], "ambiguous");
@@ -131,6 +134,33 @@ TEST_F(Check, EachKeyFindsTheRecordAndTrailingBytesAreNoted) {
     EXPECT_EQ(records[5]["verdict"], "error");
     EXPECT_EQ(records[5]["error"], "cannot open: No such file or directory");
     for (const json& record : records) EXPECT_EQ(record.size(), 11u) << "every record has every field";
+}
+
+// A record with a misc ROM: a file found by everything after its header holds it, and NES 2.0
+// would say so; one found by its PRG and CHR alone lacks it, and nothing is offered for bytes
+// it has not.
+TEST_F(Check, AMiscRomTheFileLacksIsNotedNotOffered) {
+    const misc_rom_game m = write_misc_rom_database(R"(mapper="4" mirroring="V")");
+    const std::string ines = "4E 45 53 1A 01 02 41 00 00 00 00 00 00 00 00 00";
+    const std::string nes2_misc = "4E 45 53 1A 01 02 41 08 00 00 00 00 00 00 01 00";
+    const std::string nes2_none = "4E 45 53 1A 01 02 41 08 00 00 00 00 00 00 00 00";
+    with_header("held.nes", ines, m.whole);
+    with_header("held_nes2.nes", nes2_misc, m.whole);
+    with_header("lacks.nes", ines, m.rom);
+    with_header("lacks_nes2.nes", nes2_none, m.rom);
+    with_header("lacks_differs.nes", "4E 45 53 1A 01 02 10 00 00 00 00 00 00 00 00 00", m.rom);
+    const run_result r = check({"held.nes", "held_nes2.nes", "lacks.nes", "lacks_nes2.nes", "lacks_differs.nes"});
+    EXPECT_EQ(r.out,
+              "held.nes: ok, NES 2.0 would add misc ROMs 1\n"
+              "held_nes2.nes: ok\n"
+              "lacks.nes: ok\n"
+              "lacks_nes2.nes: ok\n"
+              "lacks_differs.nes: differs: mapper 1 -> 4, mirroring horizontal -> vertical\n");
+    EXPECT_EQ(r.err,
+              "tolvane: lacks.nes: note: the file lacks the record's misc ROM\n"
+              "tolvane: lacks_nes2.nes: note: the file lacks the record's misc ROM\n"
+              "tolvane: lacks_differs.nes: note: the file lacks the record's misc ROM\n");
+    EXPECT_EQ(r.exit_code, 1);
 }
 
 TEST_F(Check, JsonNamesEachDifference) {

@@ -60,6 +60,20 @@ TEST_F(EditorDatabase, EditsAreHeldAgainstTheRecordAsTheyAreMade) {
     EXPECT_EQ(field(s[3], "Database"), "Licensed\\A (USA).nes: header matches");
 }
 
+// A record's misc ROM the file lacks is no difference on the line, and Ctrl-R does not take it.
+TEST_F(EditorDatabase, AMiscRomTheFileLacksIsNotTaken) {
+    const misc_rom_game m = write_misc_rom_database(R"(mapper="4" mirroring="V")");
+    const bytes before = with_header("GAME.NES", "4E 45 53 1A 01 02 41 08 00 00 00 00 00 00 00 00", m.rom);
+    const run_result r = edit("GAME.NES\n" + ctrl_r + fkey(11));
+    EXPECT_EQ(r.exit_code, 0);
+    const std::vector<std::string> s = screens(r.out);
+    ASSERT_EQ(s.size(), 3u) << r.out;
+    EXPECT_EQ(field(s[1], "Database"), "Licensed\\M.nes: header matches");
+    EXPECT_TRUE(s[2].ends_with("Ctrl-R changed nothing: the record lays the file out otherwise.\nChanges saved.\n"))
+        << s[2];
+    EXPECT_EQ(read("GAME.NES"), before);
+}
+
 TEST_F(EditorDatabase, CtrlRChangesNothingWithoutOneRecord) {
     with_header("ambiguous.nes", "4E 45 53 1A 04 00 21 00 00 00 00 00 00 00 00 00", body_c);
     image("unknown.nes", {1, 0, 0, 0, ""});

@@ -89,8 +89,11 @@ TEST_F(Fix, WritesTheRecordsHeaderInTheFormAsked) {
          ""},
         {"keep: a dirty header becomes iNES", {"--form", "keep"}, "4E 45 53 1A 02 01 43 41 00 00 00 00 72 69 70 00",
          &body_a, a_ines, "dirty -> iNES; 4E 45 53 1A 02 01 43 41 00 00 00 00 72 69 70 00 -> " + a_ines, ""},
-        {"keep: iNES where the record needs NES 2.0", {"--form", "keep"}, b_ines, &body_b, "", "",
-         "iNES cannot hold submapper 1; left as it is"},
+        {"keep: iNES, what only NES 2.0 says left out", {"--form", "keep"},
+         "4E 45 53 1A 01 01 40 00 00 00 00 00 00 00 00 00", &body_b, b_ines,
+         "mapper 4 -> 1; 4E 45 53 1A 01 01 40 00 00 00 00 00 00 00 00 00 -> " + b_ines, ""},
+        {"keep: iNES already all iNES says of the record", {"--form", "keep"}, b_ines, &body_b, "", "ok (unchanged)",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -104,6 +107,46 @@ TEST_F(Fix, WritesTheRecordsHeaderInTheFormAsked) {
         EXPECT_EQ(read("GAME.NES"), c.after.empty() ? before : header_then(c.after, *c.body));
     }
     EXPECT_EQ(names(), (std::set<std::string>{"GAME.NES", "a.bin", "b.bin", "c.bin", "db.xml"}));
+}
+
+// --form keep on an iNES file writes what iNES holds of the record, which check then calls ok;
+// a cartridge iNES cannot say at all is refused, and a headerless image gets NES 2.0.
+TEST_F(Fix, KeepWritesWhatInesHoldsOfTheRecord) {
+    const bytes body_d = rom_bytes({1, 0, 0, 0, ""});
+    const bytes body_e = rom_bytes({2, 0, 0, 0, ""});
+    file("d.bin", body_d);
+    file("e.bin", body_e);
+    write_text("db.xml",
+               database_xml(game_record({dir.file("b.bin"), 0, 16384, 8192}, "Licensed\\B (Europe).nes",
+                                        R"(mapper="1" submapper="1" mirroring="H" battery="0")",
+                                        "    <prgram size=\"32768\"/>\n    <expansion type=\"8\"/>\n",
+                                        R"(type="1" region="1")") +
+                            game_record({dir.file("d.bin"), 0, 16384, 0}, "Unlicensed\\D.nes",
+                                        R"(mapper="300" mirroring="V")") +
+                            game_record({dir.file("e.bin"), 0, 32768, 0}, "Unlicensed\\E.nes",
+                                        R"(mapper="0" mirroring="V")", "", R"(type="3" region="0")")));
+    // The record: a Vs. System in PAL with a submapper, 32 KB of PRG-RAM and a Zapper.
+    const std::string wrong_b = "4E 45 53 1A 01 01 40 00 00 00 00 00 00 00 00 00";
+    const std::string b_vs = "4E 45 53 1A 01 01 10 01 00 00 00 00 00 00 00 00";
+    with_header("B.NES", wrong_b, body_b);
+    const bytes d = with_header("D.NES", "4E 45 53 1A 01 00 01 00 00 00 00 00 00 00 00 00", body_d);
+    const bytes e = with_header("E.NES", "4E 45 53 1A 02 00 01 00 00 00 00 00 00 00 00 00", body_e);
+    file("HEADERLESS.NES", body_d);
+    const run_result r = fix({"--form", "keep", "B.NES", "D.NES", "E.NES", "HEADERLESS.NES"});
+    EXPECT_EQ(r.exit_code, 1);
+    const std::string d_nes2 = "4E 45 53 1A 01 00 C1 28 01 00 00 00 00 00 00 00";
+    EXPECT_EQ(r.out, "B.NES: mapper 4 -> 1, console NES/Famicom -> Vs. System; " + wrong_b + " -> " + b_vs +
+                         "\nHEADERLESS.NES: header added; - -> " + d_nes2 + "\n");
+    EXPECT_EQ(r.err,
+              "tolvane: D.NES: iNES cannot hold mapper 300; left as it is\n"
+              "tolvane: E.NES: iNES cannot hold console Famiclone with decimal mode CPU; left as it is\n");
+    EXPECT_EQ(read("HEADERLESS.NES"), header_then(d_nes2, body_d));
+    EXPECT_EQ(read("B.NES"), header_then(b_vs, body_b));
+    EXPECT_EQ(read("D.NES"), d);
+    EXPECT_EQ(read("E.NES"), e);
+    const run_result checked = run({"check", "--db", "db.xml", "B.NES"});
+    EXPECT_EQ(checked.out, "B.NES: ok, NES 2.0 would add submapper 1, PRG-RAM 32K, timing PAL, expansion device 8\n");
+    EXPECT_EQ(checked.exit_code, 0) << checked.err;
 }
 
 TEST_F(Fix, DryRunWritesNothingAndRefusedImagesAreLeftAsTheyWere) {
@@ -172,6 +215,80 @@ TEST_F(Fix, TrailingBytesAreReportedAndTrimmedOnlyWhenAsked) {
     const run_result only_trim = fix({"--trim", "right.nes"});
     EXPECT_EQ(only_trim.out, "right.nes: 7 trailing bytes removed; " + a_nes2 + " -> " + a_nes2 + "\n");
     EXPECT_EQ(read("right.nes"), header_then(a_nes2, body_a));
+}
+
+// A record's sizes lay the file out only as far as its SHA-1 proves them: a size of its own never
+// cuts a file short nor writes a header the file cannot hold; a record whose <rom> is not its
+// parts is not read at all.
+TEST_F(Fix, ARecordsSizesCountOnlyAsFarAsItsSha1Proves) {
+    const std::string right = game_record({dir.file("a.bin"), 0, 2 * 16384, 8192}, "Licensed\\A (USA).nes",
+                                          R"(mapper="4" mirroring="V" battery="1")");
+    const auto resized = [&right](const std::string& prg, const std::string& chr, const std::string& rom) {
+        std::string g = right;
+        for (const auto& [element, size] : {std::pair{"prgrom", prg}, {"chrrom", chr}, {"rom", rom}}) {
+            const std::string from = "<" + std::string(element) + " size=\"";
+            const std::size_t at = g.find(from) + from.size();
+            g.replace(at, g.find('"', at) - at, size);
+        }
+        return g;
+    };
+    const std::string skipped = "tolvane: db.xml: 1 record skipped: line 3: rom size ";
+    const std::string refused = "the record lays the file out otherwise; left as it is";
+    const struct {
+        const char* what;
+        std::string record;
+        std::string err_first;  // before the images' lines
+        std::string reason;
+    } cases[] = {
+        {"a rom size of its own", resized("32768", "8192", "100"), skipped + "100: not its parts' sum\n",
+         "not in the database; left as it is"},
+        {"parts whose sum wraps around", resized("9223372036854775808", "9223372036854775808", "0"),
+         skipped + "0: not its parts' sum\n", "not in the database; left as it is"},
+        {"smaller parts than the SHA-1 covered", resized("16384", "8192", "24576"), "", refused},
+        {"larger parts than the SHA-1 covered", resized("65536", "8192", "73728"), "", refused},
+    };
+    bytes trailing = body_a;
+    append(trailing, repeat(0xEE, 100));
+    const bytes long_one = with_header("trailing.nes", wrong, trailing);
+    const bytes exact = with_header("exact.nes", wrong, body_a);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_text("db.xml", database_xml(c.record));
+        const run_result r = fix({"--trim", "trailing.nes", "exact.nes"});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, c.err_first + "tolvane: trailing.nes: " + c.reason + "\ntolvane: exact.nes: " + c.reason + "\n");
+        EXPECT_EQ(read("trailing.nes"), long_one);
+        EXPECT_EQ(read("exact.nes"), exact);
+    }
+    EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "exact.nes", "trailing.nes"}));
+}
+
+// A record's misc ROM goes into a header only where the file holds it: one found by its PRG and
+// CHR alone is refused in every form, whatever its header says.
+TEST_F(Fix, AMiscRomTheFileLacksIsNeverWritten) {
+    const misc_rom_game m = write_misc_rom_database(R"(mapper="4" mirroring="V")");
+    const std::string ines = "4E 45 53 1A 01 02 41 00 00 00 00 00 00 00 00 00";
+    const std::string nes2_misc = "4E 45 53 1A 01 02 41 08 00 00 00 00 00 00 01 00";
+    with_header("held.nes", ines, m.whole);
+    const run_result held = fix({"held.nes"});
+    EXPECT_EQ(held.exit_code, 0) << held.err;
+    EXPECT_EQ(held.out, "held.nes: misc ROMs 0 -> 1, iNES -> NES 2.0; " + ines + " -> " + nes2_misc + "\n");
+    EXPECT_EQ(read("held.nes"), header_then(nes2_misc, m.whole));
+
+    const bytes lacks = with_header("lacks.nes", ines, m.rom);
+    const bytes lacks_wrong = with_header("lacks_wrong.nes", "4E 45 53 1A 01 02 10 08 00 00 00 00 00 00 00 00", m.rom);
+    for (const char* form : {"nes2", "ines", "keep"}) {
+        SCOPED_TRACE(form);
+        const run_result r = fix({"--form", form, "lacks.nes", "lacks_wrong.nes"});
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err,
+                  "tolvane: lacks.nes: the record lays the file out otherwise; left as it is\n"
+                  "tolvane: lacks_wrong.nes: the record lays the file out otherwise; left as it is\n");
+        EXPECT_EQ(read("lacks.nes"), lacks);
+        EXPECT_EQ(read("lacks_wrong.nes"), lacks_wrong);
+    }
 }
 
 TEST_F(Fix, AReadOnlyImageIsRefused) {

@@ -264,8 +264,32 @@ TEST_F(Set, TheFormIsSaidAgainFromWhatTheHeaderSays) {
         {"short NES 2.0 is refused: its fields are not read", "4E 45 53 1A 02 01 00 08 00 00 00 00 00 00 00 00",
          {"--form", "ines"}, "",
          "--form refused: too short to read as NES 2.0"},
+        // It would read as iNES 0.7 with a mapper of its bytes 8 to 15, and no edit could touch it.
+        {"a truncated image would not read as NES 2.0", "4E 45 53 1A 02 01 00 00 00 00 00 00 00 00 00 00",
+         {"--form", "nes2"}, "", "--form nes2 refused: the file is shorter than its header says"},
     };
     for (const set_case& c : cases) expect_set(c);
+}
+
+// iNES implies a PlayChoice-10's INST-ROM after CHR; NES 2.0 counts it as a misc ROM, so that
+// it is not read as extra bytes.
+TEST_F(Set, APlayChoiceImagesInstRomBecomesItsMiscRom) {
+    bytes data = hex("4E 45 53 1A 01 01 00 02 00 00 00 00 00 00 00 00");
+    append(data, prg_bank(0));
+    append(data, chr_bank(0));
+    append(data, repeat(0x1A, 8192));  // INST-ROM
+    append(data, repeat(0x2B, 32));    // PROM
+    file("PC10.NES", data);
+    const run_result r = run({"set", "--no-journal", "--form", "nes2", "PC10.NES"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const std::string nes2 = "4E 45 53 1A 01 01 00 0A 00 00 07 00 00 00 01 00";
+    bytes expected = data;
+    const bytes header = hex(nes2);
+    std::copy(header.begin(), header.end(), expected.begin());
+    EXPECT_EQ(read("PC10.NES"), expected);
+    const run_result info = run({"info", "--json", "PC10.NES"});
+    EXPECT_EQ(info.out.find("extra bytes"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("\"misc_roms\":1"), std::string::npos) << info.out;
 }
 
 TEST_F(Set, ARefusedEditWritesNoneOfTheOthers) {

@@ -371,6 +371,20 @@ TEST_F(ToNesDatabase, TheRecordGivesTheHeaderBackWhenItKnowsTheRom) {
     }
 }
 
+// The copier formats hold PRG and CHR only: a record with a misc ROM lays the image out otherwise.
+TEST_F(ToNesDatabase, ARecordWithAMiscRomIsNotUsed) {
+    const misc_rom_game m = write_misc_rom_database(R"(mapper="0" mirroring="V")");
+    const bytes image = with_header("GAME.NES", "4E 45 53 1A 01 02 01 00 00 00 00 00 00 00 00 00", m.rom);
+    ASSERT_EQ(run({"pasofami", "GAME.NES"}).exit_code, 0);
+    std::filesystem::remove(dir.file("GAME.NES"));
+    const run_result r = run({"to-nes", "--db", "db.xml", "GAME.PRM"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err,
+              "tolvane: GAME.PRM: the record Licensed\\M.nes lays the ROM out otherwise; not used\n"
+              "tolvane: GAME.PRM: guessed: mapper 0, battery off\n");
+    EXPECT_EQ(read("GAME.NES"), image) << "the header the format records, without a misc ROM";
+}
+
 TEST_F(ToNesDatabase, AnUnknownRomKeepsTheFormatsHeaderAndABadDatabaseWritesNothing) {
     image("GAME.NES", {2, 2, 0x01, 0, ""});  // no ROM of the database's
     ASSERT_EQ(run({"pasofami", "GAME.NES"}).exit_code, 0);

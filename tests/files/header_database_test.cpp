@@ -72,6 +72,8 @@ TEST(HeaderDatabase, ReadsEachPartOfARecord) {
         "    <chrnvram size=\"128\"/>\n    <expansion type=\"8\"/>\n    <vs hardware=\"5\" ppu=\"3\"/>\n"
         "    <future thing=\"ignored\"/>\n";
     std::string games = game("Licensed\\Game (USA).nes", 1, 2, 3, R"(mapper="356" submapper="2" mirroring="4")", more);
+    // Its ROM is the trainer, PRG, CHR and misc ROM together.
+    games.replace(games.find("size=\"40960\""), 12, "size=\"49664\"");
     // The console after pcb in this one: a Vs. System in PAL.
     games.replace(games.find("type=\"0\" region=\"0\""), 19, "type=\"1\" region=\"1\"");
     const database_load load = load_text(dir, database_text(games));
@@ -143,6 +145,7 @@ TEST(HeaderDatabase, RecordsWithUnknownValuesAreSkippedAndCounted) {
     games.replace(games.find(sha1_text(10)), 40, std::string(39, 'A') + "G");
     games += game("NES 2.0 cannot hold 24 KB + 1 of PRG", 13, 14, 15);                     // 39-46
     games.replace(games.find("size=\"32768\" crc32=\"0A0B0C0D\" sha1=\"" + sha1_text(14)), 12, "size=\"24577\"");
+    games.replace(games.find("size=\"40960\" crc32=\"0A0B0C0F\" sha1=\"" + sha1_text(13)), 12, "size=\"32769\"");
     temp_dir dir;
     const database_load load = load_text(dir, database_text(games));
     ASSERT_EQ(load.outcome, database_outcome::ok);
@@ -160,6 +163,43 @@ TEST(HeaderDatabase, RecordsWithUnknownValuesAreSkippedAndCounted) {
     EXPECT_EQ(load.first_skipped[1].attribute, "rom");
     EXPECT_EQ(load.first_skipped[2].attribute, "sha1");
     EXPECT_EQ(load.first_skipped[2].value, std::string(39, 'A') + "G");
+}
+
+// <rom> is the whole image after its header: a record whose parts make another size is wrong
+// somewhere, and a size taken from it could cut a file short or write an absurd header.
+TEST(HeaderDatabase, ARecordWhoseRomIsNotTheSumOfItsPartsIsSkipped) {
+    const std::string trainer = "    <trainer size=\"512\" sha1=\"" + sha1_text(7) + "\"/>\n";
+    const std::string misc = "    <miscrom size=\"8192\" sha1=\"" + sha1_text(8) + "\" number=\"1\"/>\n";
+    const struct {
+        const char* what;
+        std::string rom_size;      // in place of 40960
+        std::string prg_size;      // in place of 32768
+        std::string more;
+        std::string skipped_size;  // empty: kept
+    } cases[] = {
+        {"PRG and CHR", "40960", "32768", "", ""},
+        {"with a trainer and a misc ROM", "49664", "32768", trainer + misc, ""},
+        {"a rom size of its own", "100", "32768", "", "100"},
+        {"a trainer left out of it", "40960", "32768", trainer, "40960"},
+        {"a misc ROM left out of it", "40960", "32768", misc, "40960"},
+        {"parts whose sum wraps around to it", "0", "18446744073709543424", "", "0"},
+    };
+    temp_dir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string g = game("G", 1, 2, 3, R"(mapper="4" mirroring="V")", c.more);
+        g.replace(g.find("size=\"40960\""), 12, "size=\"" + c.rom_size + "\"");
+        g.replace(g.find("size=\"32768\""), 12, "size=\"" + c.prg_size + "\"");
+        const database_load load = load_text(dir, database_text(g));
+        ASSERT_EQ(load.outcome, database_outcome::ok);
+        EXPECT_EQ(load.skipped, c.skipped_size.empty() ? 0u : 1u);
+        EXPECT_EQ(load.database.records().size(), c.skipped_size.empty() ? 1u : 0u);
+        if (c.skipped_size.empty()) continue;
+        ASSERT_EQ(load.first_skipped.size(), 1u);
+        EXPECT_EQ(load.first_skipped[0].reason, skip_reason::rom_not_its_parts);
+        EXPECT_EQ(load.first_skipped[0].line, 3u);
+        EXPECT_EQ(load.first_skipped[0].value, c.skipped_size);
+    }
 }
 
 TEST(HeaderDatabase, MalformedXmlIsNamedByLineAndColumn) {
@@ -296,7 +336,10 @@ TEST(HeaderDatabase, AnImageIsFoundByEachKeyInTurn) {
         image_keys k;
         k.after_header = sha1_of(after);
         k.after_header_size = 40960 + 100;
-        if (cut) k.cut_to_claimed = sha1_of(*cut);
+        if (cut) {
+            k.cut_to_claimed = sha1_of(*cut);
+            k.claimed_size = 40960;
+        }
         k.prg = sha1_of(prg);
         k.chr = chr ? sha1_of(*chr) : sha1_of_nothing;
         k.chr_end = 16 + 40960;
@@ -327,9 +370,31 @@ TEST(HeaderDatabase, AnImageIsFoundByEachKeyInTurn) {
         EXPECT_EQ(m.key, c.key);
         EXPECT_EQ(db.record(m.records.front()).name, c.name);
     }
-    // What follows the record's ROM is trailing, whichever key found it.
-    const database_match cut = match_image(db, keys(99, 1, 0, 0));
-    EXPECT_EQ(cut.trailing_bytes, 100u);
+    // What the key's SHA-1 covered is the ROM; what follows it is trailing. The sizes the record
+    // states decide neither.
+    image_keys short_claim = keys(99, 1, 0, 0);
+    short_claim.claimed_size = 30000;
+    image_keys long_rom = keys(1, std::nullopt, 0, 0);
+    long_rom.after_header_size = 50000;
+    const struct {
+        const char* what;
+        image_keys keys;
+        std::uint64_t proven;
+        std::uint64_t trailing;
+    } proofs[] = {
+        {"everything after the header", keys(1, std::nullopt, 0, 0), 41060, 0},
+        {"everything after the header, longer than the record says", long_rom, 50000, 0},
+        {"cut to the length claimed", keys(99, 1, 0, 0), 40960, 100},
+        {"cut to a claim shorter than the record", short_claim, 30000, 11060},
+        {"PRG and CHR: up to the end of CHR", keys(99, 98, 5, 6), 40960, 100},
+    };
+    for (const auto& p : proofs) {
+        SCOPED_TRACE(p.what);
+        const database_match m = match_image(db, p.keys);
+        ASSERT_EQ(m.outcome, match_outcome::found);
+        EXPECT_EQ(m.proven_length, p.proven);
+        EXPECT_EQ(m.trailing_bytes, p.trailing);
+    }
     EXPECT_EQ(match_image(db, keys(12, std::nullopt, 0, 0)).records.size(), 2u);
     // A headerless file has no PRG and CHR to go by.
     image_keys headerless = keys(99, std::nullopt, 5, 6);

@@ -178,6 +178,8 @@ TEST(HeaderEncoding, InesWhereTheDescriptionFitsOne) {
     }
 }
 
+// encode_ines refuses what iNES cannot hold; within_ines leaves out what only NES 2.0 says, so
+// that iNES then holds the rest, but not what iNES cannot say the cartridge without.
 TEST(HeaderEncoding, InesRefusesWithTheFirstPartThatDoesNotFit) {
     const auto one = [](auto change) {
         cartridge c = with(32 * k, 8 * k);
@@ -189,24 +191,27 @@ TEST(HeaderEncoding, InesRefusesWithTheFirstPartThatDoesNotFit) {
         cartridge cart;
         cartridge_field field;
         std::uint64_t value;
+        bool left_out;  // by within_ines
     } cases[] = {
-        {"mapper 256", one([](cartridge& c) { c.mapper = 256; }), cartridge_field::mapper, 256},
-        {"256 PRG banks", with(256 * 16 * k, 0), cartridge_field::prg_rom, 256 * 16 * k},
-        {"PRG not in banks", with(40 * k, 0), cartridge_field::prg_rom, 40 * k},
-        {"CHR not in banks", with(32 * k, 3), cartridge_field::chr_rom, 3},
-        {"a submapper", one([](cartridge& c) { c.submapper = 1; }), cartridge_field::submapper, 1},
-        {"32 KB PRG-RAM", one([](cartridge& c) { c.prg_ram = 32 * k; }), cartridge_field::prg_ram, 32 * k},
+        {"mapper 256", one([](cartridge& c) { c.mapper = 256; }), cartridge_field::mapper, 256, false},
+        {"256 PRG banks", with(256 * 16 * k, 0), cartridge_field::prg_rom, 256 * 16 * k, false},
+        {"PRG not in banks", with(40 * k, 0), cartridge_field::prg_rom, 40 * k, false},
+        {"CHR not in banks", with(32 * k, 3), cartridge_field::chr_rom, 3, false},
+        {"a submapper", one([](cartridge& c) { c.submapper = 1; }), cartridge_field::submapper, 1, true},
+        {"32 KB PRG-RAM", one([](cartridge& c) { c.prg_ram = 32 * k; }), cartridge_field::prg_ram, 32 * k, true},
         {"PRG-RAM and NVRAM", one([](cartridge& c) { c.prg_ram = 8 * k; c.prg_nvram = 8 * k; }),
-         cartridge_field::prg_ram, 8 * k},
-        {"CHR-RAM beside CHR ROM", one([](cartridge& c) { c.chr_ram = 8 * k; }), cartridge_field::chr_ram, 8 * k},
-        {"CHR-NVRAM", one([](cartridge& c) { c.chr_nvram = 8 * k; }), cartridge_field::chr_nvram, 8 * k},
-        {"PAL", one([](cartridge& c) { c.timing = timing_mode::pal; }), cartridge_field::timing, 1},
+         cartridge_field::prg_ram, 8 * k, true},
+        {"CHR-RAM beside CHR ROM", one([](cartridge& c) { c.chr_ram = 8 * k; }), cartridge_field::chr_ram, 8 * k,
+         true},
+        {"CHR-NVRAM", one([](cartridge& c) { c.chr_nvram = 8 * k; }), cartridge_field::chr_nvram, 8 * k, true},
+        {"PAL", one([](cartridge& c) { c.timing = timing_mode::pal; }), cartridge_field::timing, 1, true},
         {"an extended console", one([](cartridge& c) { c.console = console_type::extended; c.extended_console = 3; }),
-         cartridge_field::console, (3 << 4) | 3},
+         cartridge_field::console, (3 << 4) | 3, false},
         {"a Vs. PPU", one([](cartridge& c) { c.console = console_type::vs_system; c.vs_ppu = 2; }),
-         cartridge_field::vs_ppu, 2},
-        {"misc ROMs off a PlayChoice", one([](cartridge& c) { c.misc_roms = 1; }), cartridge_field::misc_roms, 1},
-        {"a Zapper", one([](cartridge& c) { c.expansion_device = 8; }), cartridge_field::expansion_device, 8},
+         cartridge_field::vs_ppu, 2, true},
+        {"misc ROMs off a PlayChoice", one([](cartridge& c) { c.misc_roms = 1; }), cartridge_field::misc_roms, 1,
+         true},
+        {"a Zapper", one([](cartridge& c) { c.expansion_device = 8; }), cartridge_field::expansion_device, 8, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -215,7 +220,35 @@ TEST(HeaderEncoding, InesRefusesWithTheFirstPartThatDoesNotFit) {
         ASSERT_TRUE(encoded.refused.has_value());
         EXPECT_EQ(encoded.refused->field, c.field);
         EXPECT_EQ(encoded.refused->value, c.value);
+
+        const cartridge within = within_ines(c.cart);
+        const encoded_header kept = encode_ines(within);
+        if (!c.left_out) {
+            EXPECT_EQ(kept.refused, encoded.refused) << "iNES cannot say this cartridge at all";
+            continue;
+        }
+        ASSERT_TRUE(kept.header.has_value());
+        EXPECT_TRUE(beyond_ines(within).empty());
+        // Only what NES 2.0 alone says is gone: the header is the one without it.
+        cartridge without = c.cart;
+        without.submapper = 0;
+        without.prg_ram = without.prg_nvram = without.chr_ram = without.chr_nvram = 0;
+        without.timing = timing_mode::ntsc;
+        without.vs_ppu = 0;
+        without.misc_roms = 0;
+        without.expansion_device = 0;
+        EXPECT_EQ(spaced(*kept.header), spaced(encode_ines(without).header.value()));
     }
+    // What iNES implies stays: a PlayChoice-10's INST-ROM, the standard controllers, its RAM.
+    cartridge implied = with(32 * k, 0);
+    implied.console = console_type::playchoice;
+    implied.misc_roms = 1;
+    implied.expansion_device = 1;
+    implied.chr_ram = 8 * k;
+    implied.battery = true;
+    implied.prg_nvram = 8 * k;
+    implied.timing = timing_mode::multi_region;
+    EXPECT_EQ(within_ines(implied), implied);
     // beyond_ines lists every part, not only the first.
     cartridge many = with(32 * k, 8 * k);
     many.submapper = 2;
@@ -226,6 +259,41 @@ TEST(HeaderEncoding, InesRefusesWithTheFirstPartThatDoesNotFit) {
     EXPECT_EQ(beyond[0].field, cartridge_field::submapper);
     EXPECT_EQ(beyond[1].field, cartridge_field::timing);
     EXPECT_EQ(beyond[2].field, cartridge_field::expansion_device);
+}
+
+// What an iNES header implies, said as NES 2.0 says it: the RAM, and a PlayChoice-10's INST-ROM
+// as its one misc ROM where the file holds it.
+TEST(HeaderEncoding, WhatInesImpliesIsSaidOutright) {
+    const std::uint64_t rom = 16 + 16 * k + 8 * k;  // header, one PRG and one CHR bank
+    const struct {
+        const char* what;
+        std::string header;
+        std::uint64_t file_size;
+        std::uint32_t prg_ram, prg_nvram, chr_ram;
+        unsigned misc_roms;
+    } cases[] = {
+        {"plain", "4E 45 53 1A 01 01 00 00 00 00 00 00 00 00 00 00", rom, 8 * k, 0, 0, 0},
+        {"battery", "4E 45 53 1A 01 01 02 00 00 00 00 00 00 00 00 00", rom, 0, 8 * k, 0, 0},
+        {"no CHR ROM", "4E 45 53 1A 01 00 00 00 00 00 00 00 00 00 00 00", 16 + 16 * k, 8 * k, 0, 8 * k, 0},
+        {"PlayChoice-10 with INST-ROM and PROM", "4E 45 53 1A 01 01 00 02 00 00 00 00 00 00 00 00",
+         rom + 8 * k + 32, 8 * k, 0, 0, 1},
+        {"PlayChoice-10 with INST-ROM alone", "4E 45 53 1A 01 01 00 02 00 00 00 00 00 00 00 00", rom + 8 * k, 8 * k,
+         0, 0, 1},
+        {"PlayChoice-10 cut short in its INST-ROM", "4E 45 53 1A 01 01 00 02 00 00 00 00 00 00 00 00",
+         rom + 8 * k - 1, 8 * k, 0, 0, 0},
+        {"PlayChoice-10 without INST-ROM", "4E 45 53 1A 01 01 00 02 00 00 00 00 00 00 00 00", rom, 8 * k, 0, 0, 0},
+        {"Vs. System: no INST-ROM", "4E 45 53 1A 01 01 00 01 00 00 00 00 00 00 00 00", rom + 8 * k, 8 * k, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const image_header h = header_from_bytes(testing::hex(c.header));
+        const header_facts f = decode_header(h, c.file_size);
+        const cartridge said = with_ines_implications(describe_cartridge(h, f), f);
+        EXPECT_EQ(said.prg_ram, c.prg_ram);
+        EXPECT_EQ(said.prg_nvram, c.prg_nvram);
+        EXPECT_EQ(said.chr_ram, c.chr_ram);
+        EXPECT_EQ(said.misc_roms, c.misc_roms);
+    }
 }
 
 TEST(HeaderEncoding, DescribingAnInesHeaderLeavesTheNes2PartsZero) {

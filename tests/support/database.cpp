@@ -15,10 +15,11 @@ std::string upper(std::string text) {
 }
 
 // A part of the ROM as the database gives it; the hex in upper case, as the database has it.
-std::string part(const char* element, const std::string& path, std::size_t offset, std::size_t length) {
+std::string part(const char* element, const std::string& path, std::size_t offset, std::size_t length,
+                 const std::string& more = "") {
     const expected_checksums sums = python_checksums(path, offset, length);
     return "    <" + std::string(element) + " size=\"" + std::to_string(length) + "\" crc32=\"" + upper(sums.rom_crc32) +
-           "\" sha1=\"" + upper(sums.rom_sha1) + "\"/>\n";
+           "\" sha1=\"" + upper(sums.rom_sha1) + "\"" + more + "/>\n";
 }
 
 }  // namespace
@@ -28,7 +29,8 @@ std::string game_record(const rom_place& rom, const std::string& name, const std
     std::string g = "  <game>\n    <!-- " + name + " -->\n";
     g += part("prgrom", rom.path, rom.offset, rom.prg);
     if (rom.chr != 0) g += part("chrrom", rom.path, rom.offset + rom.prg, rom.chr);
-    g += part("rom", rom.path, rom.offset, rom.prg + rom.chr);
+    if (rom.misc != 0) g += part("miscrom", rom.path, rom.offset + rom.prg + rom.chr, rom.misc, " number=\"1\"");
+    g += part("rom", rom.path, rom.offset, rom.prg + rom.chr + rom.misc);
     g += more;
     g += "    <pcb " + pcb + "/>\n";
     g += "    <console " + console + "/>\n";
@@ -61,6 +63,15 @@ void database_collection::SetUp() {
 bytes database_collection::rom_bytes(const image_shape& shape) {
     const bytes image = make_image(shape);
     return bytes(image.begin() + 16, image.end());
+}
+
+database_collection::misc_rom_game database_collection::write_misc_rom_database(const std::string& pcb) {
+    misc_rom_game game{rom_bytes({1, 2, 0, 0, ""}), {}};
+    game.whole = game.rom;
+    append(game.whole, repeat(0x4D, 8192));
+    file("m.bin", game.whole);
+    write_text("db.xml", database_xml(game_record({dir.file("m.bin"), 0, 16384, 16384, 8192}, "Licensed\\M.nes", pcb)));
+    return game;
 }
 
 bytes header_then(const std::string& header, const bytes& body) {

@@ -10,15 +10,18 @@
 
 namespace tolvane::testing {
 
-// The ROM of an image: bytes [offset, offset + prg + chr) of the file at path, PRG then CHR.
+// The ROM of an image: bytes [offset, offset + prg + chr + misc) of the file at path, PRG, CHR,
+// then one miscellaneous ROM.
 struct rom_place {
     std::string path;
     std::size_t offset = 16;
     std::size_t prg = 0;
     std::size_t chr = 0;
+    std::size_t misc = 0;
 };
 
-// One <game>: its name in a comment, prgrom, chrrom (when there is CHR), rom, then more (other
+// One <game>: its name in a comment, prgrom, chrrom (when there is CHR), miscrom (when there is
+// one), rom, then more (other
 // parts such as "<prgnvram size=\"8192\"/>"), the pcb with the attributes given, and the console.
 std::string game_record(const rom_place& rom, const std::string& name, const std::string& pcb,
                         const std::string& more = "", const std::string& console = "type=\"0\" region=\"0\"");
@@ -38,6 +41,15 @@ protected:
     void write_text(const std::string& name, const std::string& text) { file(name, bytes(text.begin(), text.end())); }
     // An image: the header given in hex, then body.
     bytes with_header(const std::string& name, const std::string& header, const bytes& body);
+
+    // A game with a misc ROM: its PRG and CHR (1 bank of PRG, 2 of CHR), and with its 8 KB misc ROM.
+    struct misc_rom_game {
+        bytes rom;
+        bytes whole;
+    };
+    // Writes m.bin and, in place of db.xml, a database of its one record, Licensed\M.nes, with
+    // the pcb given.
+    misc_rom_game write_misc_rom_database(const std::string& pcb);
 
     bytes body_a, body_b, body_c;
     std::string database;  // the text of db.xml

@@ -15,6 +15,7 @@
 #include "app/text_layout.hpp"
 #include "files/copy_range.hpp"
 #include "files/image_file.hpp"
+#include "files/names.hpp"
 #include "files/output_set.hpp"
 
 namespace tolvane {
@@ -77,6 +78,10 @@ std::string write_problem(const write_result& r) {
         return with_reason(text::set_cannot_open, error_text(r.error));
     }
     if (r.outcome == write_outcome::source_short) return text::convert_source_ended;
+    if (r.outcome == write_outcome::not_on_disk) return with_reason(text::fix_not_on_disk, error_text(r.error));
+    if (r.outcome == write_outcome::cannot_create_beside) {
+        return with_reason(text::fix_cannot_create_beside, error_text(r.error));
+    }
     return with_reason(text::fix_cannot_rewrite, error_text(r.error));
 }
 
@@ -84,15 +89,23 @@ std::string write_problem(const write_result& r) {
 // into a temporary file that takes the file's place only when complete and on the disk, and
 // only while the name still holds the file that was read. With a journal the old file stays
 // beside it under a hidden name, which the journal records before the new file takes the name,
-// for undo to put it back. Empty when it worked; stop is set when the journal could not record it.
+// for undo to put it back. Empty when it worked; stop is set when the journal could not record it,
+// and left_note says where the old file is when it could not take its name back.
 std::string rewrite_whole(const std::string& path, const checked_image& c, const image_header& target,
                           std::uint64_t data_start, std::uint64_t length, run_journal& journal, batch_run& run,
-                          bool& stop) {
+                          bool& stop, std::string& left_note) {
+    // Through a symbolic link the file rewritten is the link's target, in its own folder: the
+    // link stays a link and leads to the new file.
+    const std::string file = real_path_of(path);
+    if (file.empty()) return text::changed_since_opened;
     output_set outputs;
     int fd = -1;
     std::string kept;
-    write_result r = journal.records() ? outputs.begin_replacement_keeping(path, c.image.identity, fd, kept)
-                                       : outputs.begin_replacement(path, c.image.identity, fd);
+    // Another program may write the file meanwhile: the new file takes its place only while it
+    // still holds what was read.
+    const auto unchanged = [&c] { return still_as_opened(c.image); };
+    write_result r = journal.records() ? outputs.begin_replacement_keeping(file, c.image.identity, fd, kept, unchanged)
+                                       : outputs.begin_replacement(file, c.image.identity, fd, unchanged);
     if (r.outcome != write_outcome::ok) return write_problem(r);
     if (!write_all(fd, target.bytes)) return write_problem({write_outcome::destination_failed, errno});
     std::vector<std::uint8_t> buffer(copy_buffer_size);
@@ -109,12 +122,16 @@ std::string rewrite_whole(const std::string& path, const checked_image& c, const
     r = outputs.finish_file();
     if (r.outcome != write_outcome::ok) return write_problem(r);
     const image_header old_start = c.image.header;
-    if (!journal.record(file_rewritten(path, identity_of(written), old_start, target, kept, c.image.identity), path,
+    if (!journal.record(file_rewritten(file, written_file_of(written), old_start, target, kept, c.image.identity), path,
                         run)) {
         stop = true;
         return "";
     }
     r = outputs.commit();
+    if (r.left_kept) {
+        left_note = formatted(text::fix_left_kept, kept.c_str());
+        return with_reason(text::fix_cannot_rename, error_text(r.error));
+    }
     return r.outcome == write_outcome::ok ? "" : write_problem(r);
 }
 
@@ -198,12 +215,14 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
             return true;
         }
         bool stop = false;
-        const std::string failed = rewritten
-                                       ? rewrite_whole(path, c, target, data_start, data_length, journal, run, stop)
-                                       : write_header(path, c, target, journal, run, stop);
+        std::string left_note;
+        const std::string failed =
+            rewritten ? rewrite_whole(path, c, target, data_start, data_length, journal, run, stop, left_note)
+                      : write_header(path, c, target, journal, run, stop);
         if (stop) return false;
         if (!failed.empty()) {
             run.problem(path, failed);
+            if (!left_note.empty()) run.note(path, left_note);
             return true;
         }
     }

@@ -273,12 +273,18 @@ inline constexpr const char* journal_both_choices = "give --journal or --no-jour
 // tolvane undo.
 inline constexpr const char* left_as_it_is = "left as it is";
 inline constexpr const char* undo_already = " (already as before the run)";
+inline constexpr const char* undo_into_empty_name = " (its name was empty: its kept file put back)";
+// A kept name a run or an undo cut short left behind, and removed.
+inline constexpr const char* undo_leftover_removed = "%s: removed, a leftover of the run%s";
+inline constexpr const char* undo_dry_run_kept = " (dry run: not removed)";
 inline constexpr const char* undo_cannot_open = "cannot open";
 inline constexpr const char* undo_other_file = "it is another file than the one the run wrote; left as it is";
 inline constexpr const char* undo_changed = "changed since the run wrote it; left as it is";
 // The two headers of a file that changed, each on a line of its own after undo_changed.
 inline constexpr const char* undo_found = "it holds %s";
 inline constexpr const char* undo_wrote = "the run wrote %s";
+// After undo_changed, for a rewritten file whose header is still the run's.
+inline constexpr const char* undo_written_since = "its size or modification time is not what the run left";
 inline constexpr const char* undo_kept_missing = "cannot open its copy %s";
 inline constexpr const char* undo_kept_changed = "%s is not the copy the run kept; left as it is";
 inline constexpr const char* undo_cannot_write = "cannot write";
@@ -424,6 +430,13 @@ inline constexpr const char* fix_layout = "the record lays the file out otherwis
 inline constexpr const char* fix_trailing = "note: %s bytes after the ROM; --trim removes them";
 inline constexpr const char* fix_trailing_unproven = "note: %s bytes after the ROM kept (only PRG and CHR matched)";
 inline constexpr const char* fix_cannot_rewrite = "cannot rewrite the file (nothing changed)";
+// The image may be written, but no new file can be made beside it to rewrite it into.
+inline constexpr const char* fix_cannot_create_beside = "cannot create a new file in its folder";
+// The new file took the name, but the folder could not be forced to the disk.
+inline constexpr const char* fix_not_on_disk = "rewritten, but not forced to the disk";
+// The old file, moved aside, could not take its name back: the reason, then where it is.
+inline constexpr const char* fix_cannot_rename = "cannot rewrite the file";
+inline constexpr const char* fix_left_kept = "its old content is at %s; undo puts it back";
 
 // The editor with a database: one line on the header screen, and Ctrl-R.
 inline constexpr const char* field_database = "\tDatabase:\t%s\n";

@@ -37,9 +37,16 @@ void undo_one(const journal_entry& entry, bool dry_run, batch_run& run) {
         run.line(formatted(text::set_line, path.c_str(), bytes_text(r.found).c_str(),
                            bytes_text(entry.old_header).c_str(), dry_run ? text::set_dry_run : ""));
         return;
+    case undo_outcome::put_back_into_empty_name:
+        run.line(formatted(text::set_line, path.c_str(), "-", bytes_text(entry.old_header).c_str(),
+                           dry_run ? text::set_dry_run : text::undo_into_empty_name));
+        return;
     case undo_outcome::already_as_before:
         run.line(formatted(text::set_line, path.c_str(), bytes_text(r.found).c_str(),
                            bytes_text(entry.old_header).c_str(), text::undo_already));
+        if (r.kept_removed) {
+            run.line(formatted(text::undo_leftover_removed, entry.kept.c_str(), dry_run ? text::undo_dry_run_kept : ""));
+        }
         return;
     case undo_outcome::cannot_open:
         run.problem(path, with_reason(text::undo_cannot_open, error_text(r.error)) + left_as_it_is);
@@ -50,6 +57,10 @@ void undo_one(const journal_entry& entry, bool dry_run, batch_run& run) {
         run.problem(path, text::undo_changed);
         run.note(path, formatted(text::undo_found, bytes_text(r.found).c_str()));
         run.note(path, formatted(text::undo_wrote, bytes_text(entry.new_header).c_str()));
+        return;
+    case undo_outcome::written_since:
+        run.problem(path, text::undo_changed);
+        run.note(path, text::undo_written_since);
         return;
     case undo_outcome::kept_missing:
         run.problem(path, with_reason(formatted(text::undo_kept_missing, entry.kept.c_str()).c_str(),

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -45,6 +46,8 @@ file_descriptor open_file(const char* path, int flags, mode_t mode) {
 }
 
 file_identity identity_of(const struct stat& info) { return {info.st_dev, info.st_ino}; }
+
+file_time modification_time_of(const struct stat& info) { return {info.st_mtim.tv_sec, info.st_mtim.tv_nsec}; }
 
 namespace {
 
@@ -111,6 +114,17 @@ bool write_all(int fd, std::span<const std::uint8_t> data) {
         data = data.subspan(static_cast<std::size_t>(written));
     }
     return true;
+}
+
+bool rename_without_replacing(int from_folder, const char* from, int to_folder, const char* to) {
+    if (renameat2(from_folder, from, to_folder, to, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    struct stat there;
+    if (fstatat(to_folder, to, &there, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return errno == ENOENT && renameat(from_folder, from, to_folder, to) == 0;
 }
 
 bool sync_folder_of(const char* path) {

@@ -47,6 +47,15 @@ struct file_identity {
 
 file_identity identity_of(const struct stat& info);
 
+// A file's modification time, to the nanosecond: with its size, what tells a file written since.
+struct file_time {
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    friend bool operator==(const file_time&, const file_time&) = default;
+};
+
+file_time modification_time_of(const struct stat& info);
+
 enum class open_outcome { ok, cannot_open, not_regular };
 
 struct opened_file {
@@ -65,6 +74,11 @@ opened_file open_regular_file(const char* path, int flags);
 ssize_t read_at(int fd, std::uint64_t offset, std::span<std::uint8_t> data);
 // Writes all of data at the file's offset; false (errno set) when any of it failed.
 bool write_all(int fd, std::span<const std::uint8_t> data);
+
+// Renames from (in from_folder, a descriptor or AT_FDCWD) to to, never over a file of that
+// name: RENAME_NOREPLACE, or where the file system has no such rename, a look at the name and
+// then the plain rename. False (errno set; EEXIST for a name taken) when it failed.
+bool rename_without_replacing(int from_folder, const char* from, int to_folder, const char* to);
 
 // Forces the entries of the folder that holds path (a name created, renamed or removed) to the
 // disk; a file system that cannot sync a folder at all is no failure. False (errno set) else.

@@ -28,6 +28,7 @@ constexpr std::string_view journal_extension = ".journal";
 constexpr mode_t journal_mode = 0600;  // it names the user's files
 constexpr mode_t folder_mode = 0700;   // as XDG asks of the folders it makes
 constexpr int tries_for_a_free_name = 100;
+constexpr std::size_t nanosecond_digits = 9;
 
 // A byte of a path as it stands in a line: printable ASCII but '%' as itself.
 bool stands_as_itself(char c) { return c >= '!' && c <= '~' && c != '%'; }
@@ -100,7 +101,7 @@ bool decode_number(std::string_view text, Number& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
     if (error != std::errc() || end != text.data() + text.size()) return false;
     value = static_cast<Number>(number);
-    return static_cast<std::uint64_t>(value) == number;
+    return value >= 0 && static_cast<std::uint64_t>(value) == number;
 }
 
 std::string identity_fields(const file_identity& identity) {
@@ -112,6 +113,20 @@ bool decode_identity(const std::vector<std::string_view>& fields, std::size_t& n
     const bool read = decode_number(fields[next], identity.device) && decode_number(fields[next + 1], identity.inode);
     next += 2;
     return read;
+}
+
+// "1766300000.012345678": seconds, then nine digits of nanoseconds.
+std::string time_text(const file_time& time) {
+    std::array<char, 32> text{};
+    std::snprintf(text.data(), text.size(), "%lld.%09lld", static_cast<long long>(time.seconds),
+                  static_cast<long long>(time.nanoseconds));
+    return text.data();
+}
+
+bool decode_time(std::string_view text, file_time& time) {
+    const std::size_t point = text.find('.');
+    if (point == std::string_view::npos || text.size() - point - 1 != nanosecond_digits) return false;
+    return decode_number(text.substr(0, point), time.seconds) && decode_number(text.substr(point + 1), time.nanoseconds);
 }
 
 // The line's fields, split at single blanks.
@@ -175,13 +190,19 @@ journal_entry header_written(const std::string& path, const file_identity& ident
     return entry;
 }
 
-journal_entry file_rewritten(const std::string& path, const file_identity& identity, const image_header& old_header,
+written_file written_file_of(const struct stat& info) {
+    return {identity_of(info), static_cast<std::uint64_t>(info.st_size), modification_time_of(info)};
+}
+
+journal_entry file_rewritten(const std::string& path, const written_file& written, const image_header& old_header,
                              const image_header& new_header, const std::string& kept,
                              const file_identity& kept_identity) {
-    journal_entry entry = header_written(path, identity, old_header, new_header);
+    journal_entry entry = header_written(path, written.identity, old_header, new_header);
     entry.change = journal_change::whole;
     entry.kept = kept;
     entry.kept_identity = kept_identity;
+    entry.size = written.size;
+    entry.modified = written.modified;
     return entry;
 }
 
@@ -193,7 +214,7 @@ std::string journal_line(const journal_entry& entry) {
     line += ' ' + header_hex(entry.old_header);
     line += ' ' + header_hex(entry.new_header);
     line += ' ' + encoded_path(entry.path);
-    if (whole) line += ' ' + encoded_path(entry.kept);
+    if (whole) line += ' ' + encoded_path(entry.kept) + ' ' + std::to_string(entry.size) + ' ' + time_text(entry.modified);
     return line + '\n';
 }
 
@@ -203,7 +224,7 @@ bool parse_journal_line(std::string_view line, journal_entry& entry) {
     std::size_t next = 1;
     if (fields[0] == header_word && fields.size() == 6) {
         parsed.change = journal_change::header;
-    } else if (fields[0] == whole_word && fields.size() == 9) {
+    } else if (fields[0] == whole_word && fields.size() == 11) {
         parsed.change = journal_change::whole;
     } else {
         return false;
@@ -212,7 +233,9 @@ bool parse_journal_line(std::string_view line, journal_entry& entry) {
     if (!decode_identity(fields, next, parsed.identity) ||
         (whole && !decode_identity(fields, next, parsed.kept_identity)) ||
         !decode_header_hex(fields[next++], parsed.old_header) || !decode_header_hex(fields[next++], parsed.new_header) ||
-        !decode_path(fields[next++], parsed.path) || (whole && !decode_path(fields[next++], parsed.kept))) {
+        !decode_path(fields[next++], parsed.path) ||
+        (whole && (!decode_path(fields[next], parsed.kept) || !decode_number(fields[next + 1], parsed.size) ||
+                   !decode_time(fields[next + 2], parsed.modified)))) {
         return false;
     }
     // Every write leaves an image: an undo only ever touches a file that begins with the magic.

@@ -7,12 +7,13 @@
 //
 //   tolvane journal 1                        the first line: the format and its version
 //   header DEVICE INODE OLD NEW PATH         NEW written over the first 16 bytes of PATH
-//   whole DEVICE INODE KDEVICE KINODE OLD NEW PATH KEPT
+//   whole DEVICE INODE KDEVICE KINODE OLD NEW PATH KEPT SIZE MTIME
 //                                            PATH rewritten whole; its old content is at KEPT
 //   end                                      the run that wrote the lines before it finished
 //
 // DEVICE and INODE (decimal) are the identity of the file the run left at PATH, KDEVICE and
-// KINODE that of the file at KEPT; OLD and NEW the first 16 bytes of PATH before and after, 32
+// KINODE that of the file at KEPT; SIZE (decimal) and MTIME (SECONDS.NANOSECONDS, nine digits
+// after the point) the size and modification time of the file the run left at PATH; OLD and NEW the first 16 bytes of PATH before and after, 32
 // hexadecimal digits each; NEW begins with the iNES magic, as every image a run leaves does. PATH
 // and KEPT are absolute; each
 // byte outside '!' to '~', and '%' itself, is written as '%' and two hexadecimal digits, so that
@@ -41,13 +42,24 @@ struct journal_entry {
     image_header new_header;
     std::string kept;  // whole: where the old content is kept...
     file_identity kept_identity;  // ...in this file
+    std::uint64_t size = 0;  // whole: the new file's size and modification time as the run left it
+    file_time modified;
 };
+
+// A file as a run left it: what a whole entry records of it.
+struct written_file {
+    file_identity identity;
+    std::uint64_t size = 0;
+    file_time modified;
+};
+
+written_file written_file_of(const struct stat& info);
 
 // The entry of a header written over the start of a file, and of a file rewritten whole whose
 // old content is kept at kept.
 journal_entry header_written(const std::string& path, const file_identity& identity, const image_header& old_header,
                              const image_header& new_header);
-journal_entry file_rewritten(const std::string& path, const file_identity& identity, const image_header& old_header,
+journal_entry file_rewritten(const std::string& path, const written_file& written, const image_header& old_header,
                              const image_header& new_header, const std::string& kept,
                              const file_identity& kept_identity);
 

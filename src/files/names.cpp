@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace tolvane {
@@ -69,6 +71,11 @@ std::string current_folder() {
     std::array<char, 4096> path{};
     if (getcwd(path.data(), path.size()) == nullptr) return ".";
     return path.data();
+}
+
+std::string real_path_of(const std::string& path) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : std::string();
 }
 
 bool has_image_extension(std::string_view name) {

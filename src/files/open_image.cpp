@@ -1,6 +1,7 @@
 #include "files/open_image.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
@@ -21,6 +22,7 @@ opened_image open_image(const char* path, image_access access) {
     }
     image.size = static_cast<std::uint64_t>(opened.info.st_size);
     image.identity = identity_of(opened.info);
+    image.modified = modification_time_of(opened.info);
     if ((access == image_access::edit && !lock_header(opened.file.get())) ||
         !read_header(opened.file.get(), image.header)) {
         image.outcome = image_outcome::cannot_read;
@@ -35,6 +37,14 @@ opened_image open_image(const char* path, image_access access) {
     image.outcome = image_outcome::ok;
     image.facts = decode_header(image.header, image.size);
     return image;
+}
+
+bool still_as_opened(const opened_image& image) {
+    struct stat now;
+    image_header header;
+    return image.file.is_open() && fstat(image.file.get(), &now) == 0 && identity_of(now) == image.identity &&
+           static_cast<std::uint64_t>(now.st_size) == image.size && modification_time_of(now) == image.modified &&
+           read_header(image.file.get(), header) && header.bytes == image.header.bytes;
 }
 
 namespace {

@@ -30,6 +30,7 @@ struct opened_image {
     file_descriptor file;     // open for ok and not_an_image
     image_header header;      // bytes a short file lacks read as 0
     std::uint64_t size = 0;   // of the open file
+    file_time modified;       // from the same look at it
     file_identity identity;   // the file that was read, which alone a save may write
     header_facts facts;       // decoded, for ok
 };
@@ -37,6 +38,10 @@ struct opened_image {
 // Opens path as an image. A folder, a FIFO, a device or a socket is refused before it is opened
 // and, in case the name changed in between, again on the open descriptor.
 opened_image open_image(const char* path, image_access access = image_access::read);
+
+// Whether the file open as image.file is still as it was opened: the same size, modification
+// time and first 16 bytes. What a program that takes no lock wrote since shows in them.
+bool still_as_opened(const opened_image& image);
 
 // For a command that may write the image: opened for edit, or, where writing it is denied (a
 // read-only file or file system), opened to read, so that it can still be shown to need no

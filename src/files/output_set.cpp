@@ -124,25 +124,29 @@ write_result output_set::begin_file(const std::string& path, int& fd) {
     return {};
 }
 
-write_result output_set::begin_replacement(const std::string& path, const file_identity& replaced, int& fd) {
+write_result output_set::begin_replacement(const std::string& path, const file_identity& replaced, int& fd,
+                                           std::function<bool()> unchanged) {
     // A file the user may not write is not replaced either, though its folder would allow it.
     if (!folder_.is_open()) {
         const write_result opened = open_folder(path);
-        if (opened.outcome != write_outcome::ok) return opened;
+        if (opened.outcome != write_outcome::ok) return {write_outcome::cannot_create_beside, opened.error};
     }
     if (faccessat(folder_.get(), path.c_str() + entry_start(path.c_str()), W_OK, AT_EACCESS) != 0) {
         return {write_outcome::cannot_open_destination, errno};
     }
+    // The file may be written, so what fails now is its folder (read-only, or full).
     const write_result begun = begin_file(path, fd);
+    if (begun.outcome == write_outcome::cannot_open_destination) return {write_outcome::cannot_create_beside, begun.error};
     if (begun.outcome != write_outcome::ok) return begun;
     files_.back().replaces = true;
     files_.back().replaced = replaced;
+    files_.back().unchanged = std::move(unchanged);
     return {};
 }
 
 write_result output_set::begin_replacement_keeping(const std::string& path, const file_identity& replaced, int& fd,
-                                                   std::string& kept) {
-    const write_result begun = begin_replacement(path, replaced, fd);
+                                                   std::string& kept, std::function<bool()> unchanged) {
+    const write_result begun = begin_replacement(path, replaced, fd, std::move(unchanged));
     if (begun.outcome != write_outcome::ok) return begun;
     staged_file& staged = files_.back();
     for (int attempt = 0; attempt < tries_for_a_free_name && staged.kept.empty(); ++attempt) {
@@ -168,13 +172,15 @@ output_set::placement output_set::replace_only(const staged_file& file, int& err
     const char* entry = file.entry.c_str();
     struct stat old;
     if (fstatat(dir, entry, &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode) ||
-        identity_of(old) != file.replaced) {
+        identity_of(old) != file.replaced || !still_unchanged(file)) {
         return placement::changed;
     }
     if (renameat2(dir, temporary, dir, entry, RENAME_EXCHANGE) == 0) {
-        // The temporary name now holds what the name held: the file read, or it goes back.
+        // The temporary name now holds what the name held: the file read, still as it was read
+        // (another program may have written it up to the exchange), or it goes back.
         struct stat moved;
-        if (fstatat(dir, temporary, &moved, AT_SYMLINK_NOFOLLOW) == 0 && identity_of(moved) == file.replaced) {
+        if (fstatat(dir, temporary, &moved, AT_SYMLINK_NOFOLLOW) == 0 && identity_of(moved) == file.replaced &&
+            still_unchanged(file)) {
             return placement::exchanged;
         }
         return renameat2(dir, temporary, dir, entry, RENAME_EXCHANGE) == 0 ? placement::changed
@@ -215,31 +221,21 @@ output_set::placement output_set::replace_keeping(const staged_file& file, int& 
         error = errno;
         return placement::none;
     }
-    if (renameat2(dir, entry, dir, kept, RENAME_NOREPLACE) != 0) {
-        if (errno != EINVAL && errno != ENOSYS) {
-            error = errno;
-            return placement::none;
-        }
-        if (name_taken_in(dir, file.kept)) {
-            error = EEXIST;
-            return placement::none;
-        }
-        if (renameat(dir, entry, dir, kept) != 0) {
-            error = errno;
-            return placement::none;
-        }
+    if (!rename_without_replacing(dir, entry, dir, kept)) {
+        error = errno;
+        return placement::none;
     }
-    if (!kept_is_the_file_read()) {
-        renameat(dir, kept, dir, entry);
-        return placement::changed;
-    }
-    if (renameat2(dir, file.temporary.c_str(), dir, entry, RENAME_NOREPLACE) == 0) return placement::kept;
-    if ((errno == EINVAL || errno == ENOSYS) && renameat(dir, file.temporary.c_str(), dir, entry) == 0) {
-        return placement::kept;
-    }
+    // From here the name is empty until the old file comes back or the new one takes it; should
+    // the old one not come back, it stays at the kept name, which the journal records.
+    const auto put_back = [&](placement done) {
+        if (rename_without_replacing(dir, kept, dir, entry)) return done;
+        error = errno;
+        return placement::left_kept;
+    };
+    if (!kept_is_the_file_read() || !still_unchanged(file)) return put_back(placement::changed);
+    if (rename_without_replacing(dir, file.temporary.c_str(), dir, entry)) return placement::kept;
     error = errno;
-    renameat(dir, kept, dir, entry);
-    return placement::none;
+    return put_back(placement::none);
 }
 
 output_set::placement output_set::put_in_place(const staged_file& file, int& error) const {
@@ -293,6 +289,7 @@ void output_set::take_back(staged_file& file) const {
     case placement::none:
     case placement::changed:
     case placement::kept_aside:
+    case placement::left_kept:
     case placement::replaced: return;
     }
 }
@@ -303,21 +300,24 @@ write_result output_set::commit() {
         int error = 0;
         files_[i].placed = put_in_place(files_[i], error);
         const placement placed = files_[i].placed;
-        if (placed == placement::none || placed == placement::changed || placed == placement::kept_aside) {
-            const bool changed = placed != placement::none;
-            if (placed == placement::changed) files_[i].placed = placement::none;
+        if (placed == placement::none || placed == placement::changed || placed == placement::kept_aside ||
+            placed == placement::left_kept) {
+            write_result failed{write_outcome::cannot_replace_destination, error};
+            failed.changed = placed == placement::changed || placed == placement::kept_aside;
+            failed.left_kept = placed == placement::left_kept;
+            if (placed != placement::kept_aside) files_[i].placed = placement::none;
             for (std::size_t j = i; j-- > 0;) take_back(files_[j]);
             remove_temporaries();
-            return {write_outcome::cannot_replace_destination, error, changed};
+            return failed;
         }
     }
-    // The temporary names now hold the old outputs that were exchanged, or nothing. A kept file
-    // is what puts the old one back, so its name goes to the disk now: best effort, as the
-    // change is made either way.
-    bool kept = false;
-    for (const staged_file& file : files_) kept = kept || file.placed == placement::kept;
+    // The temporary names now hold the old outputs that were exchanged, or nothing. A replaced
+    // file (and the kept name that can put the old one back) reaches the disk before the
+    // command says it is done; a new output alone can be made again and is not waited for.
+    bool replaced = false;
+    for (const staged_file& file : files_) replaced = replaced || file.replaces;
     remove_temporaries();
-    if (kept) fsync(folder_.get());
+    if (replaced && fsync(folder_.get()) != 0 && errno != EINVAL) return {write_outcome::not_on_disk, errno};
     return {};
 }
 

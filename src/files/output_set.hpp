@@ -5,6 +5,7 @@
 // until then, and after any failure, every existing file is as it was.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ enum class write_outcome {
     source_failed,
     destination_failed,
     cannot_replace_destination,
+    not_on_disk,  // commit: in place, but the folder's new names could not be forced to the disk
+    cannot_create_beside,  // a replacement's new file could not be made in the folder
 };
 
 struct write_result {
@@ -27,6 +30,9 @@ struct write_result {
     // cannot_replace_destination because the name no longer held the file a replacement was
     // for (begin_replacement): another file, or none, took its place.
     bool changed = false;
+    // cannot_replace_destination of a keeping replacement on a file system without hard links,
+    // where the old file, moved to the kept name, could not be moved back: it stays there.
+    bool left_kept = false;
 };
 
 class output_set {
@@ -46,24 +52,31 @@ public:
     // other: should the name hold another file (or none) when commit puts it in place, nothing
     // changes and commit says so (changed). Where the name's old file can be exchanged with the
     // new one, as on Linux's common file systems, this is checked on the very file moved aside.
-    write_result begin_replacement(const std::string& path, const file_identity& replaced, int& fd);
+    // unchanged, when given, says whether the file replaced still holds what was read: asked
+    // right before the new file takes the name and, after an exchange, again, so that what
+    // another program wrote meanwhile is never thrown away; false is changed too.
+    write_result begin_replacement(const std::string& path, const file_identity& replaced, int& fd,
+                                   std::function<bool()> unchanged = {});
     // The same, but the file replaced stays in the folder under a new hidden name, kept (the
     // path, in the folder of path), chosen now and taken by commit, so that it can be put back.
     write_result begin_replacement_keeping(const std::string& path, const file_identity& replaced, int& fd,
-                                           std::string& kept);
+                                           std::string& kept, std::function<bool()> unchanged = {});
     // Closes the file begun last: it is complete.
     write_result finish_file();
     // Puts every file in place under its name, replacing whatever holds the name, a link or a
     // FIFO included, which is never written through. Should one fail, the ones already in place
     // are put back and nothing has changed. (Only a file system that cannot exchange two names
-    // in one step, which Linux's common ones can, keeps those already in place then.)
+    // in one step, which Linux's common ones can, keeps those already in place then.) A set that
+    // replaced a file forces the folder to the disk before it reports ok: not_on_disk when that
+    // failed, everything being in place.
     write_result commit();
 
 private:
     // changed: a replacement found another file in its place and put nothing in place; kept_aside:
     // the same, but that file could not be moved back and keeps the temporary name; kept: in
-    // place, the file replaced at the kept name.
-    enum class placement { none, exchanged, created, replaced, changed, kept_aside, kept };
+    // place, the file replaced at the kept name; left_kept: not in place, and the file replaced
+    // could not leave the kept name again.
+    enum class placement { none, exchanged, created, replaced, changed, kept_aside, kept, left_kept };
 
     struct staged_file {
         std::string entry;
@@ -74,7 +87,10 @@ private:
         placement placed = placement::none;
         bool replaces = false;  // begin_replacement: only over this file
         file_identity replaced;
+        std::function<bool()> unchanged;  // empty: the identity alone
     };
+
+    static bool still_unchanged(const staged_file& file) { return !file.unchanged || file.unchanged(); }
 
     write_result open_folder(const std::string& path);
     placement put_in_place(const staged_file& file, int& error) const;

@@ -45,6 +45,48 @@ bool identity_at(const std::string& path, file_identity& identity) {
     return true;
 }
 
+constexpr int tries_for_a_steady_name = 10;
+
+struct locked_file {
+    undo_outcome outcome = undo_outcome::put_back;  // put_back: open and locked
+    int error = 0;
+    file_descriptor file;
+    struct stat info {};  // of the open file, once locked
+    image_header header;
+};
+
+locked_file lock_failure(undo_outcome outcome, int error) {
+    locked_file failed;
+    failed.outcome = outcome;
+    failed.error = error;
+    return failed;
+}
+
+// The file at path, open read-write with its header locked as every writer of this program
+// locks it, and its name checked once the lock is held: another undo may have moved the name
+// while this one waited, and the file now there is then the one to look at.
+locked_file lock_file_at(const std::string& path) {
+    for (int attempt = 0; attempt < tries_for_a_steady_name; ++attempt) {
+        opened_file opened = open_regular_file(path.c_str(), O_RDWR);
+        if (opened.outcome != open_outcome::ok) {
+            // A FIFO or such in the place of a file the run wrote is another file.
+            return lock_failure(opened.outcome == open_outcome::not_regular ? undo_outcome::other_file
+                                                                             : undo_outcome::cannot_open,
+                                opened.error);
+        }
+        locked_file locked;
+        if (!lock_header(opened.file.get()) || fstat(opened.file.get(), &locked.info) != 0) {
+            return lock_failure(undo_outcome::cannot_write, errno);
+        }
+        file_identity named{};
+        if (!identity_at(path, named) || named != identity_of(locked.info)) continue;
+        if (!read_header(opened.file.get(), locked.header)) return lock_failure(undo_outcome::cannot_write, errno);
+        locked.file = std::move(opened.file);
+        return locked;
+    }
+    return lock_failure(undo_outcome::other_file, 0);
+}
+
 undo_result undo_header(const journal_entry& entry, bool dry_run) {
     const looked_at file = look_at(entry.path, undo_outcome::cannot_open);
     if (file.outcome != undo_outcome::put_back) return {file.outcome, file.error, file.header};
@@ -62,18 +104,72 @@ undo_result undo_header(const journal_entry& entry, bool dry_run) {
     return {undo_outcome::cannot_write, 0, file.header};
 }
 
-undo_result undo_whole(const journal_entry& entry, bool dry_run) {
-    const looked_at file = look_at(entry.path, undo_outcome::cannot_open);
-    if (file.outcome != undo_outcome::put_back) return {file.outcome, file.error, file.header};
-    if (file.identity == entry.kept_identity) return {undo_outcome::already_as_before, 0, file.header};
-    if (file.identity != entry.identity) return {undo_outcome::other_file, 0, file.header};
-    if (file.header.bytes != entry.new_header.bytes) return {undo_outcome::changed, 0, file.header};
-    const looked_at kept = look_at(entry.kept, undo_outcome::kept_missing);
-    if (kept.outcome == undo_outcome::other_file) return {undo_outcome::kept_changed, 0, file.header};
-    if (kept.outcome != undo_outcome::put_back) return {kept.outcome, kept.error, file.header};
-    if (kept.identity != entry.kept_identity || kept.header.bytes != entry.old_header.bytes) {
-        return {undo_outcome::kept_changed, 0, file.header};
+// Why the kept file, as locked, cannot go back; put_back when it can: the very file the run
+// kept, its first 16 bytes the old ones.
+undo_result kept_refusal(const journal_entry& entry, const locked_file& kept, const image_header& found) {
+    if (kept.outcome == undo_outcome::other_file) return {undo_outcome::kept_changed, 0, found};
+    if (kept.outcome == undo_outcome::cannot_open) return {undo_outcome::kept_missing, kept.error, found};
+    if (kept.outcome != undo_outcome::put_back) return {kept.outcome, kept.error, found};
+    if (identity_of(kept.info) != entry.kept_identity || kept.header.bytes != entry.old_header.bytes) {
+        return {undo_outcome::kept_changed, 0, found};
     }
+    return {undo_outcome::put_back, 0, found};
+}
+
+// A run cut short between its two renames, where the file system has no hard links: the old
+// file was moved to the kept name and the name is empty. The kept file goes back to it, under
+// its lock, never over a file that appeared meanwhile.
+undo_result put_back_into_empty_name(const journal_entry& entry, bool dry_run) {
+    const locked_file kept = lock_file_at(entry.kept);
+    // Neither name holds a file: the name's is the one to tell of.
+    if (kept.outcome == undo_outcome::cannot_open && kept.error == ENOENT) return {undo_outcome::cannot_open, ENOENT, {}};
+    const undo_result refused = kept_refusal(entry, kept, {});
+    if (refused.outcome != undo_outcome::put_back) return refused;
+    if (dry_run) return {undo_outcome::put_back_into_empty_name, 0, {}};
+    if (!rename_without_replacing(AT_FDCWD, entry.kept.c_str(), AT_FDCWD, entry.path.c_str())) {
+        return {errno == EEXIST ? undo_outcome::other_file : undo_outcome::cannot_write, errno, {}};
+    }
+    if (!sync_folder_of(entry.path.c_str())) return {undo_outcome::cannot_write, errno, {}};
+    return {undo_outcome::put_back_into_empty_name, 0, {}};
+}
+
+// Whether info is the file the run left at the name: its identity, size and modification time.
+bool is_the_runs_file(const journal_entry& entry, const struct stat& info) {
+    return identity_of(info) == entry.identity && static_cast<std::uint64_t>(info.st_size) == entry.size &&
+           modification_time_of(info) == entry.modified;
+}
+
+// The file at the name is the kept one already. A run killed between its link and its rename
+// leaves the kept name as a second link to it, an undo killed before its removal leaves the
+// run's file there: either goes now, while the lock is held. Anything else stays.
+undo_result already_as_before(const journal_entry& entry, const locked_file& file, bool dry_run) {
+    undo_result r{undo_outcome::already_as_before, 0, file.header};
+    struct stat kept;
+    if (lstat(entry.kept.c_str(), &kept) != 0 || !S_ISREG(kept.st_mode)) return r;
+    if (identity_of(kept) != identity_of(file.info) && !is_the_runs_file(entry, kept)) return r;
+    if (!dry_run && (unlink(entry.kept.c_str()) != 0 || !sync_folder_of(entry.kept.c_str()))) {
+        return {undo_outcome::cannot_write, errno, file.header};
+    }
+    r.kept_removed = true;
+    return r;
+}
+
+undo_result undo_whole_once(const journal_entry& entry, bool dry_run) {
+    // Held to the end: a second undo of the entry waits, then finds the old file back.
+    const locked_file file = lock_file_at(entry.path);
+    if (file.outcome == undo_outcome::cannot_open && file.error == ENOENT) return put_back_into_empty_name(entry, dry_run);
+    if (file.outcome != undo_outcome::put_back) return {file.outcome, file.error, file.header};
+    const file_identity at_path = identity_of(file.info);
+    if (at_path == entry.kept_identity) return already_as_before(entry, file, dry_run);
+    if (at_path != entry.identity) return {undo_outcome::other_file, 0, file.header};
+    if (file.header.bytes != entry.new_header.bytes) return {undo_outcome::changed, 0, file.header};
+    // Bytes written after the header, or added at the end, would go with the run's file.
+    if (!is_the_runs_file(entry, file.info)) return {undo_outcome::written_since, 0, file.header};
+    // The kept file's lock too, the run's file's first: an undo that finds it at the name
+    // already waits until the run's file has left the kept name.
+    const locked_file kept = lock_file_at(entry.kept);
+    const undo_result refused = kept_refusal(entry, kept, file.header);
+    if (refused.outcome != undo_outcome::put_back) return refused;
     if (dry_run) return {undo_outcome::put_back, 0, file.header};
 
     // One exchange, then a look at what left the name: should another file have taken it
@@ -88,13 +184,25 @@ undo_result undo_whole(const journal_entry& entry, bool dry_run) {
     }
     file_identity left{};
     if (!identity_at(entry.kept, left) || left != entry.identity) {
-        renameat2(AT_FDCWD, entry.kept.c_str(), AT_FDCWD, entry.path.c_str(), RENAME_EXCHANGE);
+        if (renameat2(AT_FDCWD, entry.kept.c_str(), AT_FDCWD, entry.path.c_str(), RENAME_EXCHANGE) != 0) {
+            return {undo_outcome::cannot_write, errno, file.header};
+        }
         return {undo_outcome::other_file, 0, file.header};
     }
     if (unlink(entry.kept.c_str()) != 0 || !sync_folder_of(entry.path.c_str()) || !sync_folder_of(entry.kept.c_str())) {
         return {undo_outcome::cannot_write, errno, file.header};
     }
     return {undo_outcome::put_back, 0, file.header};
+}
+
+undo_result undo_whole(const journal_entry& entry, bool dry_run) {
+    const undo_result r = undo_whole_once(entry, dry_run);
+    // Neither name held a file: another undo may have put the kept file back in between.
+    file_identity now{};
+    if (r.outcome == undo_outcome::cannot_open && r.error == ENOENT && identity_at(entry.path, now)) {
+        return undo_whole_once(entry, dry_run);
+    }
+    return r;
 }
 
 }  // namespace

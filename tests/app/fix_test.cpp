@@ -2,15 +2,20 @@
 // images it refuses and leaves as they were, headerless images and trailing bytes rewritten
 // whole, and every failure: a read-only file, a full disk, a file swapped between read and write.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
@@ -303,6 +308,28 @@ TEST_F(Fix, AReadOnlyImageIsRefused) {
     EXPECT_EQ(read("headerless.nes"), headerless);
 }
 
+// The image may be written but its folder may not: the message names the folder.
+TEST_F(Fix, AnImageInAReadOnlyFolderIsRefusedNamingTheFolder) {
+    namespace fs = std::filesystem;
+    fs::create_directory(dir.file("ro"));
+    const bytes headerless = file("ro/headerless.nes", body_a);
+    run_options options = fix_options({"ro/headerless.nes"});
+    if (geteuid() == 0) {
+        // Root writes any folder: the program runs as nobody, who owns the image alone.
+        ASSERT_EQ(chown(dir.file("ro/headerless.nes").c_str(), 65534, 65534), 0);
+        fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+        options.user = 65534;
+    }
+    fs::permissions(dir.file("ro"), static_cast<fs::perms>(0555));
+    const run_result r = run_program("", options);
+    fs::permissions(dir.file("ro"), static_cast<fs::perms>(0755));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tolvane: ro/headerless.nes: cannot create a new file in its folder: Permission denied\n");
+    EXPECT_EQ(read("ro/headerless.nes"), headerless);
+    EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "ro/headerless.nes"}));
+}
+
 TEST_F(Fix, AFullDiskLosesNothing) {
     const bytes headerless = file("headerless.nes", body_a);
     run_options options = fix_options({"headerless.nes"});
@@ -317,39 +344,71 @@ TEST_F(Fix, AFullDiskLosesNothing) {
         << "no temporary file is left";
 }
 
-// Puts another file in the image's place as soon as the program opens the image, while the
-// program is held (under strace) before it reads it through.
-class swapper {
+// The rename is forced to the disk, the folder's fsync checked, before the line: the second
+// fsync of a run without a journal is the folder's, after the new file's own.
+TEST_F(Fix, ARewriteTheDiskDidNotTakeIsReported) {
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
+    file("headerless.nes", body_a);
+    run_options options = fix_options({"headerless.nes"});
+    options.env["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak checker cannot work under ptrace
+    options.wrapper = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=fsync:error=EIO:when=2"};
+    const run_result r = run_program("", options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tolvane: headerless.nes: rewritten, but not forced to the disk: Input/output error\n");
+    EXPECT_EQ(read("headerless.nes"), header_then(a_nes2, body_a)) << "in place all the same";
+    EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "headerless.nes"}));
+}
+
+// Does act, on a thread of its own, at the first event of mask on path that act takes (it says
+// whether it did): what another program does the moment the program under test gets there.
+class on_event {
 public:
-    swapper(std::string image, std::string other) : image_(std::move(image)), other_(std::move(other)) {
-        inotify_ = inotify_init1(IN_CLOEXEC);
-        watch_ok_ = inotify_ >= 0 && inotify_add_watch(inotify_, image_.c_str(), IN_OPEN) >= 0;
-        thread_ = std::thread([this] {
-            char events[4096];
-            if (watch_ok_ && read(inotify_, events, sizeof events) > 0) swapped_ = rename(other_.c_str(), image_.c_str()) == 0;
-        });
+    on_event(const std::string& path, std::uint32_t mask, std::function<bool(const inotify_event&)> act)
+        : act_(std::move(act)) {
+        inotify_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        watch_ok_ = inotify_ >= 0 && inotify_add_watch(inotify_, path.c_str(), mask) >= 0;
+        if (watch_ok_) thread_ = std::thread([this] { watch(); });
     }
-    swapper(const swapper&) = delete;
-    swapper& operator=(const swapper&) = delete;
-    ~swapper() {
-        if (thread_.joinable()) thread_.join();
+    on_event(const on_event&) = delete;
+    on_event& operator=(const on_event&) = delete;
+    ~on_event() {
+        taken();
         if (inotify_ >= 0) close(inotify_);
     }
     bool watching() const { return watch_ok_; }
-    bool swapped() {
+    // Stops watching: whether act was taken.
+    bool taken() {
+        stop_ = true;
         if (thread_.joinable()) thread_.join();
-        return swapped_;
+        return taken_;
     }
 
 private:
-    std::string image_;
-    std::string other_;
+    void watch() {
+        alignas(inotify_event) char events[4096];
+        while (!stop_ && !taken_) {
+            pollfd ready{inotify_, POLLIN, 0};
+            if (poll(&ready, 1, 50) <= 0) continue;
+            const ssize_t got = read(inotify_, events, sizeof events);
+            for (ssize_t at = 0; at < got && !taken_;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                taken_ = act_(*event);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+    std::function<bool(const inotify_event&)> act_;
     int inotify_ = -1;
     bool watch_ok_ = false;
-    std::atomic<bool> swapped_{false};
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> taken_{false};
     std::thread thread_;
 };
 
+// Puts another file in the image's place as soon as the program opens the image, while the
+// program is held (under strace) before it reads it through.
 TEST_F(Fix, AnImageSwappedBetweenReadAndWriteIsLeftAlone) {
     if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
     // The other file: an image too, with the magic, so that only its identity tells it apart.
@@ -368,10 +427,13 @@ TEST_F(Fix, AnImageSwappedBetweenReadAndWriteIsLeftAlone) {
         // Held for 1.5 s at each seek, the first right before its checksums: the swap happens in between.
         options.wrapper = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=lseek", "-e",
                            "inject=lseek:delay_enter=1500000:when=1+"};
-        swapper swap(dir.file(name), dir.file("other.nes"));
+        const std::string image_path = dir.file(name);
+        const std::string other_path = dir.file("other.nes");
+        on_event swap(image_path, IN_OPEN,
+                      [&](const inotify_event&) { return rename(other_path.c_str(), image_path.c_str()) == 0; });
         ASSERT_TRUE(swap.watching());
         const run_result r = run_program("", options);
-        ASSERT_TRUE(swap.swapped());
+        ASSERT_TRUE(swap.taken());
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "tolvane: " + std::string(name) + ": the file changed since it was opened\n");
@@ -380,6 +442,48 @@ TEST_F(Fix, AnImageSwappedBetweenReadAndWriteIsLeftAlone) {
     }
     EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "game.nes", "headerless.nes"}))
         << "no temporary file is left";
+}
+
+// Writes header over the start of image, as dd conv=notrunc does.
+bool write_over_start(const std::string& image, const bytes& header) {
+    const int fd = open(image.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool wrote = pwrite(fd, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size());
+    return close(fd) == 0 && wrote;
+}
+
+// Another program writes the header while fix, held at its renames, is about to put the new
+// file in place: its header stays, and so does everything else.
+TEST_F(Fix, AFileWrittenByAnotherProgramMeanwhileIsNotReplaced) {
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
+    for (const bool journal : {false, true}) {
+        SCOPED_TRACE(journal ? "with a journal" : "without");
+        file("headerless.nes", body_a);
+        temp_dir state;
+        run_options options = fix_options({"headerless.nes"});
+        if (journal) options.args.erase(options.args.begin() + 1);
+        options.env["XDG_STATE_HOME"] = state.path();
+        options.env["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak checker cannot work under ptrace
+        options.wrapper = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=renameat2,rename", "-e",
+                           "inject=renameat2,rename:delay_enter=1500000"};
+        // As soon as the new file is closed: the program has written it and is about to rename it.
+        const std::string image_path = dir.file("headerless.nes");
+        on_event other(dir.path(), IN_CLOSE_WRITE, [&](const inotify_event& e) {
+            return e.len > 0 && std::string(e.name).starts_with(".headerless.nes.") &&
+                   write_over_start(image_path, hex(a_ines));
+        });
+        ASSERT_TRUE(other.watching());
+        const run_result r = run_program("", options);
+        ASSERT_TRUE(other.taken());
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_TRUE(r.err.starts_with("tolvane: headerless.nes: the file changed since it was opened\n")) << r.err;
+        bytes expected = body_a;
+        std::copy_n(hex(a_ines).begin(), 16, expected.begin());
+        EXPECT_EQ(read("headerless.nes"), expected) << "the other program's header stays";
+        EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "headerless.nes"}))
+            << "no temporary and no kept file is left";
+    }
 }
 
 // With its journal: the header written in place and the files rewritten whole all go back with
@@ -433,6 +537,43 @@ TEST_F(Fix, KeepsAJournalThatUndoesEveryKindOfWrite) {
     EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "game.nes", "headerless.nes",
                                               "trailing.nes"}))
         << "the kept files are gone";
+}
+
+// A headerless image reached through a symbolic link: its target is rewritten, in its own
+// folder, and the link still leads to it; the journal names the target, which undo puts back.
+TEST_F(Fix, AnImageThroughALinkIsRewrittenWhereItIs) {
+    namespace fs = std::filesystem;
+    fs::create_directory(dir.file("roms"));
+    const bytes headerless = file("roms/real.nes", body_a);
+    fs::create_symlink("roms/real.nes", dir.file("link.nes"));
+    for (const bool journal : {false, true}) {
+        SCOPED_TRACE(journal ? "with a journal" : "without");
+        run_options options = fix_options({"link.nes"});
+        if (journal) options.args[1] = "--journal=j";
+        const run_result r = run_program("", options);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, "link.nes: header added; - -> " + a_nes2 + "\n");
+        EXPECT_TRUE(fs::is_symlink(dir.file("link.nes")));
+        EXPECT_EQ(fs::read_symlink(dir.file("link.nes")), "roms/real.nes");
+        EXPECT_EQ(read("roms/real.nes"), header_then(a_nes2, body_a));
+        if (!journal) {
+            file("roms/real.nes", body_a);
+            continue;
+        }
+        const std::vector<std::string> lines = lines_of([&] {
+            const bytes raw = read("j");
+            return std::string(raw.begin(), raw.end());
+        }());
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_NE(lines[1].find(" " + fs::canonical(dir.file("roms/real.nes")).string() + " "), std::string::npos)
+            << lines[1];
+        const run_result undo = run({"undo", "j"});
+        EXPECT_EQ(undo.exit_code, 0) << undo.err;
+        EXPECT_EQ(read("roms/real.nes"), headerless);
+        EXPECT_TRUE(fs::is_symlink(dir.file("link.nes")));
+    }
+    EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "j", "roms/real.nes"}))
+        << "no temporary or kept file is left";
 }
 
 // A journal that cannot be had stops the run before its first write, headers and whole files

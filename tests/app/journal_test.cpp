@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,19 +28,6 @@ std::vector<std::string> file_lines(const std::string& path) {
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
-
-// The first 16 bytes in hexadecimal: as a line of the program shows them, or as the journal.
-std::string hex_of_16(const bytes& data, const std::string& between) {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::size_t i = 0; i < 16; ++i) {
-        if (i > 0) text += between;
-        text += digits[data[i] >> 4];
-        text += digits[data[i] & 0x0F];
-    }
-    return text;
-}
-std::string spaced_hex(const bytes& data) { return hex_of_16(data, " "); }
 
 std::string identity_text(const std::string& path) {
     struct stat info {};
@@ -328,9 +316,15 @@ TEST_F(Journal, UndoPutsBackAFileRewrittenWholeFromTheFileThatKeptIt) {
     file(".GAME.NES.kept", headerless);
     const bytes rewritten = make_image({1, 0, 0, 0, ""});
     file("GAME.NES", rewritten);
+    struct stat written {};
+    ASSERT_EQ(stat(dir.file("GAME.NES").c_str(), &written), 0);
+    char time[32];
+    std::snprintf(time, sizeof time, "%lld.%09ld", static_cast<long long>(written.st_mtim.tv_sec),
+                  written.st_mtim.tv_nsec);
     const std::string line = "whole " + identity_text(dir.file("GAME.NES")) + " " +
                              identity_text(dir.file(".GAME.NES.kept")) + " " + hex_of_16(headerless, "") + " " +
-                             hex_of_16(rewritten, "") + " " + dir.file("GAME.NES") + " " + dir.file(".GAME.NES.kept");
+                             hex_of_16(rewritten, "") + " " + dir.file("GAME.NES") + " " + dir.file(".GAME.NES.kept") +
+                             " " + std::to_string(written.st_size) + " " + time;
     const std::string text = "tolvane journal 1\n" + line + "\nend\n";
     file("j", bytes(text.begin(), text.end()));
     const run_result undo = run({"undo", "j"});

@@ -206,6 +206,10 @@ TEST(TextWidth, EveryMessageOnStandardErrorFits) {
         {"undo_changed", on_file(text::undo_changed)},
         {"undo_found", on_file(formatted(text::undo_found, "4E 45 53 1A 02 01 00 00 00 00 00 00 00 00 00 00"))},
         {"undo_wrote", on_file(formatted(text::undo_wrote, "4E 45 53 1A 02 01 00 00 00 00 00 00 00 00 00 00"))},
+        {"undo_written_since", on_file(text::undo_written_since)},
+        // On standard output, the kept name as the journal holds it.
+        {"undo_leftover_removed",
+         formatted(text::undo_leftover_removed, "/roms/.G.NES.kept-x7Gq2k", text::undo_dry_run_kept)},
         {"undo_kept_missing",
          on_file(with_reason(formatted(text::undo_kept_missing, "G.kept").c_str(), an_error) + "; " +
                  text::left_as_it_is)},
@@ -271,6 +275,10 @@ TEST(TextWidth, EveryMessageOnStandardErrorFits) {
         {"fix_trailing", on_file(formatted(text::fix_trailing, "1,024"))},
         {"fix_trailing_unproven", on_file(formatted(text::fix_trailing_unproven, "1,024"))},
         {"fix_cannot_rewrite", file_error(text::fix_cannot_rewrite)},
+        {"fix_cannot_rename", file_error(text::fix_cannot_rename)},
+        {"fix_not_on_disk", file_error(text::fix_not_on_disk)},
+        {"fix_cannot_create_beside", file_error(text::fix_cannot_create_beside)},
+        {"fix_left_kept", on_file(formatted(text::fix_left_kept, "G.kept"))},
         // About the run.
         {"cannot_write_output", on_run(with_reason(text::cannot_write_output, "No space left on device"))},
         {"journal_undo_with", on_run(formatted(text::journal_undo_with, "r.journal"))},

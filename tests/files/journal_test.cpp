@@ -27,24 +27,25 @@ std::string text_of(const bytes& data) { return std::string(data.begin(), data.e
 bool same_entry(const journal_entry& a, const journal_entry& b) {
     return a.change == b.change && a.path == b.path && a.identity == b.identity &&
            a.old_header.bytes == b.old_header.bytes && a.new_header.bytes == b.new_header.bytes && a.kept == b.kept &&
-           a.kept_identity == b.kept_identity;
+           a.kept_identity == b.kept_identity && a.size == b.size && a.modified == b.modified;
 }
 
 TEST(JournalLine, HoldsEveryFieldAndAnyNameByteForByte) {
     const journal_entry header = header_written("/roms/GAME.NES", {2049, 1234567}, old_bytes, new_bytes);
     EXPECT_EQ(journal_line(header),
               "header 2049 1234567 4E45531A020100000000000000000000 4E45531A02011200000007000000002A /roms/GAME.NES\n");
-    const journal_entry whole = file_rewritten("/roms/a b%.nes", {1, 2}, old_bytes, new_bytes, "/roms/.a b%.nes.old",
-                                               {1, 3});
+    const journal_entry whole = file_rewritten("/roms/a b%.nes", {{1, 2}, 40976, {1766300000, 12345678}}, old_bytes,
+                                               new_bytes, "/roms/.a b%.nes.old", {1, 3});
     EXPECT_EQ(journal_line(whole),
               "whole 1 2 1 3 4E45531A020100000000000000000000 4E45531A02011200000007000000002A /roms/a%20b%25.nes "
-              "/roms/.a%20b%25.nes.old\n");
+              "/roms/.a%20b%25.nes.old 40976 1766300000.012345678\n");
 
     // Names that are not UTF-8, or hold control bytes or blanks, come back as they were.
     const std::string odd_names[] = {"/roms/\xFF\xFE.nes", "/roms/\x9B[2J.nes", "/roms/line\nbreak", "/r/\t%41",
                                      "/roms/\xE6\x97\xA5\xE6\x9C\xAC.nes"};
     for (const std::string& name : odd_names) {
-        const journal_entry entry = file_rewritten(name, {~dev_t{0}, ~ino_t{0}}, old_bytes, new_bytes, name + "~", {5, 6});
+        const journal_entry entry = file_rewritten(name, {{~dev_t{0}, ~ino_t{0}}, ~std::uint64_t{0} >> 1, {0, 999999999}},
+                                                   old_bytes, new_bytes, name + "~", {5, 6});
         const std::string line = journal_line(entry);
         ASSERT_EQ(line.back(), '\n');
         for (const char c : line.substr(0, line.size() - 1)) EXPECT_TRUE(c >= ' ' && c <= '~') << int(c);
@@ -59,6 +60,8 @@ TEST(JournalLine, ALineThatIsNoEntryIsRefused) {
     const std::string good = "header 1 2 " + old_hex + " " + old_hex + " /GAME.NES";
     journal_entry entry;
     ASSERT_TRUE(parse_journal_line(good, entry));
+    ASSERT_TRUE(parse_journal_line("whole 1 2 1 3 " + old_hex + " " + old_hex + " /GAME.NES /KEPT 16 1766300000.000000000",
+                                   entry));
     const std::string bad[] = {
         "",
         "end of it",
@@ -74,6 +77,14 @@ TEST(JournalLine, ALineThatIsNoEntryIsRefused) {
         "header 1 99999999999999999999 " + old_hex + " " + old_hex + " /GAME.NES",
         "header  1 2 " + old_hex + " " + old_hex + " /GAME.NES",         // two blanks
         "whole 1 2 " + old_hex + " " + old_hex + " /GAME.NES /KEPT",     // no kept identity
+        "whole 1 2 1 3 " + old_hex + " " + old_hex + " /GAME.NES /KEPT",  // no size and time
+        "whole 1 2 1 3 " + old_hex + " " + old_hex + " /GAME.NES /KEPT 16",
+        "whole 1 2 1 3 " + old_hex + " " + old_hex + " /GAME.NES /KEPT 16 1766300000",
+        "whole 1 2 1 3 " + old_hex + " " + old_hex + " /GAME.NES /KEPT 16 1766300000.5",  // not nine digits
+        "whole 1 2 1 3 " + old_hex + " " + old_hex + " /GAME.NES /KEPT 16 -1.000000000",
+        "whole 1 2 1 3 " + old_hex + " " + old_hex + " /GAME.NES /KEPT 16 9223372036854775808.000000000",
+        "whole 1 2 1 3 " + old_hex + " " + old_hex + " /GAME.NES /KEPT x16 1766300000.000000000",
+        "whole 1 2 1 3 " + old_hex + " " + old_hex + " /GAME.NES /KEPT 16 1766300000.000000000 x",
         "Header 1 2 " + old_hex + " " + old_hex + " /GAME.NES",
         "header 1 2 " + old_hex + " 00000000000000000000000000000000 /GAME.NES",  // leaves no image
     };
@@ -108,7 +119,7 @@ protected:
         EXPECT_EQ(writer.create_in(folder, "set").outcome, journal_outcome::ok);
         EXPECT_EQ(writer.record(header_written("GAME.NES", {1, 2}, old_bytes, new_bytes)).outcome,
                   journal_outcome::ok);
-        EXPECT_EQ(writer.record(file_rewritten("/r/B.NES", {3, 4}, new_bytes, old_bytes, "/r/.B.NES.old", {3, 5}))
+        EXPECT_EQ(writer.record(file_rewritten("/r/B.NES", {{3, 4}, 16, {7, 8}}, new_bytes, old_bytes, "/r/.B.NES.old", {3, 5}))
                       .outcome,
                   journal_outcome::ok);
         EXPECT_EQ(writer.entries(), 2u);
@@ -135,7 +146,7 @@ TEST_F(Journal, IsANewFileInItsFolderWithAnEntryALineAndAnEnd) {
     EXPECT_EQ(text_of(testing::read_file(path)),
               "tolvane journal 1\n"
               "header 1 2 4E45531A020100000000000000000000 4E45531A02011200000007000000002A " + cwd + "/GAME.NES\n"
-              "whole 3 4 3 5 4E45531A02011200000007000000002A 4E45531A020100000000000000000000 /r/B.NES /r/.B.NES.old\n"
+              "whole 3 4 3 5 4E45531A02011200000007000000002A 4E45531A020100000000000000000000 /r/B.NES /r/.B.NES.old 16 7.000000008\n"
               "end\n");
 
     const journal_contents read = read_journal(path.c_str());

@@ -172,6 +172,36 @@ TEST_F(OutputSet, AReplacementTakesThePlaceOfTheFileReadAndOfNoOther) {
     }
 }
 
+// The file read, still of its name, but written by another program: before the new file takes
+// the name, or while it does (seen on the file moved aside, which then comes back).
+TEST_F(OutputSet, AReplacementTakesNoPlaceOfAFileWrittenSinceItWasRead) {
+    const std::string image = dir.file("GAME.NES");
+    for (const bool keeping : {false, true}) {
+        for (const int true_answers : {0, 1}) {
+            SCOPED_TRACE(std::string(keeping ? "keeping, " : "") + (true_answers == 0 ? "before" : "while"));
+            write_file(image, {1, 2, 3});
+            const file_identity read_one = identity_at(image);
+            int asked = 0;
+            const auto unchanged = [&] { return asked++ < true_answers; };
+            output_set outputs;
+            int fd = -1;
+            std::string kept;
+            const write_result begun = keeping ? outputs.begin_replacement_keeping(image, read_one, fd, kept, unchanged)
+                                               : outputs.begin_replacement(image, read_one, fd, unchanged);
+            ASSERT_EQ(begun.outcome, write_outcome::ok);
+            ASSERT_EQ(write(fd, "new", 3), 3);
+            ASSERT_EQ(outputs.finish_file().outcome, write_outcome::ok);
+            const write_result r = outputs.commit();
+            EXPECT_EQ(r.outcome, write_outcome::cannot_replace_destination);
+            EXPECT_TRUE(r.changed);
+            EXPECT_EQ(asked, true_answers + 1);
+            EXPECT_EQ(read_file(image), (bytes{1, 2, 3}));
+            EXPECT_EQ(identity_at(image), read_one);
+            EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"GAME.NES"})) << "no kept and no temporary file";
+        }
+    }
+}
+
 TEST_F(OutputSet, AReplacementRefusesAFileTheUserMayNotWrite) {
     const std::string image = dir.file("GAME.NES");
     write_file(image, {1, 2, 3});

@@ -1,10 +1,16 @@
 #include "files/undo.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "files/image_file.hpp"
 #include "files/open_image.hpp"
 #include "support/fixtures.hpp"
 
@@ -21,6 +27,19 @@ file_identity identity_of_path(const std::string& path) {
 }
 
 image_header first_16(const bytes& data) { return header_from_bytes(data); }
+
+written_file written_at(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return written_file_of(info);
+}
+
+// The file's modification time set to the run's, moved on by seconds.
+void time_moved(const std::string& path, const journal_entry& entry, long seconds) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(entry.modified.seconds + seconds),
+                                                 static_cast<long>(entry.modified.nanoseconds)}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
 
 // An image as a run left it: its header written over, the entry recording it.
 class UndoHeader : public ::testing::Test {
@@ -96,11 +115,12 @@ TEST_F(UndoHeader, RefusesAFileThatChangedSince) {
 class UndoWhole : public ::testing::Test {
 public:
     void SetUp() override {
+        for (const fs::directory_entry& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
         old_content = testing::prg_bank(0);
         testing::write_file(kept(), old_content);
         new_content = testing::make_image({1, 0, 0, 0, ""});
         testing::write_file(path(), new_content);
-        entry = file_rewritten(path(), identity_of_path(path()), first_16(old_content), first_16(new_content), kept(),
+        entry = file_rewritten(path(), written_at(path()), first_16(old_content), first_16(new_content), kept(),
                                identity_of_path(kept()));
     }
     std::string path() const { return dir.file("GAME.NES"); }
@@ -138,6 +158,25 @@ TEST_F(UndoWhole, RefusesWhenEitherFileChangedSince) {
              testing::write_file(t.path(), edited);
          },
          undo_outcome::changed},
+        // Its header still the run's: the size or the time tells.
+        {"a byte after its header written",
+         [](const UndoWhole& t) {
+             bytes edited = t.new_content;
+             edited[100] ^= 0xFF;
+             testing::write_file(t.path(), edited);
+             time_moved(t.path(), t.entry, 1);
+         },
+         undo_outcome::written_since},
+        {"bytes added at its end",
+         [](const UndoWhole& t) {
+             bytes longer = t.new_content;
+             longer.push_back(0);
+             testing::write_file(t.path(), longer);
+             time_moved(t.path(), t.entry, 0);
+         },
+         undo_outcome::written_since},
+        {"its time alone moved", [](const UndoWhole& t) { time_moved(t.path(), t.entry, -1); },
+         undo_outcome::written_since},
         {"the kept file gone", [](const UndoWhole& t) { fs::remove(t.kept()); }, undo_outcome::kept_missing},
         {"another file under the kept name",
          [](const UndoWhole& t) {
@@ -163,6 +202,103 @@ TEST_F(UndoWhole, RefusesWhenEitherFileChangedSince) {
         EXPECT_EQ(testing::read_file(path()), at_path) << "nothing put back";
         for (const fs::directory_entry& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
     }
+}
+
+// A run cut short between its two renames on a file system without hard links: the old file at
+// the kept name, none at the name. It goes back there, the very file that was kept.
+TEST_F(UndoWhole, AnEmptyNameGetsTheKeptFileBack) {
+    fs::remove(path());
+    EXPECT_EQ(undo_entry(entry, true).outcome, undo_outcome::put_back_into_empty_name);
+    EXPECT_FALSE(testing::file_exists(path())) << "a dry run changes nothing";
+    EXPECT_EQ(undo_entry(entry, false).outcome, undo_outcome::put_back_into_empty_name);
+    EXPECT_EQ(testing::read_file(path()), old_content);
+    EXPECT_EQ(identity_of_path(path()), entry.kept_identity);
+    EXPECT_FALSE(testing::file_exists(kept()));
+    EXPECT_EQ(undo_entry(entry, false).outcome, undo_outcome::already_as_before);
+
+    // Another file at the kept name is left there; with none at either, nothing is put back.
+    fs::rename(path(), path() + ".moved");
+    testing::write_file(kept(), old_content);
+    EXPECT_EQ(undo_entry(entry, false).outcome, undo_outcome::kept_changed);
+    EXPECT_FALSE(testing::file_exists(path()));
+    fs::remove(kept());
+    const undo_result neither = undo_entry(entry, false);
+    EXPECT_EQ(neither.outcome, undo_outcome::cannot_open);
+    EXPECT_EQ(neither.error, ENOENT);
+}
+
+// Already as before, with the kept name left behind: by a run killed between its link and its
+// rename (a second link to the file at the name), or by an undo killed before its removal (the
+// run's file). It goes; anything else under that name stays.
+TEST_F(UndoWhole, AKeptNameLeftBehindGoesOnlyWhenItHoldsTheRunsFiles) {
+    const struct {
+        const char* what;
+        void (*leave)(UndoWhole& t);
+        bool removed;
+    } cases[] = {
+        {"a second link to the file at the name",
+         [](UndoWhole& t) {
+             fs::remove(t.path());
+             fs::create_hard_link(t.kept(), t.path());
+         },
+         true},
+        {"the run's file",
+         [](UndoWhole& t) {
+             ASSERT_EQ(renameat2(AT_FDCWD, t.kept().c_str(), AT_FDCWD, t.path().c_str(), RENAME_EXCHANGE), 0);
+         },
+         true},
+        {"the run's file written since",
+         [](UndoWhole& t) {
+             ASSERT_EQ(renameat2(AT_FDCWD, t.kept().c_str(), AT_FDCWD, t.path().c_str(), RENAME_EXCHANGE), 0);
+             time_moved(t.kept(), t.entry, 1);
+         },
+         false},
+        {"another file",
+         [](UndoWhole& t) {
+             fs::rename(t.path(), t.path() + ".moved");
+             fs::rename(t.kept(), t.path());
+             testing::write_file(t.kept(), t.new_content);
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        c.leave(*this);
+        const bytes left = testing::read_file(kept());
+        const undo_result dry = undo_entry(entry, true);
+        EXPECT_EQ(dry.outcome, undo_outcome::already_as_before);
+        EXPECT_EQ(dry.kept_removed, c.removed);
+        EXPECT_TRUE(testing::file_exists(kept())) << "a dry run removes nothing";
+        const undo_result r = undo_entry(entry, false);
+        EXPECT_EQ(r.outcome, undo_outcome::already_as_before);
+        EXPECT_EQ(r.kept_removed, c.removed);
+        EXPECT_EQ(testing::file_exists(kept()), !c.removed);
+        if (!c.removed) {
+            EXPECT_EQ(testing::read_file(kept()), left);
+        }
+        EXPECT_EQ(testing::read_file(path()), old_content);
+    }
+}
+
+// Two undos of one entry take turns under the header's lock: the second waits while the first
+// exchanges the names and removes the run's file, then finds the old file back.
+TEST_F(UndoWhole, WaitsForTheLockAnotherUndoHoldsAndThenFindsTheOldFileBack) {
+    file_descriptor held = open_file(path().c_str(), O_RDWR);
+    ASSERT_TRUE(held.is_open());
+    ASSERT_TRUE(lock_header(held.get()));
+    undo_result waited;
+    std::thread other([&] { waited = undo_entry(entry, false); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // What the first undo does while it holds the lock.
+    const bool exchanged = renameat2(AT_FDCWD, kept().c_str(), AT_FDCWD, path().c_str(), RENAME_EXCHANGE) == 0;
+    const bool removed = exchanged && unlink(kept().c_str()) == 0;
+    held = file_descriptor();
+    other.join();
+    ASSERT_TRUE(exchanged && removed) << "the undo did not wait for the lock";
+    EXPECT_EQ(waited.outcome, undo_outcome::already_as_before);
+    EXPECT_EQ(testing::read_file(path()), old_content);
+    EXPECT_EQ(identity_of_path(path()), entry.kept_identity);
 }
 
 }  // namespace

@@ -35,6 +35,17 @@ std::map<std::string, bytes> Collection::contents() const {
     return all;
 }
 
+std::string hex_of_16(const bytes& data, const std::string& between) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = 0; i < 16; ++i) {
+        if (i > 0) text += between;
+        text += digits[data[i] >> 4];
+        text += digits[data[i] & 0x0F];
+    }
+    return text;
+}
+
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;

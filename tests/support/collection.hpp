@@ -48,4 +48,9 @@ protected:
 // The lines of a text, without their newlines.
 std::vector<std::string> lines_of(const std::string& text);
 
+// The first 16 bytes in upper-case hexadecimal, between them between: as a line of the program
+// shows them (" "), or as the journal ("").
+std::string hex_of_16(const bytes& data, const std::string& between);
+inline std::string spaced_hex(const bytes& data) { return hex_of_16(data, " "); }
+
 }  // namespace tolvane::testing

@@ -284,7 +284,7 @@ inline constexpr const char* undo_changed = "changed since the run wrote it; lef
 inline constexpr const char* undo_found = "it holds %s";
 inline constexpr const char* undo_wrote = "the run wrote %s";
 // After undo_changed, for a rewritten file whose header is still the run's.
-inline constexpr const char* undo_written_since = "its size or modification time is not what the run left";
+inline constexpr const char* undo_written_since = "its size or bytes after the header are not what the run left";
 inline constexpr const char* undo_kept_missing = "cannot open its copy %s";
 inline constexpr const char* undo_kept_changed = "%s is not the copy the run kept; left as it is";
 inline constexpr const char* undo_cannot_write = "cannot write";

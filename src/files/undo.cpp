@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <span>
+#include <vector>
 
 #include "files/image_file.hpp"
 
@@ -139,6 +142,44 @@ bool is_the_runs_file(const journal_entry& entry, const struct stat& info) {
            modification_time_of(info) == entry.modified;
 }
 
+constexpr std::size_t compared_chunk = 1 << 16;
+
+enum class comparison { same, different, failed };
+
+// Whether length bytes of first from first_at are those of second from second_at, read in
+// chunks through the descriptors given; either file ending early is a difference.
+comparison compare_bytes(int first, std::uint64_t first_at, int second, std::uint64_t second_at, std::uint64_t length) {
+    std::vector<std::uint8_t> a(compared_chunk), b(compared_chunk);
+    for (std::uint64_t done = 0; done < length;) {
+        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(compared_chunk, length - done));
+        const ssize_t got_a = read_at(first, first_at + done, std::span(a.data(), chunk));
+        const ssize_t got_b = read_at(second, second_at + done, std::span(b.data(), chunk));
+        if (got_a < 0 || got_b < 0) return comparison::failed;
+        if (static_cast<std::size_t>(got_a) != chunk || static_cast<std::size_t>(got_b) != chunk ||
+            !std::equal(a.begin(), a.begin() + got_a, b.begin())) {
+            return comparison::different;
+        }
+        done += chunk;
+    }
+    return comparison::same;
+}
+
+// Whether the file at the name, whose identity, 16 bytes and size are the run's, still holds
+// what the run wrote. Its modification time the run's says so at once; a later write that left
+// the bytes as they were (a header written and put back since) moves the time alone, and then
+// the bytes after the header tell, compared with those of the kept file they were made from: a
+// headerless old image's from its first byte, an old image's with a header after its 16.
+undo_result as_the_run_left(const journal_entry& entry, const locked_file& file, const locked_file& kept) {
+    if (modification_time_of(file.info) == entry.modified) return {undo_outcome::put_back, 0, file.header};
+    const std::uint64_t old_data_start = has_magic(entry.old_header) ? header_size : 0;
+    switch (compare_bytes(file.file.get(), header_size, kept.file.get(), old_data_start, entry.size - header_size)) {
+    case comparison::same: return {undo_outcome::put_back, 0, file.header};
+    case comparison::different: return {undo_outcome::written_since, 0, file.header};
+    case comparison::failed: return {undo_outcome::cannot_write, errno, file.header};
+    }
+    return {undo_outcome::cannot_write, 0, file.header};
+}
+
 // The file at the name is the kept one already. A run killed between its link and its rename
 // leaves the kept name as a second link to it, an undo killed before its removal leaves the
 // run's file there: either goes now, while the lock is held. Anything else stays.
@@ -163,13 +204,17 @@ undo_result undo_whole_once(const journal_entry& entry, bool dry_run) {
     if (at_path == entry.kept_identity) return already_as_before(entry, file, dry_run);
     if (at_path != entry.identity) return {undo_outcome::other_file, 0, file.header};
     if (file.header.bytes != entry.new_header.bytes) return {undo_outcome::changed, 0, file.header};
-    // Bytes written after the header, or added at the end, would go with the run's file.
-    if (!is_the_runs_file(entry, file.info)) return {undo_outcome::written_since, 0, file.header};
+    // Bytes added at the end, or written after the header, would go with the run's file.
+    if (static_cast<std::uint64_t>(file.info.st_size) != entry.size || entry.size < header_size) {
+        return {undo_outcome::written_since, 0, file.header};
+    }
     // The kept file's lock too, the run's file's first: an undo that finds it at the name
     // already waits until the run's file has left the kept name.
     const locked_file kept = lock_file_at(entry.kept);
     const undo_result refused = kept_refusal(entry, kept, file.header);
     if (refused.outcome != undo_outcome::put_back) return refused;
+    const undo_result unchanged = as_the_run_left(entry, file, kept);
+    if (unchanged.outcome != undo_outcome::put_back) return unchanged;
     if (dry_run) return {undo_outcome::put_back, 0, file.header};
 
     // One exchange, then a look at what left the name: should another file have taken it

@@ -52,7 +52,9 @@ protected:
     std::set<std::string> names() const {
         std::set<std::string> all;
         for (const auto& [name, data] : contents()) {
-            if (name != "a.bin" && name != "b.bin" && name != "c.bin" && name != "db.xml" && name != "j") all.insert(name);
+            if (name != "a.bin" && name != "b.bin" && name != "c.bin" && name != "db.xml" && name != "j" && name != "j2") {
+                all.insert(name);
+            }
         }
         return all;
     }
@@ -109,12 +111,45 @@ TEST_F(UndoWhole, AFileWrittenSinceTheRunIsRefused) {
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "tolvane: " + dir.file("headerless.nes") + ": changed since the run wrote it; left as it is\n"
-                         "tolvane: " + dir.file("headerless.nes") + ": its size or modification time is not what the "
-                         "run left\n");
+                         "tolvane: " + dir.file("headerless.nes") + ": its size or bytes after the header are "
+                         "not what the run left\n");
         EXPECT_EQ(read("headerless.nes"), edited);
         EXPECT_EQ(names().size(), 2u) << "the kept file stays too";
         for (const std::string& name : names()) std::filesystem::remove(dir.file(name));
         std::filesystem::remove(dir.file("j"));
+    }
+}
+
+// A header written after the run (set, into the same journal or a journal of its own) moves the
+// file's modification time, and undoing it leaves the run's bytes: the batch repair is still
+// undone.
+TEST_F(UndoWhole, ARewriteIsUndoneAfterALaterHeaderWriteWasUndone) {
+    for (const bool own_journal : {false, true}) {
+        SCOPED_TRACE(own_journal ? "set with a journal of its own" : "set into the same journal");
+        const bytes headerless = file("headerless.nes", body_a);
+        ASSERT_EQ(fix({"headerless.nes"}).exit_code, 0);
+        // Past a tick of the file system's clock, so that the write is seen in the time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const std::string set_journal = own_journal ? "j2" : "j";
+        const run_result set = in_folder({"set", "--mapper", "7", "--journal", set_journal, "headerless.nes"}, {});
+        ASSERT_EQ(set.exit_code, 0) << set.err;
+        std::string undone;
+        if (own_journal) {
+            const run_result first = in_folder({"undo", "j2"}, {});
+            EXPECT_EQ(first.exit_code, 0) << first.err;
+            undone = first.out;
+        }
+        const run_result r = undo();
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::vector<std::string> lines = lines_of(undone + r.out);
+        ASSERT_EQ(lines.size(), 2u) << undone + r.out;
+        EXPECT_TRUE(lines[0].ends_with(" -> " + a_nes2)) << lines[0];
+        EXPECT_EQ(lines[1] + "\n", put_back_line());
+        EXPECT_EQ(read("headerless.nes"), headerless);
+        EXPECT_EQ(names(), (std::set<std::string>{"headerless.nes"}));
+        std::filesystem::remove(dir.file("j"));
+        std::filesystem::remove(dir.file("j2"));
     }
 }
 

@@ -195,6 +195,16 @@ undo_result already_as_before(const journal_entry& entry, const locked_file& fil
     return r;
 }
 
+// Whether the file, as its descriptor sees it now, was written since it was locked and looked
+// at (its size or modification time moved): put_back when not, cannot_write (errno set) when
+// that cannot be seen.
+undo_outcome written_meanwhile(const locked_file& file) {
+    struct stat now;
+    if (fstat(file.file.get(), &now) != 0) return undo_outcome::cannot_write;
+    const bool same = now.st_size == file.info.st_size && modification_time_of(now) == modification_time_of(file.info);
+    return same ? undo_outcome::put_back : undo_outcome::written_since;
+}
+
 undo_result undo_whole_once(const journal_entry& entry, bool dry_run) {
     // Held to the end: a second undo of the entry waits, then finds the old file back.
     const locked_file file = lock_file_at(entry.path);
@@ -218,7 +228,8 @@ undo_result undo_whole_once(const journal_entry& entry, bool dry_run) {
     if (dry_run) return {undo_outcome::put_back, 0, file.header};
 
     // One exchange, then a look at what left the name: should another file have taken it
-    // meanwhile, the two go back and nothing has changed.
+    // meanwhile, or another program have written the run's file since it was looked at, the
+    // two go back and nothing has changed.
     if (renameat2(AT_FDCWD, entry.kept.c_str(), AT_FDCWD, entry.path.c_str(), RENAME_EXCHANGE) != 0) {
         // A file system that cannot exchange two names gets the plain rename, as outputs do.
         if ((errno != EINVAL && errno != ENOSYS) || std::rename(entry.kept.c_str(), entry.path.c_str()) != 0) {
@@ -228,11 +239,14 @@ undo_result undo_whole_once(const journal_entry& entry, bool dry_run) {
         return {undo_outcome::put_back, 0, file.header};
     }
     file_identity left{};
-    if (!identity_at(entry.kept, left) || left != entry.identity) {
+    const bool another_left = !identity_at(entry.kept, left) || left != entry.identity;
+    const undo_outcome refused_after = another_left ? undo_outcome::other_file : written_meanwhile(file);
+    if (refused_after != undo_outcome::put_back) {
+        const int error = errno;
         if (renameat2(AT_FDCWD, entry.kept.c_str(), AT_FDCWD, entry.path.c_str(), RENAME_EXCHANGE) != 0) {
             return {undo_outcome::cannot_write, errno, file.header};
         }
-        return {undo_outcome::other_file, 0, file.header};
+        return {refused_after, refused_after == undo_outcome::cannot_write ? error : 0, file.header};
     }
     if (unlink(entry.kept.c_str()) != 0 || !sync_folder_of(entry.path.c_str()) || !sync_folder_of(entry.kept.c_str())) {
         return {undo_outcome::cannot_write, errno, file.header};

@@ -2,6 +2,7 @@
 // one journal at once, a file changed after the run, a run killed between its renames, and the
 // kept names a killed run or undo leaves behind.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 
 #include "support/collection.hpp"
 #include "support/database.hpp"
+#include "support/on_event.hpp"
 
 namespace tolvane::testing {
 namespace {
@@ -118,6 +120,38 @@ TEST_F(UndoWhole, AFileWrittenSinceTheRunIsRefused) {
         for (const std::string& name : names()) std::filesystem::remove(dir.file(name));
         std::filesystem::remove(dir.file("j"));
     }
+}
+
+// Bytes another program adds while undo, held at its renames, is about to exchange the names:
+// the file that left the name is looked at again, goes back, and keeps them.
+TEST_F(UndoWhole, BytesAddedWhileUndoExchangesTheNamesStay) {
+    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    file("headerless.nes", body_a);
+    ASSERT_EQ(fix({"headerless.nes"}).exit_code, 0);
+    std::string kept;
+    for (const std::string& name : names()) {
+        if (name.starts_with(".headerless.nes.kept-")) kept = name;
+    }
+    ASSERT_FALSE(kept.empty());
+    bytes appended = read("headerless.nes");
+    append(appended, {'D', 'A', 'T', 'A', '\n'});
+    const std::string image_path = dir.file("headerless.nes");
+    // Once undo opens the kept file it has looked at the run's.
+    on_event writer(dir.file(kept), IN_OPEN, [&](const inotify_event&) {
+        const int fd = open(image_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        const bool wrote = fd >= 0 && write(fd, "DATA\n", 5) == 5;
+        return fd >= 0 && close(fd) == 0 && wrote;
+    });
+    ASSERT_TRUE(writer.watching());
+    const run_result r = undo(held_at("renameat2,rename", 1500000));
+    ASSERT_TRUE(writer.taken());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tolvane: " + image_path + ": changed since the run wrote it; left as it is\n"
+                     "tolvane: " + image_path + ": its size or bytes after the header are not what the run left\n");
+    EXPECT_EQ(read("headerless.nes"), appended);
+    ASSERT_TRUE(exists(kept)) << "the old file stays kept";
+    EXPECT_EQ(read(kept), body_a);
 }
 
 // A header written after the run (set, into the same journal or a journal of its own) moves the

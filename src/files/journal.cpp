@@ -129,6 +129,15 @@ bool decode_time(std::string_view text, file_time& time) {
     return decode_number(text.substr(0, point), time.seconds) && decode_number(text.substr(point + 1), time.nanoseconds);
 }
 
+// Whether kept is where a run keeps a file's old content: another name in the folder of path
+// (which both hold whole, as the run wrote them, the folder's part the same).
+bool is_kept_beside(const std::string& path, const std::string& kept) {
+    const std::size_t name_start = path.rfind('/') + 1;
+    if (kept.rfind('/') + 1 != name_start || kept.compare(0, name_start, path, 0, name_start) != 0) return false;
+    const std::string_view name = std::string_view(kept).substr(name_start);
+    return !name.empty() && name != "." && name != ".." && kept != path;
+}
+
 // The line's fields, split at single blanks.
 std::vector<std::string_view> fields_of(std::string_view line) {
     std::vector<std::string_view> fields;
@@ -240,6 +249,9 @@ bool parse_journal_line(std::string_view line, journal_entry& entry) {
     }
     // Every write leaves an image: an undo only ever touches a file that begins with the magic.
     if (!has_magic(parsed.new_header)) return false;
+    // The old file is another file, kept beside the new one: undo never takes or removes the
+    // image itself, nor a file elsewhere.
+    if (whole && (!is_kept_beside(parsed.path, parsed.kept) || parsed.identity == parsed.kept_identity)) return false;
     entry = std::move(parsed);
     return true;
 }

@@ -182,12 +182,14 @@ undo_result as_the_run_left(const journal_entry& entry, const locked_file& file,
 
 // The file at the name is the kept one already. A run killed between its link and its rename
 // leaves the kept name as a second link to it, an undo killed before its removal leaves the
-// run's file there: either goes now, while the lock is held. Anything else stays.
+// run's file there: either goes now, while the lock is held. Anything else stays, and so does
+// the name itself, should the kept name reach it (one link only).
 undo_result already_as_before(const journal_entry& entry, const locked_file& file, bool dry_run) {
     undo_result r{undo_outcome::already_as_before, 0, file.header};
     struct stat kept;
     if (lstat(entry.kept.c_str(), &kept) != 0 || !S_ISREG(kept.st_mode)) return r;
-    if (identity_of(kept) != identity_of(file.info) && !is_the_runs_file(entry, kept)) return r;
+    const bool second_link = identity_of(kept) == identity_of(file.info) && kept.st_nlink > 1;
+    if (!second_link && (identity_of(kept) == identity_of(file.info) || !is_the_runs_file(entry, kept))) return r;
     if (!dry_run && (unlink(entry.kept.c_str()) != 0 || !sync_folder_of(entry.kept.c_str()))) {
         return {undo_outcome::cannot_write, errno, file.header};
     }
@@ -211,7 +213,12 @@ undo_result undo_whole_once(const journal_entry& entry, bool dry_run) {
     if (file.outcome == undo_outcome::cannot_open && file.error == ENOENT) return put_back_into_empty_name(entry, dry_run);
     if (file.outcome != undo_outcome::put_back) return {file.outcome, file.error, file.header};
     const file_identity at_path = identity_of(file.info);
-    if (at_path == entry.kept_identity) return already_as_before(entry, file, dry_run);
+    // The kept file's inode number alone could be another file's that took it once the kept
+    // file was deleted: the old file also begins with the 16 bytes the run found.
+    if (at_path == entry.kept_identity) {
+        if (file.header.bytes != entry.old_header.bytes) return {undo_outcome::other_file, 0, file.header};
+        return already_as_before(entry, file, dry_run);
+    }
     if (at_path != entry.identity) return {undo_outcome::other_file, 0, file.header};
     if (file.header.bytes != entry.new_header.bytes) return {undo_outcome::changed, 0, file.header};
     // Bytes added at the end, or written after the header, would go with the run's file.

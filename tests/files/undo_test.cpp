@@ -240,6 +240,35 @@ TEST_F(UndoWhole, AFileWhoseTimeAloneMovedIsPutBackWhereItsBytesAreTheRuns) {
     }
 }
 
+// The kept file deleted, as the user may, and its inode number taken by another image at the
+// name: the identity alone is the kept file's, but not the first 16 bytes the run found.
+TEST_F(UndoWhole, AnotherFileWithTheKeptFilesInodeNumberIsNotAsBefore) {
+    fs::remove(kept());
+    fs::remove(path());
+    const bytes other = testing::make_image({2, 0, 0, 0, ""});
+    testing::write_file(path(), other);
+    entry.kept_identity = identity_of_path(path());
+    for (const bool dry_run : {true, false}) {
+        const undo_result r = undo_entry(entry, dry_run);
+        EXPECT_EQ(r.outcome, undo_outcome::other_file);
+        EXPECT_EQ(testing::read_file(path()), other);
+    }
+}
+
+// An entry whose kept name is the name itself (no journal line can say so, but another
+// spelling of a name could on a file system that ignores case): the image is never removed.
+TEST_F(UndoWhole, TheNameItselfIsNeverRemovedAsALeftover) {
+    fs::remove(path());
+    fs::rename(kept(), path());
+    entry.kept = path();
+    for (const bool dry_run : {true, false}) {
+        const undo_result r = undo_entry(entry, dry_run);
+        EXPECT_EQ(r.outcome, undo_outcome::already_as_before);
+        EXPECT_FALSE(r.kept_removed);
+        EXPECT_EQ(testing::read_file(path()), old_content);
+    }
+}
+
 // A run cut short between its two renames on a file system without hard links: the old file at
 // the kept name, none at the name. It goes back there, the very file that was kept.
 TEST_F(UndoWhole, AnEmptyNameGetsTheKeptFileBack) {

@@ -70,7 +70,8 @@ bool decode_path(std::string_view text, std::string& path) {
         if (i + 2 >= text.size()) return false;
         const int high = hex_value(text[i + 1]);
         const int low = hex_value(text[i + 2]);
-        if (high < 0 || low < 0) return false;
+        // No name holds a NUL: the system would take the part before it for the name.
+        if (high < 0 || low < 0 || high * 16 + low == 0) return false;
         path += static_cast<char>(high * 16 + low);
         i += 2;
     }

@@ -379,6 +379,10 @@ TEST_F(Journal, UndoOfAJournalItCannotReadIsAUsageError) {
     file("GAME.NES", make_image({1, 1, 0, 0, ""}));
     file("bad", {'t', 'o', 'l', 'v', 'a', 'n', 'e', ' ', 'j', 'o', 'u', 'r', 'n', 'a', 'l', ' ', '1', '\n', 'x', '\n'});
     file("newer", {'t', 'o', 'l', 'v', 'a', 'n', 'e', ' ', 'j', 'o', 'u', 'r', 'n', 'a', 'l', ' ', '9', '\n'});
+    const std::string nul = "tolvane journal 1\nheader " + identity_text(dir.file("GAME.NES")) +
+                            " 4E45531A010110000000000000000000 " + hex_of_16(read("GAME.NES"), "") + " " +
+                            dir.file("GAME.NES") + "%00.txt\n";
+    file("nul", bytes(nul.begin(), nul.end()));
     file("torn", {'t', 'o', 'l', 'v', 'a', 'n', 'e', ' ', 'j', 'o', 'u', 'r', 'n', 'a', 'l', ' ', '1', '\n', 'h'});
     const struct {
         std::vector<std::string> args;
@@ -392,6 +396,7 @@ TEST_F(Journal, UndoOfAJournalItCannotReadIsAUsageError) {
         {{"undo", "GAME.NES"}, 2, "tolvane: GAME.NES: not a journal: it does not begin \"tolvane journal 1\"\n"},
         {{"undo", "newer"}, 2, "tolvane: newer: a journal of another version than 1, unknown to this program\n"},
         {{"undo", "bad"}, 2, "tolvane: bad: line 2 is no journal entry; nothing was put back\n"},
+        {{"undo", "nul"}, 2, "tolvane: nul: line 2 is no journal entry; nothing was put back\n"},
         {{"undo", "torn"}, 0,
          "tolvane: torn: note: its last entry was cut short; that file was never written\n"},
     };
@@ -402,6 +407,7 @@ TEST_F(Journal, UndoOfAJournalItCannotReadIsAUsageError) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
     }
+    EXPECT_EQ(read("GAME.NES"), make_image({1, 1, 0, 0, ""})) << "the name before the NUL is not written";
 }
 
 }  // namespace

@@ -70,6 +70,8 @@ TEST(JournalLine, ALineThatIsNoEntryIsRefused) {
         "header 1 2 " + old_hex + " " + old_hex + " GAME.NES",           // a relative path
         "header 1 2 " + old_hex + " " + old_hex + " /GAME%2.NES",        // a cut escape
         "header 1 2 " + old_hex + " " + old_hex + " /GAME%G0.NES",       // no hex digits
+        "header 1 2 " + old_hex + " " + old_hex + " /GAME.NES%00.txt",   // a NUL, which no name holds
+        "whole 1 2 1 3 " + old_hex + " " + old_hex + " /GAME.NES /.GAME%00 16 1766300000.000000000",
         "header 1 2 " + old_hex + "00 " + old_hex + " /GAME.NES",        // 17 bytes
         "header 1 2 " + old_hex.substr(2) + " " + old_hex + " /GAME.NES", // 15 bytes
         "header -1 2 " + old_hex + " " + old_hex + " /GAME.NES",

@@ -189,20 +189,26 @@ TEST_F(UndoWhole, ARewriteIsUndoneAfterALaterHeaderWriteWasUndone) {
 
 // On a file system without hard links the old file is moved to the kept name before the new
 // one takes the name: a run killed in between, or one whose move back fails, leaves the name
-// empty, says where the old content is, and undo puts it back.
+// empty, says where the old content is, and undo puts it back while the name is free. Another
+// file that took the name meanwhile is never replaced: the old content stays where fix said.
 TEST_F(UndoWhole, AnImageNameLeftEmptyBetweenTheTwoRenamesComesBack) {
     if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
     const struct {
         const char* what;
         const char* second_rename;  // and those after it
         bool killed;
+        bool taken;  // another file at the name before undo
     } cases[] = {
-        {"killed", "signal=SIGKILL", true},
-        {"the move back failing", "error=EIO", false},
+        {"killed", "signal=SIGKILL", true, false},
+        {"the move back failing", "error=EIO", false, false},
+        {"the move back failing, the name taken since", "error=EIO", false, true},
     };
+    const bytes other = make_image({1, 1, 0, 0, ""});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const bytes headerless = file("headerless.nes", body_a);
+        // Made before the run, so that it cannot get the inode number of the run's file.
+        if (c.taken) file("other.nes", other);
         const run_result r = fix({"headerless.nes"}, {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
                                                       "inject=linkat:error=EPERM", "-e",
                                                       "inject=renameat2:" + std::string(c.second_rename) + ":when=2+"});
@@ -217,8 +223,20 @@ TEST_F(UndoWhole, AnImageNameLeftEmptyBetweenTheTwoRenamesComesBack) {
             EXPECT_EQ(r.exit_code, 1);
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(r.err, "tolvane: headerless.nes: cannot rewrite the file: Input/output error\n"
-                             "tolvane: headerless.nes: its old content is at " + dir.file(kept) + "; undo puts it back\n"
+                             "tolvane: headerless.nes: old content at " + dir.file(kept) +
+                                 "; undo puts it back if the name is free\n"
                              "tolvane: undo with: tolvane undo j\n");
+        }
+        if (c.taken) {
+            std::filesystem::rename(dir.file("other.nes"), dir.file("headerless.nes"));
+            const run_result refused = undo();
+            EXPECT_EQ(refused.exit_code, 1);
+            EXPECT_EQ(refused.out, "");
+            EXPECT_EQ(refused.err, "tolvane: " + dir.file("headerless.nes") +
+                                       ": it is another file than the one the run wrote; left as it is\n");
+            EXPECT_EQ(read("headerless.nes"), other);
+            EXPECT_EQ(read(kept), headerless);
+            std::filesystem::remove(dir.file("headerless.nes"));
         }
         const run_result back = undo();
         EXPECT_EQ(back.exit_code, 0) << back.err;

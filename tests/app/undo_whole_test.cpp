@@ -49,6 +49,12 @@ protected:
         args.insert(args.end(), names.begin(), names.end());
         return in_folder(std::move(args), std::move(wrapper));
     }
+    // fix of the headerless image, then a wait past a tick of the file system's clock, so that
+    // a write after it is seen in the modification time.
+    void fix_a_tick_ago() const {
+        ASSERT_EQ(fix({"headerless.nes"}).exit_code, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     run_result undo(std::vector<std::string> wrapper = {}) const { return in_folder({"undo", "j"}, std::move(wrapper)); }
     // The folder's names but those of the fixture.
     std::set<std::string> names() const {
@@ -94,9 +100,7 @@ TEST_F(UndoWhole, AFileWrittenSinceTheRunIsRefused) {
     for (const bool appended : {false, true}) {
         SCOPED_TRACE(appended ? "appended" : "written into");
         const bytes headerless = file("headerless.nes", body_a);
-        ASSERT_EQ(fix({"headerless.nes"}).exit_code, 0);
-        // Past a tick of the file system's clock, so that the write is seen in the time too.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_NO_FATAL_FAILURE(fix_a_tick_ago());
         bytes edited = read("headerless.nes");
         if (appended) {
             edited.push_back(0x5A);
@@ -161,9 +165,7 @@ TEST_F(UndoWhole, ARewriteIsUndoneAfterALaterHeaderWriteWasUndone) {
     for (const bool own_journal : {false, true}) {
         SCOPED_TRACE(own_journal ? "set with a journal of its own" : "set into the same journal");
         const bytes headerless = file("headerless.nes", body_a);
-        ASSERT_EQ(fix({"headerless.nes"}).exit_code, 0);
-        // Past a tick of the file system's clock, so that the write is seen in the time.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_NO_FATAL_FAILURE(fix_a_tick_ago());
         const std::string set_journal = own_journal ? "j2" : "j";
         const run_result set = in_folder({"set", "--mapper", "7", "--journal", set_journal, "headerless.nes"}, {});
         ASSERT_EQ(set.exit_code, 0) << set.err;

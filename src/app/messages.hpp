@@ -284,7 +284,7 @@ inline constexpr const char* undo_changed = "changed since the run wrote it; lef
 inline constexpr const char* undo_found = "it holds %s";
 inline constexpr const char* undo_wrote = "the run wrote %s";
 // After undo_changed, for a rewritten file whose header is still the run's.
-inline constexpr const char* undo_written_since = "its size or modification time is not what the run left";
+inline constexpr const char* undo_written_since = "its size or bytes after the header are not what the run left";
 inline constexpr const char* undo_kept_missing = "cannot open its copy %s";
 inline constexpr const char* undo_kept_changed = "%s is not the copy the run kept; left as it is";
 inline constexpr const char* undo_cannot_write = "cannot write";
@@ -436,7 +436,7 @@ inline constexpr const char* fix_cannot_create_beside = "cannot create a new fil
 inline constexpr const char* fix_not_on_disk = "rewritten, but not forced to the disk";
 // The old file, moved aside, could not take its name back: the reason, then where it is.
 inline constexpr const char* fix_cannot_rename = "cannot rewrite the file";
-inline constexpr const char* fix_left_kept = "its old content is at %s; undo puts it back";
+inline constexpr const char* fix_left_kept = "old content at %s; undo puts it back if the name is free";
 
 // The editor with a database: one line on the header screen, and Ctrl-R.
 inline constexpr const char* field_database = "\tDatabase:\t%s\n";

@@ -70,7 +70,8 @@ bool decode_path(std::string_view text, std::string& path) {
         if (i + 2 >= text.size()) return false;
         const int high = hex_value(text[i + 1]);
         const int low = hex_value(text[i + 2]);
-        if (high < 0 || low < 0) return false;
+        // No name holds a NUL: the system would take the part before it for the name.
+        if (high < 0 || low < 0 || high * 16 + low == 0) return false;
         path += static_cast<char>(high * 16 + low);
         i += 2;
     }
@@ -127,6 +128,15 @@ bool decode_time(std::string_view text, file_time& time) {
     const std::size_t point = text.find('.');
     if (point == std::string_view::npos || text.size() - point - 1 != nanosecond_digits) return false;
     return decode_number(text.substr(0, point), time.seconds) && decode_number(text.substr(point + 1), time.nanoseconds);
+}
+
+// Whether kept is where a run keeps a file's old content: another name in the folder of path
+// (which both hold whole, as the run wrote them, the folder's part the same).
+bool is_kept_beside(const std::string& path, const std::string& kept) {
+    const std::size_t name_start = path.rfind('/') + 1;
+    if (kept.rfind('/') + 1 != name_start || kept.compare(0, name_start, path, 0, name_start) != 0) return false;
+    const std::string_view name = std::string_view(kept).substr(name_start);
+    return !name.empty() && name != "." && name != ".." && kept != path;
 }
 
 // The line's fields, split at single blanks.
@@ -240,6 +250,9 @@ bool parse_journal_line(std::string_view line, journal_entry& entry) {
     }
     // Every write leaves an image: an undo only ever touches a file that begins with the magic.
     if (!has_magic(parsed.new_header)) return false;
+    // The old file is another file, kept beside the new one: undo never takes or removes the
+    // image itself, nor a file elsewhere.
+    if (whole && (!is_kept_beside(parsed.path, parsed.kept) || parsed.identity == parsed.kept_identity)) return false;
     entry = std::move(parsed);
     return true;
 }

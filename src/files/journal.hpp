@@ -13,11 +13,13 @@
 //
 // DEVICE and INODE (decimal) are the identity of the file the run left at PATH, KDEVICE and
 // KINODE that of the file at KEPT; SIZE (decimal) and MTIME (SECONDS.NANOSECONDS, nine digits
-// after the point) the size and modification time of the file the run left at PATH; OLD and NEW the first 16 bytes of PATH before and after, 32
-// hexadecimal digits each; NEW begins with the iNES magic, as every image a run leaves does. PATH
-// and KEPT are absolute; each
-// byte outside '!' to '~', and '%' itself, is written as '%' and two hexadecimal digits, so that
-// any name comes back byte for byte. Runs given the same journal add their lines at its end.
+// after the point) the size and modification time of the file the run left at PATH; OLD and NEW
+// the first 16 bytes of PATH before and after, 32 hexadecimal digits each; NEW begins with the
+// iNES magic, as every image a run leaves does. PATH and KEPT are absolute; each byte outside
+// '!' to '~', and '%' itself, is written as '%' and two hexadecimal digits, so that any name
+// comes back byte for byte (a NUL, which no name holds, is refused). KEPT is another name in
+// PATH's folder and another file than PATH's, as a run keeps it. Runs given the same journal add
+// their lines at its end.
 //
 // Each entry reaches the disk before the file it describes is written. A last line without its
 // '\n' was cut short by a crash before that write, and is not read.

@@ -4,8 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <span>
+#include <vector>
 
 #include "files/image_file.hpp"
 
@@ -139,19 +142,69 @@ bool is_the_runs_file(const journal_entry& entry, const struct stat& info) {
            modification_time_of(info) == entry.modified;
 }
 
+constexpr std::size_t compared_chunk = 1 << 16;
+
+enum class comparison { same, different, failed };
+
+// Whether length bytes of first from first_at are those of second from second_at, read in
+// chunks through the descriptors given; either file ending early is a difference.
+comparison compare_bytes(int first, std::uint64_t first_at, int second, std::uint64_t second_at, std::uint64_t length) {
+    std::vector<std::uint8_t> a(compared_chunk), b(compared_chunk);
+    for (std::uint64_t done = 0; done < length;) {
+        const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(compared_chunk, length - done));
+        const ssize_t got_a = read_at(first, first_at + done, std::span(a.data(), chunk));
+        const ssize_t got_b = read_at(second, second_at + done, std::span(b.data(), chunk));
+        if (got_a < 0 || got_b < 0) return comparison::failed;
+        if (static_cast<std::size_t>(got_a) != chunk || static_cast<std::size_t>(got_b) != chunk ||
+            !std::equal(a.begin(), a.begin() + got_a, b.begin())) {
+            return comparison::different;
+        }
+        done += chunk;
+    }
+    return comparison::same;
+}
+
+// Whether the file at the name, whose identity, 16 bytes and size are the run's, still holds
+// what the run wrote. Its modification time the run's says so at once; a later write that left
+// the bytes as they were (a header written and put back since) moves the time alone, and then
+// the bytes after the header tell, compared with those of the kept file they were made from: a
+// headerless old image's from its first byte, an old image's with a header after its 16.
+undo_result as_the_run_left(const journal_entry& entry, const locked_file& file, const locked_file& kept) {
+    if (modification_time_of(file.info) == entry.modified) return {undo_outcome::put_back, 0, file.header};
+    const std::uint64_t old_data_start = has_magic(entry.old_header) ? header_size : 0;
+    switch (compare_bytes(file.file.get(), header_size, kept.file.get(), old_data_start, entry.size - header_size)) {
+    case comparison::same: return {undo_outcome::put_back, 0, file.header};
+    case comparison::different: return {undo_outcome::written_since, 0, file.header};
+    case comparison::failed: return {undo_outcome::cannot_write, errno, file.header};
+    }
+    return {undo_outcome::cannot_write, 0, file.header};
+}
+
 // The file at the name is the kept one already. A run killed between its link and its rename
 // leaves the kept name as a second link to it, an undo killed before its removal leaves the
-// run's file there: either goes now, while the lock is held. Anything else stays.
+// run's file there: either goes now, while the lock is held. Anything else stays, and so does
+// the name itself, should the kept name reach it (one link only).
 undo_result already_as_before(const journal_entry& entry, const locked_file& file, bool dry_run) {
     undo_result r{undo_outcome::already_as_before, 0, file.header};
     struct stat kept;
     if (lstat(entry.kept.c_str(), &kept) != 0 || !S_ISREG(kept.st_mode)) return r;
-    if (identity_of(kept) != identity_of(file.info) && !is_the_runs_file(entry, kept)) return r;
+    const bool second_link = identity_of(kept) == identity_of(file.info) && kept.st_nlink > 1;
+    if (!second_link && (identity_of(kept) == identity_of(file.info) || !is_the_runs_file(entry, kept))) return r;
     if (!dry_run && (unlink(entry.kept.c_str()) != 0 || !sync_folder_of(entry.kept.c_str()))) {
         return {undo_outcome::cannot_write, errno, file.header};
     }
     r.kept_removed = true;
     return r;
+}
+
+// Whether the file, as its descriptor sees it now, was written since it was locked and looked
+// at (its size or modification time moved): put_back when not, cannot_write (errno set) when
+// that cannot be seen.
+undo_outcome written_meanwhile(const locked_file& file) {
+    struct stat now;
+    if (fstat(file.file.get(), &now) != 0) return undo_outcome::cannot_write;
+    const bool same = now.st_size == file.info.st_size && modification_time_of(now) == modification_time_of(file.info);
+    return same ? undo_outcome::put_back : undo_outcome::written_since;
 }
 
 undo_result undo_whole_once(const journal_entry& entry, bool dry_run) {
@@ -160,20 +213,30 @@ undo_result undo_whole_once(const journal_entry& entry, bool dry_run) {
     if (file.outcome == undo_outcome::cannot_open && file.error == ENOENT) return put_back_into_empty_name(entry, dry_run);
     if (file.outcome != undo_outcome::put_back) return {file.outcome, file.error, file.header};
     const file_identity at_path = identity_of(file.info);
-    if (at_path == entry.kept_identity) return already_as_before(entry, file, dry_run);
+    // The kept file's inode number alone could be another file's that took it once the kept
+    // file was deleted: the old file also begins with the 16 bytes the run found.
+    if (at_path == entry.kept_identity) {
+        if (file.header.bytes != entry.old_header.bytes) return {undo_outcome::other_file, 0, file.header};
+        return already_as_before(entry, file, dry_run);
+    }
     if (at_path != entry.identity) return {undo_outcome::other_file, 0, file.header};
     if (file.header.bytes != entry.new_header.bytes) return {undo_outcome::changed, 0, file.header};
-    // Bytes written after the header, or added at the end, would go with the run's file.
-    if (!is_the_runs_file(entry, file.info)) return {undo_outcome::written_since, 0, file.header};
+    // Bytes added at the end, or written after the header, would go with the run's file.
+    if (static_cast<std::uint64_t>(file.info.st_size) != entry.size || entry.size < header_size) {
+        return {undo_outcome::written_since, 0, file.header};
+    }
     // The kept file's lock too, the run's file's first: an undo that finds it at the name
     // already waits until the run's file has left the kept name.
     const locked_file kept = lock_file_at(entry.kept);
     const undo_result refused = kept_refusal(entry, kept, file.header);
     if (refused.outcome != undo_outcome::put_back) return refused;
+    const undo_result unchanged = as_the_run_left(entry, file, kept);
+    if (unchanged.outcome != undo_outcome::put_back) return unchanged;
     if (dry_run) return {undo_outcome::put_back, 0, file.header};
 
     // One exchange, then a look at what left the name: should another file have taken it
-    // meanwhile, the two go back and nothing has changed.
+    // meanwhile, or another program have written the run's file since it was looked at, the
+    // two go back and nothing has changed.
     if (renameat2(AT_FDCWD, entry.kept.c_str(), AT_FDCWD, entry.path.c_str(), RENAME_EXCHANGE) != 0) {
         // A file system that cannot exchange two names gets the plain rename, as outputs do.
         if ((errno != EINVAL && errno != ENOSYS) || std::rename(entry.kept.c_str(), entry.path.c_str()) != 0) {
@@ -183,11 +246,14 @@ undo_result undo_whole_once(const journal_entry& entry, bool dry_run) {
         return {undo_outcome::put_back, 0, file.header};
     }
     file_identity left{};
-    if (!identity_at(entry.kept, left) || left != entry.identity) {
+    const bool another_left = !identity_at(entry.kept, left) || left != entry.identity;
+    const undo_outcome refused_after = another_left ? undo_outcome::other_file : written_meanwhile(file);
+    if (refused_after != undo_outcome::put_back) {
+        const int error = errno;
         if (renameat2(AT_FDCWD, entry.kept.c_str(), AT_FDCWD, entry.path.c_str(), RENAME_EXCHANGE) != 0) {
             return {undo_outcome::cannot_write, errno, file.header};
         }
-        return {undo_outcome::other_file, 0, file.header};
+        return {refused_after, refused_after == undo_outcome::cannot_write ? error : 0, file.header};
     }
     if (unlink(entry.kept.c_str()) != 0 || !sync_folder_of(entry.path.c_str()) || !sync_folder_of(entry.kept.c_str())) {
         return {undo_outcome::cannot_write, errno, file.header};

@@ -14,7 +14,7 @@ enum class undo_outcome {
     cannot_open,        // the system's error says why
     other_file,         // the name leads to another file than the one the run wrote
     changed,            // the file's first 16 bytes are not what the run wrote
-    written_since,      // whole: its 16 bytes are, but its size or modification time is not
+    written_since,      // whole: its 16 bytes are, but its size or its other bytes are not
     kept_missing,       // whole: the old content cannot be opened; the system's error says why
     kept_changed,       // whole: the file at the kept name is not the one the run kept
     cannot_write,       // the system's error says why

@@ -46,6 +46,22 @@ protected:
         options.file_size_limit = file_size_limit;
         return run_program("", options);
     }
+    // A journal of one whole line, written by hand as the manual gives the format: the file at
+    // name rewritten from old_start, as it stands now, its identity that of the file at
+    // identity_from, its old content kept at kept, the file at kept_identity_from.
+    std::string whole_journal(const std::string& name, const std::string& identity_from, const bytes& old_start,
+                              const std::string& kept, const std::string& kept_identity_from) const {
+        struct stat written {};
+        EXPECT_EQ(stat(dir.file(name).c_str(), &written), 0);
+        char time[32];
+        std::snprintf(time, sizeof time, "%lld.%09ld", static_cast<long long>(written.st_mtim.tv_sec),
+                      written.st_mtim.tv_nsec);
+        const std::string line = "whole " + identity_text(dir.file(identity_from)) + " " +
+                                 identity_text(dir.file(kept_identity_from)) + " " + hex_of_16(old_start, "") + " " +
+                                 hex_of_16(read(name), "") + " " + dir.file(name) + " " + dir.file(kept) + " " +
+                                 std::to_string(written.st_size) + " " + time;
+        return "tolvane journal 1\n" + line + "\nend\n";
+    }
     // The journal a run named on its last line of standard error.
     static std::string named_journal(const run_result& r) {
         std::smatch found;
@@ -309,23 +325,13 @@ TEST_F(Journal, AJournalThatFillsUpStopsTheRunAtThatFileAndStillUndoesTheOthers)
     EXPECT_EQ(read("A.NES"), a);
 }
 
-// The format as the manual gives it, written by hand: a file rewritten whole goes back to the
-// file its old content was kept in.
+// A file rewritten whole goes back to the file its old content was kept in.
 TEST_F(Journal, UndoPutsBackAFileRewrittenWholeFromTheFileThatKeptIt) {
     const bytes headerless = prg_bank(0);
     file(".GAME.NES.kept", headerless);
     const bytes rewritten = make_image({1, 0, 0, 0, ""});
     file("GAME.NES", rewritten);
-    struct stat written {};
-    ASSERT_EQ(stat(dir.file("GAME.NES").c_str(), &written), 0);
-    char time[32];
-    std::snprintf(time, sizeof time, "%lld.%09ld", static_cast<long long>(written.st_mtim.tv_sec),
-                  written.st_mtim.tv_nsec);
-    const std::string line = "whole " + identity_text(dir.file("GAME.NES")) + " " +
-                             identity_text(dir.file(".GAME.NES.kept")) + " " + hex_of_16(headerless, "") + " " +
-                             hex_of_16(rewritten, "") + " " + dir.file("GAME.NES") + " " + dir.file(".GAME.NES.kept") +
-                             " " + std::to_string(written.st_size) + " " + time;
-    const std::string text = "tolvane journal 1\n" + line + "\nend\n";
+    const std::string text = whole_journal("GAME.NES", "GAME.NES", headerless, ".GAME.NES.kept", ".GAME.NES.kept");
     file("j", bytes(text.begin(), text.end()));
     const run_result undo = run({"undo", "j"});
     EXPECT_EQ(undo.exit_code, 0) << undo.err;
@@ -334,10 +340,49 @@ TEST_F(Journal, UndoPutsBackAFileRewrittenWholeFromTheFileThatKeptIt) {
     EXPECT_FALSE(exists(".GAME.NES.kept"));
 }
 
+// The kept file deleted, and its inode number taken by another image at the name (the journal
+// given that image's identity as the kept file's, as reuse would): that image is another file,
+// not the old one back.
+TEST_F(Journal, UndoTellsAnotherImageWithTheKeptFilesInodeNumberFromTheOldFile) {
+    const bytes other = make_image({2, 1, 0, 0, ""});
+    file("GAME.NES", other);
+    file("run.nes", make_image({1, 0, 0, 0, ""}));
+    const std::string text = whole_journal("GAME.NES", "run.nes", prg_bank(0), ".GAME.NES.kept", "GAME.NES");
+    file("j", bytes(text.begin(), text.end()));
+    for (const char* dry_run : {"--dry-run", ""}) {
+        SCOPED_TRACE(dry_run);
+        std::vector<std::string> args = {"undo", "j"};
+        if (*dry_run != '\0') args.insert(args.begin() + 1, dry_run);
+        const run_result undo = run(args);
+        EXPECT_EQ(undo.exit_code, 1);
+        EXPECT_EQ(undo.out, "");
+        EXPECT_EQ(undo.err, "tolvane: " + dir.file("GAME.NES") + ": it is another file than the one the run wrote; "
+                            "left as it is\n");
+        EXPECT_EQ(read("GAME.NES"), other);
+    }
+}
+
+// A journal edited by hand to keep the image in itself: no entry, and the image stays.
+TEST_F(Journal, UndoRefusesAJournalWhoseKeptFileIsTheImageItself) {
+    const bytes image = make_image({1, 0, 0, 0, ""});
+    file("GAME.NES", image);
+    const std::string text = whole_journal("GAME.NES", "GAME.NES", image, "GAME.NES", "GAME.NES");
+    file("j", bytes(text.begin(), text.end()));
+    const run_result undo = run({"undo", "j"});
+    EXPECT_EQ(undo.exit_code, 2);
+    EXPECT_EQ(undo.out, "");
+    EXPECT_EQ(undo.err, "tolvane: j: line 2 is no journal entry; nothing was put back\n");
+    EXPECT_EQ(read("GAME.NES"), image);
+}
+
 TEST_F(Journal, UndoOfAJournalItCannotReadIsAUsageError) {
     file("GAME.NES", make_image({1, 1, 0, 0, ""}));
     file("bad", {'t', 'o', 'l', 'v', 'a', 'n', 'e', ' ', 'j', 'o', 'u', 'r', 'n', 'a', 'l', ' ', '1', '\n', 'x', '\n'});
     file("newer", {'t', 'o', 'l', 'v', 'a', 'n', 'e', ' ', 'j', 'o', 'u', 'r', 'n', 'a', 'l', ' ', '9', '\n'});
+    const std::string nul = "tolvane journal 1\nheader " + identity_text(dir.file("GAME.NES")) +
+                            " 4E45531A010110000000000000000000 " + hex_of_16(read("GAME.NES"), "") + " " +
+                            dir.file("GAME.NES") + "%00.txt\n";
+    file("nul", bytes(nul.begin(), nul.end()));
     file("torn", {'t', 'o', 'l', 'v', 'a', 'n', 'e', ' ', 'j', 'o', 'u', 'r', 'n', 'a', 'l', ' ', '1', '\n', 'h'});
     const struct {
         std::vector<std::string> args;
@@ -351,6 +396,7 @@ TEST_F(Journal, UndoOfAJournalItCannotReadIsAUsageError) {
         {{"undo", "GAME.NES"}, 2, "tolvane: GAME.NES: not a journal: it does not begin \"tolvane journal 1\"\n"},
         {{"undo", "newer"}, 2, "tolvane: newer: a journal of another version than 1, unknown to this program\n"},
         {{"undo", "bad"}, 2, "tolvane: bad: line 2 is no journal entry; nothing was put back\n"},
+        {{"undo", "nul"}, 2, "tolvane: nul: line 2 is no journal entry; nothing was put back\n"},
         {{"undo", "torn"}, 0,
          "tolvane: torn: note: its last entry was cut short; that file was never written\n"},
     };
@@ -361,6 +407,7 @@ TEST_F(Journal, UndoOfAJournalItCannotReadIsAUsageError) {
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
     }
+    EXPECT_EQ(read("GAME.NES"), make_image({1, 1, 0, 0, ""})) << "the name before the NUL is not written";
 }
 
 }  // namespace

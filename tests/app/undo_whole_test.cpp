@@ -2,6 +2,7 @@
 // one journal at once, a file changed after the run, a run killed between its renames, and the
 // kept names a killed run or undo leaves behind.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 
 #include "support/collection.hpp"
 #include "support/database.hpp"
+#include "support/on_event.hpp"
 
 namespace tolvane::testing {
 namespace {
@@ -47,12 +49,20 @@ protected:
         args.insert(args.end(), names.begin(), names.end());
         return in_folder(std::move(args), std::move(wrapper));
     }
+    // fix of the headerless image, then a wait past a tick of the file system's clock, so that
+    // a write after it is seen in the modification time.
+    void fix_a_tick_ago() const {
+        ASSERT_EQ(fix({"headerless.nes"}).exit_code, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     run_result undo(std::vector<std::string> wrapper = {}) const { return in_folder({"undo", "j"}, std::move(wrapper)); }
     // The folder's names but those of the fixture.
     std::set<std::string> names() const {
         std::set<std::string> all;
         for (const auto& [name, data] : contents()) {
-            if (name != "a.bin" && name != "b.bin" && name != "c.bin" && name != "db.xml" && name != "j") all.insert(name);
+            if (name != "a.bin" && name != "b.bin" && name != "c.bin" && name != "db.xml" && name != "j" && name != "j2") {
+                all.insert(name);
+            }
         }
         return all;
     }
@@ -90,9 +100,7 @@ TEST_F(UndoWhole, AFileWrittenSinceTheRunIsRefused) {
     for (const bool appended : {false, true}) {
         SCOPED_TRACE(appended ? "appended" : "written into");
         const bytes headerless = file("headerless.nes", body_a);
-        ASSERT_EQ(fix({"headerless.nes"}).exit_code, 0);
-        // Past a tick of the file system's clock, so that the write is seen in the time too.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_NO_FATAL_FAILURE(fix_a_tick_ago());
         bytes edited = read("headerless.nes");
         if (appended) {
             edited.push_back(0x5A);
@@ -109,8 +117,8 @@ TEST_F(UndoWhole, AFileWrittenSinceTheRunIsRefused) {
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "tolvane: " + dir.file("headerless.nes") + ": changed since the run wrote it; left as it is\n"
-                         "tolvane: " + dir.file("headerless.nes") + ": its size or modification time is not what the "
-                         "run left\n");
+                         "tolvane: " + dir.file("headerless.nes") + ": its size or bytes after the header are "
+                         "not what the run left\n");
         EXPECT_EQ(read("headerless.nes"), edited);
         EXPECT_EQ(names().size(), 2u) << "the kept file stays too";
         for (const std::string& name : names()) std::filesystem::remove(dir.file(name));
@@ -118,22 +126,91 @@ TEST_F(UndoWhole, AFileWrittenSinceTheRunIsRefused) {
     }
 }
 
+// Bytes another program adds while undo, held at its renames, is about to exchange the names:
+// the file that left the name is looked at again, goes back, and keeps them.
+TEST_F(UndoWhole, BytesAddedWhileUndoExchangesTheNamesStay) {
+    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    file("headerless.nes", body_a);
+    ASSERT_EQ(fix({"headerless.nes"}).exit_code, 0);
+    std::string kept;
+    for (const std::string& name : names()) {
+        if (name.starts_with(".headerless.nes.kept-")) kept = name;
+    }
+    ASSERT_FALSE(kept.empty());
+    bytes appended = read("headerless.nes");
+    append(appended, {'D', 'A', 'T', 'A', '\n'});
+    const std::string image_path = dir.file("headerless.nes");
+    // Once undo opens the kept file it has looked at the run's.
+    on_event writer(dir.file(kept), IN_OPEN, [&](const inotify_event&) {
+        const int fd = open(image_path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        const bool wrote = fd >= 0 && write(fd, "DATA\n", 5) == 5;
+        return fd >= 0 && close(fd) == 0 && wrote;
+    });
+    ASSERT_TRUE(writer.watching());
+    const run_result r = undo(held_at("renameat2,rename", 1500000));
+    ASSERT_TRUE(writer.taken());
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tolvane: " + image_path + ": changed since the run wrote it; left as it is\n"
+                     "tolvane: " + image_path + ": its size or bytes after the header are not what the run left\n");
+    EXPECT_EQ(read("headerless.nes"), appended);
+    ASSERT_TRUE(exists(kept)) << "the old file stays kept";
+    EXPECT_EQ(read(kept), body_a);
+}
+
+// A header written after the run (set, into the same journal or a journal of its own) moves the
+// file's modification time, and undoing it leaves the run's bytes: the batch repair is still
+// undone.
+TEST_F(UndoWhole, ARewriteIsUndoneAfterALaterHeaderWriteWasUndone) {
+    for (const bool own_journal : {false, true}) {
+        SCOPED_TRACE(own_journal ? "set with a journal of its own" : "set into the same journal");
+        const bytes headerless = file("headerless.nes", body_a);
+        ASSERT_NO_FATAL_FAILURE(fix_a_tick_ago());
+        const std::string set_journal = own_journal ? "j2" : "j";
+        const run_result set = in_folder({"set", "--mapper", "7", "--journal", set_journal, "headerless.nes"}, {});
+        ASSERT_EQ(set.exit_code, 0) << set.err;
+        std::string undone;
+        if (own_journal) {
+            const run_result first = in_folder({"undo", "j2"}, {});
+            EXPECT_EQ(first.exit_code, 0) << first.err;
+            undone = first.out;
+        }
+        const run_result r = undo();
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::vector<std::string> lines = lines_of(undone + r.out);
+        ASSERT_EQ(lines.size(), 2u) << undone + r.out;
+        EXPECT_TRUE(lines[0].ends_with(" -> " + a_nes2)) << lines[0];
+        EXPECT_EQ(lines[1] + "\n", put_back_line());
+        EXPECT_EQ(read("headerless.nes"), headerless);
+        EXPECT_EQ(names(), (std::set<std::string>{"headerless.nes"}));
+        std::filesystem::remove(dir.file("j"));
+        std::filesystem::remove(dir.file("j2"));
+    }
+}
+
 // On a file system without hard links the old file is moved to the kept name before the new
 // one takes the name: a run killed in between, or one whose move back fails, leaves the name
-// empty, says where the old content is, and undo puts it back.
+// empty, says where the old content is, and undo puts it back while the name is free. Another
+// file that took the name meanwhile is never replaced: the old content stays where fix said.
 TEST_F(UndoWhole, AnImageNameLeftEmptyBetweenTheTwoRenamesComesBack) {
     if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
     const struct {
         const char* what;
         const char* second_rename;  // and those after it
         bool killed;
+        bool taken;  // another file at the name before undo
     } cases[] = {
-        {"killed", "signal=SIGKILL", true},
-        {"the move back failing", "error=EIO", false},
+        {"killed", "signal=SIGKILL", true, false},
+        {"the move back failing", "error=EIO", false, false},
+        {"the move back failing, the name taken since", "error=EIO", false, true},
     };
+    const bytes other = make_image({1, 1, 0, 0, ""});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const bytes headerless = file("headerless.nes", body_a);
+        // Made before the run, so that it cannot get the inode number of the run's file.
+        if (c.taken) file("other.nes", other);
         const run_result r = fix({"headerless.nes"}, {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
                                                       "inject=linkat:error=EPERM", "-e",
                                                       "inject=renameat2:" + std::string(c.second_rename) + ":when=2+"});
@@ -148,8 +225,20 @@ TEST_F(UndoWhole, AnImageNameLeftEmptyBetweenTheTwoRenamesComesBack) {
             EXPECT_EQ(r.exit_code, 1);
             EXPECT_EQ(r.out, "");
             EXPECT_EQ(r.err, "tolvane: headerless.nes: cannot rewrite the file: Input/output error\n"
-                             "tolvane: headerless.nes: its old content is at " + dir.file(kept) + "; undo puts it back\n"
+                             "tolvane: headerless.nes: old content at " + dir.file(kept) +
+                                 "; undo puts it back if the name is free\n"
                              "tolvane: undo with: tolvane undo j\n");
+        }
+        if (c.taken) {
+            std::filesystem::rename(dir.file("other.nes"), dir.file("headerless.nes"));
+            const run_result refused = undo();
+            EXPECT_EQ(refused.exit_code, 1);
+            EXPECT_EQ(refused.out, "");
+            EXPECT_EQ(refused.err, "tolvane: " + dir.file("headerless.nes") +
+                                       ": it is another file than the one the run wrote; left as it is\n");
+            EXPECT_EQ(read("headerless.nes"), other);
+            EXPECT_EQ(read(kept), headerless);
+            std::filesystem::remove(dir.file("headerless.nes"));
         }
         const run_result back = undo();
         EXPECT_EQ(back.exit_code, 0) << back.err;

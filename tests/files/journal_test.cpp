@@ -70,6 +70,8 @@ TEST(JournalLine, ALineThatIsNoEntryIsRefused) {
         "header 1 2 " + old_hex + " " + old_hex + " GAME.NES",           // a relative path
         "header 1 2 " + old_hex + " " + old_hex + " /GAME%2.NES",        // a cut escape
         "header 1 2 " + old_hex + " " + old_hex + " /GAME%G0.NES",       // no hex digits
+        "header 1 2 " + old_hex + " " + old_hex + " /GAME.NES%00.txt",   // a NUL, which no name holds
+        "whole 1 2 1 3 " + old_hex + " " + old_hex + " /GAME.NES /.GAME%00 16 1766300000.000000000",
         "header 1 2 " + old_hex + "00 " + old_hex + " /GAME.NES",        // 17 bytes
         "header 1 2 " + old_hex.substr(2) + " " + old_hex + " /GAME.NES", // 15 bytes
         "header -1 2 " + old_hex + " " + old_hex + " /GAME.NES",
@@ -89,6 +91,31 @@ TEST(JournalLine, ALineThatIsNoEntryIsRefused) {
         "header 1 2 " + old_hex + " 00000000000000000000000000000000 /GAME.NES",  // leaves no image
     };
     for (const std::string& line : bad) EXPECT_FALSE(parse_journal_line(line, entry)) << line;
+}
+
+// A run keeps the old file beside the one it rewrites, under another name, and the two are
+// different files: a whole entry that says otherwise would have undo take or remove the image
+// itself, or a file elsewhere.
+TEST(JournalLine, AWholeEntryWhoseKeptFileIsNotBesideTheImageIsRefused) {
+    const std::string start = "whole 1 2 1 3 4E45531A020100000000000000000000 4E45531A020100000000000000000000 ";
+    const std::string end = " 16 1766300000.000000000";
+    journal_entry entry;
+    ASSERT_TRUE(parse_journal_line(start + "/roms/GAME.NES /roms/.GAME.NES.kept-x" + end, entry));
+    const struct {
+        const char* what;
+        std::string line;
+    } bad[] = {
+        {"the image itself", start + "/roms/GAME.NES /roms/GAME.NES" + end},
+        {"in another folder", start + "/roms/GAME.NES /tmp/.GAME.NES.kept-x" + end},
+        {"in a folder inside", start + "/roms/GAME.NES /roms/old/.GAME.NES.kept-x" + end},
+        {"in the folder above", start + "/roms/GAME.NES /.GAME.NES.kept-x" + end},
+        {"the folder itself", start + "/roms/GAME.NES /roms/" + end},
+        {"the folder as .", start + "/roms/GAME.NES /roms/." + end},
+        {"the folder above as ..", start + "/roms/GAME.NES /roms/.." + end},
+        {"the image's own file", "whole 1 2 1 2 4E45531A020100000000000000000000 4E45531A020100000000000000000000 "
+                                 "/roms/GAME.NES /roms/.GAME.NES.kept-x" + end},
+    };
+    for (const auto& c : bad) EXPECT_FALSE(parse_journal_line(c.line, entry)) << c.what;
 }
 
 TEST(JournalFolder, FollowsXdgStateHomeElseHome) {

@@ -175,7 +175,20 @@ TEST_F(UndoWhole, RefusesWhenEitherFileChangedSince) {
              time_moved(t.path(), t.entry, 0);
          },
          undo_outcome::written_since},
-        {"its time alone moved", [](const UndoWhole& t) { time_moved(t.path(), t.entry, -1); },
+        // Its time moved too, so that only its bytes can tell.
+        {"a byte after its header written, its time moved back",
+         [](const UndoWhole& t) {
+             bytes edited = t.new_content;
+             edited[t.new_content.size() - 1] ^= 0xFF;
+             testing::write_file(t.path(), edited);
+             time_moved(t.path(), t.entry, -1);
+         },
+         undo_outcome::written_since},
+        {"the kept file cut short, the run's time moved",
+         [](const UndoWhole& t) {
+             ASSERT_EQ(truncate(t.kept().c_str(), static_cast<off_t>(t.old_content.size() - 1)), 0);
+             time_moved(t.path(), t.entry, 1);
+         },
          undo_outcome::written_since},
         {"the kept file gone", [](const UndoWhole& t) { fs::remove(t.kept()); }, undo_outcome::kept_missing},
         {"another file under the kept name",
@@ -201,6 +214,58 @@ TEST_F(UndoWhole, RefusesWhenEitherFileChangedSince) {
         EXPECT_EQ(undo_entry(entry, false).outcome, c.outcome);
         EXPECT_EQ(testing::read_file(path()), at_path) << "nothing put back";
         for (const fs::directory_entry& e : fs::directory_iterator(dir.path())) fs::remove(e.path());
+    }
+}
+
+// A later write that left the bytes as the run wrote them (a header written and put back since)
+// moves the modification time alone: the bytes after the header, compared with the kept file's
+// they were made from, tell that the file still holds what the run wrote. For a headerless old
+// image those start at its first byte, for one with a header (trimmed) after its 16 bytes.
+TEST_F(UndoWhole, AFileWhoseTimeAloneMovedIsPutBackWhereItsBytesAreTheRuns) {
+    bytes trimmed_old = testing::make_image({1, 0, 0x10, 0, ""});
+    testing::append(trimmed_old, testing::repeat(0xA5, 100));
+    for (const bool headerless : {true, false}) {
+        SCOPED_TRACE(headerless ? "headerless old image" : "old image with a header, trimmed");
+        SetUp();
+        if (!headerless) {
+            old_content = trimmed_old;
+            testing::write_file(kept(), old_content);
+            entry.old_header = first_16(old_content);
+        }
+        time_moved(path(), entry, 2);
+        EXPECT_EQ(undo_entry(entry, true).outcome, undo_outcome::put_back);
+        EXPECT_EQ(undo_entry(entry, false).outcome, undo_outcome::put_back);
+        EXPECT_EQ(testing::read_file(path()), old_content);
+        EXPECT_FALSE(testing::file_exists(kept()));
+    }
+}
+
+// The kept file deleted, as the user may, and its inode number taken by another image at the
+// name: the identity alone is the kept file's, but not the first 16 bytes the run found.
+TEST_F(UndoWhole, AnotherFileWithTheKeptFilesInodeNumberIsNotAsBefore) {
+    fs::remove(kept());
+    fs::remove(path());
+    const bytes other = testing::make_image({2, 0, 0, 0, ""});
+    testing::write_file(path(), other);
+    entry.kept_identity = identity_of_path(path());
+    for (const bool dry_run : {true, false}) {
+        const undo_result r = undo_entry(entry, dry_run);
+        EXPECT_EQ(r.outcome, undo_outcome::other_file);
+        EXPECT_EQ(testing::read_file(path()), other);
+    }
+}
+
+// An entry whose kept name is the name itself (no journal line can say so, but another
+// spelling of a name could on a file system that ignores case): the image is never removed.
+TEST_F(UndoWhole, TheNameItselfIsNeverRemovedAsALeftover) {
+    fs::remove(path());
+    fs::rename(kept(), path());
+    entry.kept = path();
+    for (const bool dry_run : {true, false}) {
+        const undo_result r = undo_entry(entry, dry_run);
+        EXPECT_EQ(r.outcome, undo_outcome::already_as_before);
+        EXPECT_FALSE(r.kept_removed);
+        EXPECT_EQ(testing::read_file(path()), old_content);
     }
 }
 

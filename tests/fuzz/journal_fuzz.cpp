@@ -1,6 +1,7 @@
 // Arbitrary journal lines through the parser undo reads them with: no crash, and every line it
 // takes is an entry whose own line, written again, is read back as the same entry. A crafted
-// journal can name only files whose new bytes begin with the magic.
+// journal can name only files whose new bytes begin with the magic, by names without a NUL,
+// and keep a rewritten file's old content only under another name in its folder.
 //
 // Input: the text of a journal after its version line, lines separated by '\n'.
 
@@ -30,6 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         journal_entry entry;
         if (parse_journal_line(text.substr(start, end - start), entry)) {
             check(has_magic(entry.new_header));
+            check(entry.path.find('\0') == std::string::npos && entry.kept.find('\0') == std::string::npos);
+            if (entry.change == journal_change::whole) {
+                const std::size_t folder = entry.path.rfind('/') + 1;
+                check(entry.kept != entry.path && entry.kept.rfind('/') + 1 == folder &&
+                      entry.kept.compare(0, folder, entry.path, 0, folder) == 0);
+            }
             std::string line = journal_line(entry);
             check(!line.empty() && line.back() == '\n');
             line.pop_back();

@@ -98,6 +98,11 @@ std::string rewrite_whole(const std::string& path, const checked_image& c, const
     // link stays a link and leads to the new file.
     const std::string file = real_path_of(path);
     if (file.empty()) return text::changed_since_opened;
+    // Every check that could refuse the rewrite comes before its new file exists.
+    if (!journal.ready(path, run)) {
+        stop = true;
+        return "";
+    }
     output_set outputs;
     int fd = -1;
     std::string kept;

@@ -604,5 +604,29 @@ TEST_F(Fix, AJournalThatCannotBeWrittenStopsTheRunBeforeAnyWrite) {
         << "nothing kept without a journal";
 }
 
+// A journal that cannot be created refuses a whole rewrite before its new file is begun: the
+// program is traced, and no file of the image's folder is ever opened to be created.
+TEST_F(Fix, AJournalThatCannotBeHadRefusesARewriteBeforeAnyFileIsMade) {
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
+    const bytes headerless = file("headerless.nes", body_a);
+    temp_dir traces;
+    const std::string trace = traces.file("trace");
+    run_options options = fix_options({"headerless.nes"});
+    options.args[1] = "--journal=missing/j";
+    options.env["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak checker cannot work under ptrace
+    options.wrapper = {"/usr/bin/strace", "-f", "-qq", "-o", trace, "-e", "trace=open,openat,creat,unlink,unlinkat"};
+    const run_result r = run_program("", options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tolvane: cannot create the journal missing/j: " + std::string(std::strerror(ENOENT)) +
+                         "\ntolvane: headerless.nes: left as it is; the run stops here\n");
+    const bytes raw = read_file(trace);
+    const std::string calls(raw.begin(), raw.end());
+    EXPECT_NE(calls.find("missing/j"), std::string::npos) << "the trace shows the journal's creation: " << calls;
+    EXPECT_EQ(calls.find(".headerless.nes."), std::string::npos) << "a temporary file was made: " << calls;
+    EXPECT_EQ(read("headerless.nes"), headerless);
+    EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "headerless.nes"}));
+}
+
 }  // namespace
 }  // namespace tolvane::testing

@@ -141,6 +141,22 @@ write_result output_set::begin_replacement(const std::string& path, const file_i
     files_.back().replaces = true;
     files_.back().replaced = replaced;
     files_.back().unchanged = std::move(unchanged);
+    return keep_owner(files_.back());
+}
+
+// A replacement belongs to the old file's owner and group, as the old file did; then its mode
+// again, which a change of owner may cut. A user who may not give a file away (EPERM) gets a
+// new file of their own, as with any program that replaces a file.
+write_result output_set::keep_owner(const staged_file& staged) const {
+    struct stat old;
+    if (fstatat(folder_.get(), staged.entry.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode)) {
+        return {};  // gone meanwhile: commit finds it changed
+    }
+    const int fd = staged.file.get();
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+        return errno == EPERM ? write_result{} : write_result{write_outcome::destination_failed, errno};
+    }
+    fchmod(fd, old.st_mode & permission_bits);  // best effort, as in begin_file
     return {};
 }
 

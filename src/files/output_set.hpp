@@ -52,6 +52,7 @@ public:
     // other: should the name hold another file (or none) when commit puts it in place, nothing
     // changes and commit says so (changed). Where the name's old file can be exchanged with the
     // new one, as on Linux's common file systems, this is checked on the very file moved aside.
+    // The new file gets the old one's owner and group where the user may give it them.
     // unchanged, when given, says whether the file replaced still holds what was read: asked
     // right before the new file takes the name and, after an exchange, again, so that what
     // another program wrote meanwhile is never thrown away; false is changed too.
@@ -93,6 +94,7 @@ private:
     static bool still_unchanged(const staged_file& file) { return !file.unchanged || file.unchanged(); }
 
     write_result open_folder(const std::string& path);
+    write_result keep_owner(const staged_file& staged) const;
     placement put_in_place(const staged_file& file, int& error) const;
     placement replace_only(const staged_file& file, int& error) const;
     placement replace_keeping(const staged_file& file, int& error) const;

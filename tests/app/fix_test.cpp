@@ -344,6 +344,50 @@ TEST_F(Fix, AFullDiskLosesNothing) {
         << "no temporary file is left";
 }
 
+// A file rewritten whole stays its owner's: the owner can still read it. Where the owner may
+// not be given (EPERM, as for a user who does not own the file) the rewrite goes on, the file
+// then the user's; any other failure to give it refuses the rewrite, nothing changed.
+TEST_F(Fix, ARewrittenFileKeepsItsOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make a file another user's";
+    const bool traceable = std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
+    constexpr uid_t nobody = 65534;
+    struct owner_case {
+        const char* refused;  // the error fchown is made to give, or none
+        uid_t owner;
+        bool rewritten;
+    };
+    for (const owner_case& c : {owner_case{nullptr, nobody, true}, owner_case{"EPERM", 0, true},
+                                owner_case{"EIO", nobody, false}}) {
+        SCOPED_TRACE(c.refused ? c.refused : "given");
+        if (c.refused && !traceable) continue;
+        const bytes headerless = file("headerless.nes", body_a);
+        ASSERT_EQ(chown(dir.file("headerless.nes").c_str(), nobody, nobody), 0);
+        ASSERT_EQ(chmod(dir.file("headerless.nes").c_str(), 0640), 0);
+        run_options options = fix_options({"headerless.nes"});
+        if (c.refused) {
+            options.env["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak checker cannot work under ptrace
+            options.wrapper = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                               "inject=fchown:error=" + std::string(c.refused)};
+        }
+        const run_result r = run_program("", options);
+        struct stat info;
+        ASSERT_EQ(stat(dir.file("headerless.nes").c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, c.owner);
+        EXPECT_EQ(info.st_gid, c.owner);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        if (c.rewritten) {
+            EXPECT_EQ(r.exit_code, 0) << r.err;
+            EXPECT_EQ(read("headerless.nes"), header_then(a_nes2, body_a));
+        } else {
+            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_EQ(r.err, "tolvane: headerless.nes: cannot rewrite the file (nothing changed): " +
+                                 std::string(std::strerror(EIO)) + "\n");
+            EXPECT_EQ(read("headerless.nes"), headerless);
+        }
+        EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "headerless.nes"}));
+    }
+}
+
 // The rename is forced to the disk, the folder's fsync checked, before the line: the second
 // fsync of a run without a journal is the folder's, after the new file's own.
 TEST_F(Fix, ARewriteTheDiskDidNotTakeIsReported) {

@@ -96,8 +96,9 @@ std::string rewrite_whole(const std::string& path, const checked_image& c, const
                           bool& stop, std::string& left_note) {
     // Through a symbolic link the file rewritten is the link's target, in its own folder: the
     // link stays a link and leads to the new file.
-    const std::string file = real_path_of(path);
-    if (file.empty()) return text::changed_since_opened;
+    int unresolved = 0;
+    const std::string file = real_path_of(path, unresolved);
+    if (file.empty()) return with_reason(text::fix_cannot_resolve, error_text(unresolved));
     // Every check that could refuse the rewrite comes before its new file exists.
     if (!journal.ready(path, run)) {
         stop = true;

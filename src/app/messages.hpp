@@ -436,6 +436,8 @@ inline constexpr const char* fix_cannot_create_beside = "cannot create a new fil
 inline constexpr const char* fix_not_on_disk = "rewritten, but not forced to the disk";
 // The old file, moved aside, could not take its name back: the reason, then where it is.
 inline constexpr const char* fix_cannot_rename = "cannot rewrite the file";
+// The file to rewrite whole could not be followed to where it lies (a path too long, say).
+inline constexpr const char* fix_cannot_resolve = "cannot resolve its path (nothing changed)";
 inline constexpr const char* fix_left_kept = "its old content is at %s; undo puts it back";
 
 // The editor with a database: one line on the header screen, and Ctrl-R.

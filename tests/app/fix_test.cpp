@@ -620,6 +620,62 @@ TEST_F(Fix, AnImageThroughALinkIsRewrittenWhereItIs) {
         << "no temporary or kept file is left";
 }
 
+// A file whose absolute path is longer than the system resolves (4,847 bytes here, reached by
+// a relative path from a deep folder) cannot be rewritten whole: fix says why, and nothing is
+// made or changed. The folders below the current one are made and removed through descriptors,
+// as no path names them whole.
+TEST_F(Fix, AFileWhosePathCannotBeResolvedIsRefusedSayingSo) {
+    const std::string part(200, 'd');
+    std::string near;  // the current folder: short enough to enter
+    for (int i = 0; i < 19; ++i) near += part + "/";
+    std::filesystem::create_directories(dir.file(near));
+    std::string below;  // from there to the image's folder
+    for (int i = 0; i < 5; ++i) below += (i ? "/" : "") + part;
+    const int top = open(dir.file(near).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(top, 0);
+    std::string made;
+    for (int i = 0; i < 5; ++i) {
+        made += (i ? "/" : "") + part;
+        ASSERT_EQ(mkdirat(top, made.c_str(), 0755), 0);
+    }
+    const std::string image = below + "/g.nes";
+    ASSERT_GT(dir.file(near).size() + image.size(), 4096u);
+    const int out = openat(top, image.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(out, 0);
+    ASSERT_EQ(write(out, body_a.data(), body_a.size()), static_cast<ssize_t>(body_a.size()));
+    ASSERT_EQ(close(out), 0);
+    for (const bool journal : {false, true}) {
+        SCOPED_TRACE(journal ? "with a journal" : "without");
+        temp_dir state;
+        run_options options = fix_options({image});
+        options.cwd = dir.file(near);
+        options.args[3] = dir.file("db.xml");
+        if (journal) options.args.erase(options.args.begin() + 1);
+        options.env["XDG_STATE_HOME"] = state.path();
+        const run_result r = run_program("", options);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "tolvane: " + image + ": cannot resolve its path (nothing changed): " +
+                             std::strerror(ENAMETOOLONG) + "\n");
+        EXPECT_FALSE(std::filesystem::exists(state.file("tolvane"))) << "no journal is begun";
+    }
+    const int in = openat(top, image.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(in, 0);
+    bytes now(body_a.size() + 1);
+    EXPECT_EQ(::read(in, now.data(), now.size()), static_cast<ssize_t>(body_a.size()));
+    now.resize(body_a.size());
+    EXPECT_EQ(close(in), 0);
+    EXPECT_EQ(now, body_a) << "the file is as it was";
+    EXPECT_EQ(unlinkat(top, image.c_str(), 0), 0) << "and alone in its folder";
+    for (std::string folder = below;;) {
+        EXPECT_EQ(unlinkat(top, folder.c_str(), AT_REMOVEDIR), 0) << "nothing else in " << folder;
+        const std::size_t slash = folder.rfind('/');
+        if (slash == std::string::npos) break;
+        folder.resize(slash);
+    }
+    EXPECT_EQ(close(top), 0);
+}
+
 // A journal that cannot be had stops the run before its first write, headers and whole files
 // alike; --no-journal rewrites without keeping the old content.
 TEST_F(Fix, AJournalThatCannotBeWrittenStopsTheRunBeforeAnyWrite) {

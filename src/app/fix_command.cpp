@@ -90,7 +90,8 @@ std::string write_problem(const write_result& r) {
 // only while the name still holds the file that was read. With a journal the old file stays
 // beside it under a hidden name, which the journal records before the new file takes the name,
 // for undo to put it back. Empty when it worked; stop is set when the journal could not record it,
-// and left_note says where the old file is when it could not take its name back.
+// and left_note says where the old file is when it could not take its name back, or could not
+// come back to it after another program wrote it.
 std::string rewrite_whole(const std::string& path, const checked_image& c, const image_header& target,
                           std::uint64_t data_start, std::uint64_t length, run_journal& journal, batch_run& run,
                           bool& stop, std::string& left_note) {
@@ -137,6 +138,10 @@ std::string rewrite_whole(const std::string& path, const checked_image& c, const
     if (r.left_kept) {
         left_note = formatted(text::fix_left_kept, kept.c_str());
         return with_reason(text::fix_cannot_rename, error_text(r.error));
+    }
+    if (r.kept_changed) {
+        left_note = formatted(text::fix_kept_changed, kept.c_str());
+        return text::fix_rewritten_over_change;
     }
     return r.outcome == write_outcome::ok ? "" : write_problem(r);
 }

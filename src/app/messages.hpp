@@ -436,6 +436,10 @@ inline constexpr const char* fix_cannot_create_beside = "cannot create a new fil
 inline constexpr const char* fix_not_on_disk = "rewritten, but not forced to the disk";
 // The old file, moved aside, could not take its name back: the reason, then where it is.
 inline constexpr const char* fix_cannot_rename = "cannot rewrite the file";
+// The new file took the name, but the old one, written by another program as it left the name,
+// could not take it back: it stays at the kept name, what that program wrote included.
+inline constexpr const char* fix_rewritten_over_change = "rewritten, though another program wrote to it meanwhile";
+inline constexpr const char* fix_kept_changed = "what it then held is at %s; undo puts it back";
 // The file to rewrite whole could not be followed to where it lies (a path too long, say).
 inline constexpr const char* fix_cannot_resolve = "cannot resolve its path (nothing changed)";
 inline constexpr const char* fix_left_kept = "its old content is at %s; undo puts it back";

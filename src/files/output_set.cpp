@@ -230,6 +230,7 @@ output_set::placement output_set::replace_keeping(const staged_file& file, int& 
         }
         const placement placed = replace_only(file, error);
         if (placed == placement::exchanged || placed == placement::replaced) return placement::kept;
+        if (placed == placement::kept_aside) return kept_after_all(file);
         unlinkat(dir, kept, 0);
         return placed;
     }
@@ -252,6 +253,21 @@ output_set::placement output_set::replace_keeping(const staged_file& file, int& 
     if (rename_without_replacing(dir, file.temporary.c_str(), dir, entry)) return placement::kept;
     error = errno;
     return put_back(placement::none);
+}
+
+// The new file holds the name, and the file read, written meanwhile, could not take it back:
+// the kept name, which the journal records, stays for undo to put it back. The temporary name
+// is a second name of the same file then, and goes; should it hold another file, it stays.
+output_set::placement output_set::kept_after_all(const staged_file& file) const {
+    const int dir = folder_.get();
+    struct stat kept;
+    struct stat temporary;
+    if (fstatat(dir, file.kept.c_str(), &kept, AT_SYMLINK_NOFOLLOW) == 0 &&
+        fstatat(dir, file.temporary.c_str(), &temporary, AT_SYMLINK_NOFOLLOW) == 0 &&
+        identity_of(kept) == identity_of(temporary)) {
+        unlinkat(dir, file.temporary.c_str(), 0);
+    }
+    return placement::kept_changed;
 }
 
 output_set::placement output_set::put_in_place(const staged_file& file, int& error) const {
@@ -305,6 +321,7 @@ void output_set::take_back(staged_file& file) const {
     case placement::none:
     case placement::changed:
     case placement::kept_aside:
+    case placement::kept_changed:
     case placement::left_kept:
     case placement::replaced: return;
     }
@@ -327,14 +344,18 @@ write_result output_set::commit() {
             return failed;
         }
     }
+    bool kept_changed = false;
+    for (const staged_file& file : files_) kept_changed = kept_changed || file.placed == placement::kept_changed;
     // The temporary names now hold the old outputs that were exchanged, or nothing. A replaced
     // file (and the kept name that can put the old one back) reaches the disk before the
     // command says it is done; a new output alone can be made again and is not waited for.
     bool replaced = false;
     for (const staged_file& file : files_) replaced = replaced || file.replaces;
     remove_temporaries();
-    if (replaced && fsync(folder_.get()) != 0 && errno != EINVAL) return {write_outcome::not_on_disk, errno};
-    return {};
+    write_result done;
+    if (replaced && fsync(folder_.get()) != 0 && errno != EINVAL) done = {write_outcome::not_on_disk, errno};
+    done.kept_changed = kept_changed;
+    return done;
 }
 
 void output_set::remove_temporaries() {

@@ -175,8 +175,8 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
     case check_verdict::differs:
     case check_verdict::headerless: break;
     }
-    // A misc ROM the file does not hold is a layout no form of the header gives it.
-    if (c.lacks_misc_rom) {
+    // A misc ROM the match did not prove the file holds is a layout no header may claim.
+    if (c.misc_rom_unproven) {
         run.problem(path, text::fix_layout);
         return true;
     }

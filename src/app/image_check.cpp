@@ -65,7 +65,7 @@ checked_image check_opened_image(opened_image image, const header_database& db, 
     if (!c.match.records.empty()) c.record = &db.record(c.match.records.front());
     if (c.record != nullptr && !headerless) {
         c.comparison = compare_with_match(c.image.header, c.image.facts, *c.record, c.match);
-        c.lacks_misc_rom = !holds_misc_rom(*c.record, c.match.proven_length);
+        c.misc_rom_unproven = !holds_misc_rom(*c.record, c.match.proven_length);
     }
     c.verdict = verdict_of(c.record, c.match, c.comparison, headerless);
     return c;

@@ -28,7 +28,7 @@ struct checked_image {
     const header_record* record = nullptr;  // found, or the first of an ambiguous match
     header_comparison comparison;           // of the header with the record, for an image with one
     // The record has a misc ROM the match did not prove the file holds: not in the comparison.
-    bool lacks_misc_rom = false;
+    bool misc_rom_unproven = false;
     std::string problem;                    // error: why, after "tolvane: NAME: "
 };
 

@@ -412,7 +412,8 @@ inline constexpr const char* check_headerless = "%s: headerless (database: %s)";
 inline constexpr const char* check_ambiguous = "%s: ambiguous";
 inline constexpr const char* check_trailing = "note: %s bytes after the ROM (fix --trim removes them)";
 inline constexpr const char* check_trailing_unproven = "note: %s bytes after the ROM (only PRG and CHR matched)";
-inline constexpr const char* check_lacks_misc_rom = "note: the file lacks the record's misc ROM";
+// The file may hold it or not: the SHA-1s that found the record cover no misc ROM.
+inline constexpr const char* check_misc_rom_unproven = "note: the record's misc ROM is not among the bytes matched";
 inline constexpr const char* check_ambiguous_note = "note: %ld records of this ROM differ: %s";
 
 // tolvane fix: the line per fixed file and the refusals, after which the file is left as it was.

@@ -271,7 +271,7 @@ TEST(TextWidth, EveryMessageOnStandardErrorFits) {
         {"fix_no_ines", on_file(formatted(text::fix_no_ines, "submapper"))},
         {"fix_no_nes2", on_file(formatted(text::fix_no_nes2, "submapper"))},
         {"fix_layout", on_file(text::fix_layout)},
-        {"check_lacks_misc_rom", on_file(text::check_lacks_misc_rom)},
+        {"check_misc_rom_unproven", on_file(text::check_misc_rom_unproven)},
         {"fix_trailing", on_file(formatted(text::fix_trailing, "1,024"))},
         {"fix_trailing_unproven", on_file(formatted(text::fix_trailing_unproven, "1,024"))},
         {"fix_cannot_rewrite", file_error(text::fix_cannot_rewrite)},

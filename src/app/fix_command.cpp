@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <vector>
 
@@ -146,6 +147,23 @@ std::string rewrite_whole(const std::string& path, const checked_image& c, const
     return r.outcome == write_outcome::ok ? "" : write_problem(r);
 }
 
+// Why the split target lays out cannot be written, where the match did not prove it: empty when
+// the record's PRG SHA-1 finds its PRG where target puts it (in the file as it will stand, its
+// bytes from data_start on after the header).
+std::string unproven_split(const checked_image& c, const image_header& target, std::uint64_t new_size,
+                           std::uint64_t data_start, checksummer& sums) {
+    const bool headerless = c.image.outcome == image_outcome::not_an_image;
+    const header_facts now = decode_header(target, new_size);
+    if (!split_needs_proof(c.match, now, headerless ? nullptr : &c.image.facts)) return "";
+    if (!c.record->prg.present || c.record->prg.size != now.prg_area.length) return text::fix_layout;
+    const std::array<byte_range, 1> prg = {byte_range{data_start + now.prg_area.offset - header_size,
+                                                      now.prg_area.length}};
+    const ranges_result r = sums.checksum_again(c.image.file.get(), prg, c.image.size, false);
+    if (r.outcome == checksum_outcome::cannot_read) return with_reason(text::batch_cannot_read, error_text(r.error));
+    if (r.outcome != checksum_outcome::ok) return text::sha1_failed;
+    return r.ranges[0].complete && r.ranges[0].sha1 == c.record->prg.sha1 ? "" : text::fix_layout;
+}
+
 // The header written over the file's own, under the lock taken when it was opened, only while
 // it is still the one read. Empty when it worked; stop is set when the journal could not record
 // it.
@@ -201,6 +219,11 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
     const bool rewritten = headerless || trimming;
     if (!record_layout_fits(*c.record, target, new_size, c.match, headerless ? nullptr : &c.image.facts)) {
         run.problem(path, text::fix_layout);
+        return true;
+    }
+    const std::string split_problem = unproven_split(c, target, new_size, data_start, sums);
+    if (!split_problem.empty()) {
+        run.problem(path, split_problem);
         return true;
     }
     const auto tell_trailing = [&] {

@@ -84,6 +84,11 @@ bool record_layout_fits(const header_record& record, const image_header& new_hea
     return old_facts == nullptr || (now.prg_area == old_facts->prg_area && now.chr_area == old_facts->chr_area);
 }
 
+bool split_needs_proof(const database_match& match, const header_facts& now, const header_facts* old_facts) {
+    if (match.key == match_key::prg_and_chr) return false;
+    return old_facts == nullptr || now.prg_area != old_facts->prg_area || now.chr_area != old_facts->chr_area;
+}
+
 std::string record_names(const database_match& match, const header_database& db) {
     std::string names;
     for (const std::size_t i : match.records) {

@@ -264,6 +264,47 @@ TEST_F(Fix, ARecordsSizesCountOnlyAsFarAsItsSha1Proves) {
     EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "exact.nes", "trailing.nes"}));
 }
 
+// A match on the whole ROM proves its bytes, not where its PRG ends: a PRG and CHR split other
+// than the header's (any split, for a headerless file) is written only where the record's own
+// PRG SHA-1 finds its PRG. The ROM is 32 KB; the record says 16 KB of PRG and 16 KB of CHR,
+// with the PRG SHA-1 of the first 16 KB, or, contradicting itself, of all 32.
+TEST_F(Fix, ASplitTheRecordsPrgSha1ContradictsIsNeverWritten) {
+    const bytes rom = rom_bytes({2, 0, 0, 0, ""});
+    file("s.bin", rom);
+    const auto part = [&](const char* element, std::size_t size, std::size_t length, std::size_t offset = 0) {
+        const expected_checksums sums = python_checksums(dir.file("s.bin"), offset, length);
+        return "    <" + std::string(element) + " size=\"" + std::to_string(size) + "\" crc32=\"" + sums.rom_crc32 +
+               "\" sha1=\"" + sums.rom_sha1 + "\"/>\n";
+    };
+    const auto record = [&](std::size_t prg_sha1_length) {
+        return database_xml("  <game>\n    <!-- Licensed\\S.nes -->\n" + part("prgrom", 16384, prg_sha1_length) +
+                            part("chrrom", 16384, 16384, 16384) + part("rom", 32768, 32768) +
+                            "    <pcb mapper=\"0\" mirroring=\"V\"/>\n    <console type=\"0\" region=\"0\"/>\n"
+                            "  </game>\n");
+    };
+    const std::string all_prg = "4E 45 53 1A 02 00 01 00 00 00 00 00 00 00 00 00";  // iNES: 32 KB PRG, vertical
+    const std::string split = "4E 45 53 1A 01 02 01 08 00 00 00 00 00 00 00 00";    // NES 2.0: 16 KB and 16 KB
+    const std::string refused = "the record lays the file out otherwise; left as it is";
+    for (const bool contradicts : {true, false}) {
+        SCOPED_TRACE(contradicts ? "contradicting" : "consistent");
+        write_text("db.xml", record(contradicts ? 32768 : 16384));
+        const bytes headed = with_header("headed.nes", all_prg, rom);
+        const bytes bare = file("bare.nes", rom);
+        const run_result r = fix({"headed.nes", "bare.nes"});
+        if (contradicts) {
+            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "tolvane: headed.nes: " + refused + "\ntolvane: bare.nes: " + refused + "\n");
+            EXPECT_EQ(read("headed.nes"), headed);
+            EXPECT_EQ(read("bare.nes"), bare);
+        } else {
+            EXPECT_EQ(r.exit_code, 0) << r.err;
+            EXPECT_EQ(read("headed.nes"), header_then(split, rom));
+            EXPECT_EQ(read("bare.nes"), header_then(split, rom));
+        }
+    }
+}
+
 // A record's misc ROM goes into a header only where the file holds it: one found by its PRG and
 // CHR alone is refused in every form, whatever its header says.
 TEST_F(Fix, AMiscRomTheFileLacksIsNeverWritten) {

@@ -140,8 +140,8 @@ std::string rewrite_whole(const std::string& path, const checked_image& c, const
         left_note = formatted(text::fix_left_kept, kept.c_str());
         return with_reason(text::fix_cannot_rename, error_text(r.error));
     }
-    if (r.kept_changed) {
-        left_note = formatted(text::fix_kept_changed, kept.c_str());
+    if (r.written_meanwhile) {
+        left_note = formatted(kept.empty() ? text::fix_changed_left : text::fix_kept_changed, r.old_file.c_str());
         return text::fix_rewritten_over_change;
     }
     return r.outcome == write_outcome::ok ? "" : write_problem(r);

@@ -441,6 +441,7 @@ inline constexpr const char* fix_cannot_rename = "cannot rewrite the file";
 // could not take it back: it stays at the kept name, what that program wrote included.
 inline constexpr const char* fix_rewritten_over_change = "rewritten, though another program wrote to it meanwhile";
 inline constexpr const char* fix_kept_changed = "what it then held is at %s; undo puts it back";
+inline constexpr const char* fix_changed_left = "what it then held is at %s";  // --no-journal
 // The file to rewrite whole could not be followed to where it lies (a path too long, say).
 inline constexpr const char* fix_cannot_resolve = "cannot resolve its path (nothing changed)";
 inline constexpr const char* fix_left_kept = "its old content is at %s; undo puts it back";

@@ -333,19 +333,23 @@ write_result output_set::commit() {
         int error = 0;
         files_[i].placed = put_in_place(files_[i], error);
         const placement placed = files_[i].placed;
-        if (placed == placement::none || placed == placement::changed || placed == placement::kept_aside ||
-            placed == placement::left_kept) {
+        if (placed == placement::none || placed == placement::changed || placed == placement::left_kept) {
             write_result failed{write_outcome::cannot_replace_destination, error};
-            failed.changed = placed == placement::changed || placed == placement::kept_aside;
+            failed.changed = placed == placement::changed;
             failed.left_kept = placed == placement::left_kept;
-            if (placed != placement::kept_aside) files_[i].placed = placement::none;
+            files_[i].placed = placement::none;
             for (std::size_t j = i; j-- > 0;) take_back(files_[j]);
             remove_temporaries();
             return failed;
         }
     }
-    bool kept_changed = false;
-    for (const staged_file& file : files_) kept_changed = kept_changed || file.placed == placement::kept_changed;
+    // One that could not be taken back keeps the others in place too: the new files all hold
+    // their names, and that old file is named.
+    std::string old_file;
+    for (const staged_file& file : files_) {
+        if (file.placed == placement::kept_changed) old_file = folder_path_ + file.kept;
+        if (file.placed == placement::kept_aside) old_file = folder_path_ + file.temporary;
+    }
     // The temporary names now hold the old outputs that were exchanged, or nothing. A replaced
     // file (and the kept name that can put the old one back) reaches the disk before the
     // command says it is done; a new output alone can be made again and is not waited for.
@@ -354,7 +358,8 @@ write_result output_set::commit() {
     remove_temporaries();
     write_result done;
     if (replaced && fsync(folder_.get()) != 0 && errno != EINVAL) done = {write_outcome::not_on_disk, errno};
-    done.kept_changed = kept_changed;
+    done.written_meanwhile = !old_file.empty();
+    done.old_file = old_file;
     return done;
 }
 

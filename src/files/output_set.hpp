@@ -33,9 +33,11 @@ struct write_result {
     // cannot_replace_destination of a keeping replacement on a file system without hard links,
     // where the old file, moved to the kept name, could not be moved back: it stays there.
     bool left_kept = false;
-    // A keeping replacement in place, but the file replaced was written by another program as
-    // it left the name and could not take the name back: it stays at the kept name, for undo.
-    bool kept_changed = false;
+    // A replacement in place, but the file replaced was written by another program as it left
+    // the name and could not take the name back: it stays at old_file, a keeping replacement's
+    // kept name (for undo), else its hidden temporary name.
+    bool written_meanwhile = false;
+    std::string old_file{};
 };
 
 class output_set {
@@ -72,17 +74,16 @@ public:
     // are put back and nothing has changed. (Only a file system that cannot exchange two names
     // in one step, which Linux's common ones can, keeps those already in place then.) A set that
     // replaced a file forces the folder to the disk before it reports ok: not_on_disk when that
-    // failed, everything being in place. A keeping replacement whose old file was written as it
-    // left the name and could not come back stays in place, the old file at the kept name
-    // (kept_changed).
+    // failed, everything being in place. A replacement whose old file was written as it left the
+    // name and could not come back stays in place, and the others with it (written_meanwhile).
     write_result commit();
 
 private:
     // changed: a replacement found another file in its place and put nothing in place; kept_aside:
-    // the same, but that file could not be moved back and keeps the temporary name; kept: in
-    // place, the file replaced at the kept name; kept_changed: the same, but it was written
-    // meanwhile and could not come back; left_kept: not in place, and the file replaced could not
-    // leave the kept name again.
+    // in place, but the file replaced, written meanwhile, could not come back and keeps the
+    // temporary name; kept: in place, the file replaced at the kept name; kept_changed: the
+    // same, but it was written meanwhile and could not come back; left_kept: not in place, and
+    // the file replaced could not leave the kept name again.
     enum class placement { none, exchanged, created, replaced, changed, kept_aside, kept, kept_changed, left_kept };
 
     struct staged_file {

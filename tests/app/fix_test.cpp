@@ -573,87 +573,94 @@ TEST_F(Fix, AFileWrittenByAnotherProgramMeanwhileIsNotReplaced) {
 
 // Another program writes the file the moment the exchange has moved it aside, so that the check
 // after the exchange finds it changed, and the exchange back fails (EIO): the new file holds the
-// name, and fix says so, and where the old one is, which undo puts back with that program's
-// write. Its trace is counted on a first run, for the second to be held right after the exchange.
-TEST_F(Fix, AFileWrittenMeanwhileThatCannotComeBackStaysAtItsKeptName) {
+// name, and fix says so, and where the old one is, with that program's write: at the kept name,
+// which undo puts back, or without a journal at the hidden name the exchange gave it. Each
+// run's trace is counted on a first run, for the second to be held right after the exchange.
+TEST_F(Fix, AFileWrittenMeanwhileThatCannotComeBackIsNamed) {
     if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
     namespace fs = std::filesystem;
     const std::string image_path = dir.file("headerless.nes");
-    const auto kept_names = [&] {
-        std::vector<std::string> kept;
+    const auto hidden_names = [&] {
+        std::vector<std::string> hidden;
         for (const std::string& name : names()) {
-            if (name.starts_with(".headerless.nes.kept-")) kept.push_back(name);
+            if (name.starts_with(".headerless.nes.")) hidden.push_back(name);
         }
-        return kept;
+        return hidden;
     };
-    const auto run_fix = [&](const std::string& state, std::vector<std::string> wrapper) {
-        run_options options = fix_options({"headerless.nes"});
-        options.args[1] = "--journal=" + state + "/j";
-        options.env["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak checker cannot work under ptrace
-        options.wrapper = std::move(wrapper);
-        return run_program("", options);
-    };
+    for (const bool journal : {true, false}) {
+        SCOPED_TRACE(journal ? "with a journal" : "without");
+        temp_dir state;
+        const auto run_fix = [&](std::vector<std::string> wrapper) {
+            run_options options = fix_options({"headerless.nes"});
+            if (journal) options.args[1] = "--journal=" + state.path() + "/j";
+            options.env["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak checker cannot work under ptrace
+            options.wrapper = std::move(wrapper);
+            return run_program("", options);
+        };
 
-    // The first run: which stat comes right after the exchange, and which rename is the one back.
-    file("headerless.nes", body_a);
-    temp_dir counted;
-    const std::string trace = counted.file("trace");
-    ASSERT_EQ(run_fix(counted.path(), {"/usr/bin/strace", "-f", "-qq", "-o", trace, "-e", "trace=renameat2,newfstatat"})
-                  .exit_code,
-              0);
-    int stats = 0;
-    int renames = 0;
-    int stat_after = 0;
-    int rename_back = 0;
-    for (const std::string& line : lines_of([&] {
-             const bytes raw = read_file(trace);
-             return std::string(raw.begin(), raw.end());
-         }())) {
-        if (line.find("newfstatat(") != std::string::npos) ++stats;
-        if (line.find("renameat2(") != std::string::npos) ++renames;
-        if (rename_back == 0 && line.find("RENAME_EXCHANGE") != std::string::npos) rename_back = renames + 1;
-        if (rename_back != 0 && stat_after == 0 && line.find("newfstatat(") != std::string::npos) stat_after = stats;
+        // The first run: which stat comes right after the exchange, and which rename is the one back.
+        file("headerless.nes", body_a);
+        temp_dir counted;
+        const std::string trace = counted.file("trace");
+        ASSERT_EQ(run_fix({"/usr/bin/strace", "-f", "-qq", "-o", trace, "-e", "trace=renameat2,newfstatat"}).exit_code, 0);
+        int stats = 0;
+        int renames = 0;
+        int stat_after = 0;
+        int rename_back = 0;
+        for (const std::string& line : lines_of([&] {
+                 const bytes raw = read_file(trace);
+                 return std::string(raw.begin(), raw.end());
+             }())) {
+            if (line.find("newfstatat(") != std::string::npos) ++stats;
+            if (line.find("renameat2(") != std::string::npos) ++renames;
+            if (rename_back == 0 && line.find("RENAME_EXCHANGE") != std::string::npos) rename_back = renames + 1;
+            if (rename_back != 0 && stat_after == 0 && line.find("newfstatat(") != std::string::npos) stat_after = stats;
+        }
+        ASSERT_NE(stat_after, 0) << "no stat after an exchange";
+        for (const std::string& name : hidden_names()) ASSERT_EQ(unlink(dir.file(name).c_str()), 0);
+        if (journal) {
+            ASSERT_EQ(unlink(state.file("j").c_str()), 0);
+        }
+
+        // The second: held at that stat while the other program writes, and the rename back fails.
+        const bytes read_one = file("headerless.nes", body_a);
+        const int other = open(image_path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        // Past the header, which undo finds as the run recorded it.
+        constexpr std::size_t written_at = 100;
+        const bytes written = {static_cast<std::uint8_t>(~body_a[written_at])};
+        on_event writer(image_path, IN_MOVE_SELF, [&](const inotify_event&) {
+            return pwrite(other, written.data(), written.size(), written_at) == 1;
+        });
+        ASSERT_TRUE(writer.watching());
+        const run_result r =
+            run_fix({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=renameat2,newfstatat", "-e",
+                     "inject=newfstatat:delay_enter=1500000:when=" + std::to_string(stat_after), "-e",
+                     "inject=renameat2:error=EIO:when=" + std::to_string(rename_back)});
+        ASSERT_TRUE(writer.taken());
+        ASSERT_EQ(close(other), 0);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "");
+        const std::vector<std::string> hidden = hidden_names();
+        ASSERT_EQ(hidden.size(), 1u) << r.err;
+        EXPECT_EQ(hidden[0].starts_with(".headerless.nes.kept-"), journal) << hidden[0];
+        const std::string old_path = fs::canonical(dir.path()).string() + "/" + hidden[0];
+        EXPECT_EQ(r.err, "tolvane: headerless.nes: rewritten, though another program wrote to it meanwhile\n"
+                         "tolvane: headerless.nes: what it then held is at " + old_path +
+                             (journal ? "; undo puts it back\ntolvane: undo with: tolvane undo " + state.path() + "/j"
+                                      : std::string()) + "\n");
+        EXPECT_EQ(read("headerless.nes"), header_then(a_nes2, body_a));
+        bytes theirs = read_one;
+        theirs[written_at] = written[0];
+        EXPECT_EQ(read(hidden[0]), theirs) << "the old file, with the other program's write";
+        EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "headerless.nes", hidden[0]}))
+            << "one hidden name only";
+        if (!journal) continue;
+        const run_result undo = run({"undo", state.path() + "/j"});
+        EXPECT_EQ(undo.exit_code, 0) << undo.err;
+        EXPECT_EQ(read("headerless.nes"), theirs);
+        EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "headerless.nes"}));
     }
-    ASSERT_NE(stat_after, 0) << "no stat after an exchange";
-    for (const std::string& name : kept_names()) ASSERT_EQ(unlink(dir.file(name).c_str()), 0);
-
-    // The second: held at that stat while the other program writes, and the rename back fails.
-    const bytes read_one = file("headerless.nes", body_a);
-    const int other = open(image_path.c_str(), O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(other, 0);
-    // Past the header, which undo finds as the run recorded it.
-    constexpr std::size_t written_at = 100;
-    const bytes written = {static_cast<std::uint8_t>(~body_a[written_at])};
-    on_event writer(image_path, IN_MOVE_SELF, [&](const inotify_event&) {
-        return pwrite(other, written.data(), written.size(), written_at) == 1;
-    });
-    ASSERT_TRUE(writer.watching());
-    temp_dir state;
-    const run_result r = run_fix(
-        state.path(), {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=renameat2,newfstatat", "-e",
-                       "inject=newfstatat:delay_enter=1500000:when=" + std::to_string(stat_after), "-e",
-                       "inject=renameat2:error=EIO:when=" + std::to_string(rename_back)});
-    ASSERT_TRUE(writer.taken());
-    ASSERT_EQ(close(other), 0);
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, "");
-    const std::vector<std::string> kept = kept_names();
-    ASSERT_EQ(kept.size(), 1u) << r.err;
-    const std::string kept_path = fs::canonical(dir.path()).string() + "/" + kept[0];
-    EXPECT_EQ(r.err, "tolvane: headerless.nes: rewritten, though another program wrote to it meanwhile\n"
-                     "tolvane: headerless.nes: what it then held is at " + kept_path + "; undo puts it back\n"
-                     "tolvane: undo with: tolvane undo " + state.path() + "/j\n");
-    EXPECT_EQ(read("headerless.nes"), header_then(a_nes2, body_a));
-    bytes theirs = read_one;
-    theirs[written_at] = written[0];
-    EXPECT_EQ(read(kept[0]), theirs) << "the old file, with the other program's write";
-    EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "headerless.nes", kept[0]}))
-        << "the temporary name is gone";
-
-    const run_result undo = run({"undo", state.path() + "/j"});
-    EXPECT_EQ(undo.exit_code, 0) << undo.err;
-    EXPECT_EQ(read("headerless.nes"), theirs);
-    EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "headerless.nes"}));
 }
 
 // With its journal: the header written in place and the files rewritten whole all go back with

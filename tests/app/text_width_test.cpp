@@ -281,6 +281,7 @@ TEST(TextWidth, EveryMessageOnStandardErrorFits) {
         {"fix_cannot_resolve", file_error(text::fix_cannot_resolve)},
         {"fix_rewritten_over_change", on_file(text::fix_rewritten_over_change)},
         {"fix_kept_changed", on_file(formatted(text::fix_kept_changed, "G.kept"))},
+        {"fix_changed_left", on_file(formatted(text::fix_changed_left, "G.kept"))},
         {"fix_left_kept", on_file(formatted(text::fix_left_kept, "G.kept"))},
         // About the run.
         {"cannot_write_output", on_run(with_reason(text::cannot_write_output, "No space left on device"))},

@@ -141,7 +141,11 @@ std::string rewrite_whole(const std::string& path, const checked_image& c, const
         return with_reason(text::fix_cannot_rename, error_text(r.error));
     }
     if (r.written_meanwhile) {
-        left_note = formatted(kept.empty() ? text::fix_changed_left : text::fix_kept_changed, r.old_file.c_str());
+        // undo takes back only a kept file that still begins as the run recorded it.
+        image_header now;
+        const bool undoable =
+            !kept.empty() && read_header(c.image.file.get(), now) && now.bytes == old_start.bytes;
+        left_note = formatted(undoable ? text::fix_kept_changed : text::fix_changed_left, r.old_file.c_str());
         return text::fix_rewritten_over_change;
     }
     return r.outcome == write_outcome::ok ? "" : write_problem(r);

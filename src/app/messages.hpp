@@ -441,7 +441,8 @@ inline constexpr const char* fix_cannot_rename = "cannot rewrite the file";
 // could not take it back: it stays at the kept name, what that program wrote included.
 inline constexpr const char* fix_rewritten_over_change = "rewritten, though another program wrote to it meanwhile";
 inline constexpr const char* fix_kept_changed = "what it then held is at %s; undo puts it back";
-inline constexpr const char* fix_changed_left = "what it then held is at %s";  // --no-journal
+// Without a journal, or where that program wrote its first 16 bytes, which undo then refuses.
+inline constexpr const char* fix_changed_left = "what it then held is at %s";
 // The file to rewrite whole could not be followed to where it lies (a path too long, say).
 inline constexpr const char* fix_cannot_resolve = "cannot resolve its path (nothing changed)";
 inline constexpr const char* fix_left_kept = "its old content is at %s; undo puts it back";

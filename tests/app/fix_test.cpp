@@ -574,8 +574,9 @@ TEST_F(Fix, AFileWrittenByAnotherProgramMeanwhileIsNotReplaced) {
 // Another program writes the file the moment the exchange has moved it aside, so that the check
 // after the exchange finds it changed, and the exchange back fails (EIO): the new file holds the
 // name, and fix says so, and where the old one is, with that program's write: at the kept name,
-// which undo puts back, or without a journal at the hidden name the exchange gave it. Each
-// run's trace is counted on a first run, for the second to be held right after the exchange.
+// which undo puts back unless that write changed its first 16 bytes, or without a journal at the
+// hidden name the exchange gave it. Each run's trace is counted on a first run, for the second
+// to be held right after the exchange.
 TEST_F(Fix, AFileWrittenMeanwhileThatCannotComeBackIsNamed) {
     if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
     namespace fs = std::filesystem;
@@ -587,8 +588,14 @@ TEST_F(Fix, AFileWrittenMeanwhileThatCannotComeBackIsNamed) {
         }
         return hidden;
     };
-    for (const bool journal : {true, false}) {
-        SCOPED_TRACE(journal ? "with a journal" : "without");
+    struct meanwhile_case {
+        bool journal;
+        std::size_t written_at;  // the byte the other program writes
+    };
+    for (const meanwhile_case& c : {meanwhile_case{true, 100}, meanwhile_case{false, 100}, meanwhile_case{true, 0}}) {
+        const bool journal = c.journal;
+        const bool undoable = journal && c.written_at >= 16;
+        SCOPED_TRACE(std::string(journal ? "with a journal" : "without") + ", at " + std::to_string(c.written_at));
         temp_dir state;
         const auto run_fix = [&](std::vector<std::string> wrapper) {
             run_options options = fix_options({"headerless.nes"});
@@ -626,8 +633,7 @@ TEST_F(Fix, AFileWrittenMeanwhileThatCannotComeBackIsNamed) {
         const bytes read_one = file("headerless.nes", body_a);
         const int other = open(image_path.c_str(), O_WRONLY | O_CLOEXEC);
         ASSERT_GE(other, 0);
-        // Past the header, which undo finds as the run recorded it.
-        constexpr std::size_t written_at = 100;
+        const std::size_t written_at = c.written_at;
         const bytes written = {static_cast<std::uint8_t>(~body_a[written_at])};
         on_event writer(image_path, IN_MOVE_SELF, [&](const inotify_event&) {
             return pwrite(other, written.data(), written.size(), written_at) == 1;
@@ -647,15 +653,19 @@ TEST_F(Fix, AFileWrittenMeanwhileThatCannotComeBackIsNamed) {
         const std::string old_path = fs::canonical(dir.path()).string() + "/" + hidden[0];
         EXPECT_EQ(r.err, "tolvane: headerless.nes: rewritten, though another program wrote to it meanwhile\n"
                          "tolvane: headerless.nes: what it then held is at " + old_path +
-                             (journal ? "; undo puts it back\ntolvane: undo with: tolvane undo " + state.path() + "/j"
-                                      : std::string()) + "\n");
+                             (undoable ? "; undo puts it back" : "") +
+                             (journal ? "\ntolvane: undo with: tolvane undo " + state.path() + "/j" : std::string()) +
+                             "\n");
         EXPECT_EQ(read("headerless.nes"), header_then(a_nes2, body_a));
         bytes theirs = read_one;
         theirs[written_at] = written[0];
         EXPECT_EQ(read(hidden[0]), theirs) << "the old file, with the other program's write";
         EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "headerless.nes", hidden[0]}))
             << "one hidden name only";
-        if (!journal) continue;
+        if (!undoable) {
+            ASSERT_EQ(unlink(dir.file(hidden[0]).c_str()), 0);
+            continue;
+        }
         const run_result undo = run({"undo", state.path() + "/j"});
         EXPECT_EQ(undo.exit_code, 0) << undo.err;
         EXPECT_EQ(read("headerless.nes"), theirs);

@@ -90,7 +90,7 @@ void check_one(const std::string& path, const check_options& options, const head
         run.note(path, formatted(text::check_ambiguous_note, static_cast<long>(c.match.records.size()),
                                  record_names(c.match, db).c_str()));
     }
-    if (c.lacks_misc_rom) run.note(path, text::check_lacks_misc_rom);
+    if (c.misc_rom_unproven) run.note(path, text::check_misc_rom_unproven);
     if (c.record != nullptr && c.match.trailing_bytes != 0) {
         // Only bytes after a ROM its SHA-1 proved can be trimmed; after a PRG and CHR match they are unknown.
         const bool proven = c.match.key == match_key::rom_cut_to_claimed;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <vector>
 
@@ -90,14 +91,21 @@ std::string write_problem(const write_result& r) {
 // only while the name still holds the file that was read. With a journal the old file stays
 // beside it under a hidden name, which the journal records before the new file takes the name,
 // for undo to put it back. Empty when it worked; stop is set when the journal could not record it,
-// and left_note says where the old file is when it could not take its name back.
+// and left_note says where the old file is when it could not take its name back, or could not
+// come back to it after another program wrote it.
 std::string rewrite_whole(const std::string& path, const checked_image& c, const image_header& target,
                           std::uint64_t data_start, std::uint64_t length, run_journal& journal, batch_run& run,
                           bool& stop, std::string& left_note) {
     // Through a symbolic link the file rewritten is the link's target, in its own folder: the
     // link stays a link and leads to the new file.
-    const std::string file = real_path_of(path);
-    if (file.empty()) return text::changed_since_opened;
+    int unresolved = 0;
+    const std::string file = real_path_of(path, unresolved);
+    if (file.empty()) return with_reason(text::fix_cannot_resolve, error_text(unresolved));
+    // Every check that could refuse the rewrite comes before its new file exists.
+    if (!journal.ready(path, run)) {
+        stop = true;
+        return "";
+    }
     output_set outputs;
     int fd = -1;
     std::string kept;
@@ -132,7 +140,32 @@ std::string rewrite_whole(const std::string& path, const checked_image& c, const
         left_note = formatted(text::fix_left_kept, kept.c_str());
         return with_reason(text::fix_cannot_rename, error_text(r.error));
     }
+    if (r.written_meanwhile) {
+        // undo takes back only a kept file that still begins as the run recorded it.
+        image_header now;
+        const bool undoable =
+            !kept.empty() && read_header(c.image.file.get(), now) && now.bytes == old_start.bytes;
+        left_note = formatted(undoable ? text::fix_kept_changed : text::fix_changed_left, r.old_file.c_str());
+        return text::fix_rewritten_over_change;
+    }
     return r.outcome == write_outcome::ok ? "" : write_problem(r);
+}
+
+// Why the split target lays out cannot be written, where the match did not prove it: empty when
+// the record's PRG SHA-1 finds its PRG where target puts it (in the file as it will stand, its
+// bytes from data_start on after the header).
+std::string unproven_split(const checked_image& c, const image_header& target, std::uint64_t new_size,
+                           std::uint64_t data_start, checksummer& sums) {
+    const bool headerless = c.image.outcome == image_outcome::not_an_image;
+    const header_facts now = decode_header(target, new_size);
+    if (!split_needs_proof(c.match, now, headerless ? nullptr : &c.image.facts)) return "";
+    if (!c.record->prg.present || c.record->prg.size != now.prg_area.length) return text::fix_layout;
+    const std::array<byte_range, 1> prg = {byte_range{data_start + now.prg_area.offset - header_size,
+                                                      now.prg_area.length}};
+    const ranges_result r = sums.checksum_again(c.image.file.get(), prg, c.image.size, false);
+    if (r.outcome == checksum_outcome::cannot_read) return with_reason(text::batch_cannot_read, error_text(r.error));
+    if (r.outcome != checksum_outcome::ok) return text::sha1_failed;
+    return r.ranges[0].complete && r.ranges[0].sha1 == c.record->prg.sha1 ? "" : text::fix_layout;
 }
 
 // The header written over the file's own, under the lock taken when it was opened, only while
@@ -164,8 +197,8 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
     case check_verdict::differs:
     case check_verdict::headerless: break;
     }
-    // A misc ROM the file does not hold is a layout no form of the header gives it.
-    if (c.lacks_misc_rom) {
+    // A misc ROM the match did not prove the file holds is a layout no header may claim.
+    if (c.misc_rom_unproven) {
         run.problem(path, text::fix_layout);
         return true;
     }
@@ -190,6 +223,11 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
     const bool rewritten = headerless || trimming;
     if (!record_layout_fits(*c.record, target, new_size, c.match, headerless ? nullptr : &c.image.facts)) {
         run.problem(path, text::fix_layout);
+        return true;
+    }
+    const std::string split_problem = unproven_split(c, target, new_size, data_start, sums);
+    if (!split_problem.empty()) {
+        run.problem(path, split_problem);
         return true;
     }
     const auto tell_trailing = [&] {

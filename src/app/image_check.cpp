@@ -65,7 +65,7 @@ checked_image check_opened_image(opened_image image, const header_database& db, 
     if (!c.match.records.empty()) c.record = &db.record(c.match.records.front());
     if (c.record != nullptr && !headerless) {
         c.comparison = compare_with_match(c.image.header, c.image.facts, *c.record, c.match);
-        c.lacks_misc_rom = !holds_misc_rom(*c.record, c.match.proven_length);
+        c.misc_rom_unproven = !holds_misc_rom(*c.record, c.match.proven_length);
     }
     c.verdict = verdict_of(c.record, c.match, c.comparison, headerless);
     return c;
@@ -82,6 +82,11 @@ bool record_layout_fits(const header_record& record, const image_header& new_hea
     if (!holds_misc_rom(record, match.proven_length)) return false;
     if (match.key != match_key::prg_and_chr) return record.rom.size == match.proven_length;
     return old_facts == nullptr || (now.prg_area == old_facts->prg_area && now.chr_area == old_facts->chr_area);
+}
+
+bool split_needs_proof(const database_match& match, const header_facts& now, const header_facts* old_facts) {
+    if (match.key == match_key::prg_and_chr) return false;
+    return old_facts == nullptr || now.prg_area != old_facts->prg_area || now.chr_area != old_facts->chr_area;
 }
 
 std::string record_names(const database_match& match, const header_database& db) {

@@ -28,7 +28,7 @@ struct checked_image {
     const header_record* record = nullptr;  // found, or the first of an ambiguous match
     header_comparison comparison;           // of the header with the record, for an image with one
     // The record has a misc ROM the match did not prove the file holds: not in the comparison.
-    bool lacks_misc_rom = false;
+    bool misc_rom_unproven = false;
     std::string problem;                    // error: why, after "tolvane: NAME: "
 };
 
@@ -52,6 +52,12 @@ check_verdict verdict_of(const header_record* record, const database_match& matc
 // there is one) has them, where their SHA-1s were taken.
 bool record_layout_fits(const header_record& record, const image_header& new_header, std::uint64_t new_size,
                         const database_match& match, const header_facts* old_facts);
+
+// Whether the PRG and CHR that now (the header to be written) lays out must first be found where
+// it puts them by the record's own PRG SHA-1: a match on the whole ROM proves its bytes but not
+// where its PRG ends, so a split other than old_facts' (any split, for a file without a header)
+// is the record's word alone. A PRG and CHR match proved the split it was taken at.
+bool split_needs_proof(const database_match& match, const header_facts& now, const header_facts* old_facts);
 
 // The names of the records a match found, "A; B".
 std::string record_names(const database_match& match, const header_database& db);

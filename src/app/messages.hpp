@@ -412,7 +412,8 @@ inline constexpr const char* check_headerless = "%s: headerless (database: %s)";
 inline constexpr const char* check_ambiguous = "%s: ambiguous";
 inline constexpr const char* check_trailing = "note: %s bytes after the ROM (fix --trim removes them)";
 inline constexpr const char* check_trailing_unproven = "note: %s bytes after the ROM (only PRG and CHR matched)";
-inline constexpr const char* check_lacks_misc_rom = "note: the file lacks the record's misc ROM";
+// The file may hold it or not: the SHA-1s that found the record cover no misc ROM.
+inline constexpr const char* check_misc_rom_unproven = "note: the record's misc ROM is not among the bytes matched";
 inline constexpr const char* check_ambiguous_note = "note: %ld records of this ROM differ: %s";
 
 // tolvane fix: the line per fixed file and the refusals, after which the file is left as it was.
@@ -436,6 +437,14 @@ inline constexpr const char* fix_cannot_create_beside = "cannot create a new fil
 inline constexpr const char* fix_not_on_disk = "rewritten, but not forced to the disk";
 // The old file, moved aside, could not take its name back: the reason, then where it is.
 inline constexpr const char* fix_cannot_rename = "cannot rewrite the file";
+// The new file took the name, but the old one, written by another program as it left the name,
+// could not take it back: it stays at the kept name, what that program wrote included.
+inline constexpr const char* fix_rewritten_over_change = "rewritten, though another program wrote to it meanwhile";
+inline constexpr const char* fix_kept_changed = "what it then held is at %s; undo puts it back";
+// Without a journal, or where that program wrote its first 16 bytes, which undo then refuses.
+inline constexpr const char* fix_changed_left = "what it then held is at %s";
+// The file to rewrite whole could not be followed to where it lies (a path too long, say).
+inline constexpr const char* fix_cannot_resolve = "cannot resolve its path (nothing changed)";
 inline constexpr const char* fix_left_kept = "old content at %s; undo puts it back if the name is free";
 
 // The editor with a database: one line on the header screen, and Ctrl-R.

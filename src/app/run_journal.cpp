@@ -54,16 +54,24 @@ std::string run_journal::open() {
     return journal_problem(r, writer_.path().empty() ? folder : writer_.path());
 }
 
-bool run_journal::record(const journal_entry& entry, const std::string& name, batch_run& run) {
-    if (choice_.skip) return true;
-    std::string problem;
-    if (!writer_.is_open()) problem = open();
-    if (problem.empty()) problem = journal_problem(writer_.record(entry), writer_.path());
-    if (problem.empty()) return true;
+bool run_journal::refuse(const std::string& problem, const std::string& name, batch_run& run) {
     // What went wrong with the journal, then what it means for the file: a line for each.
     run.say(problem, true);
     run.problem(name, text::journal_not_written);
     return false;
+}
+
+bool run_journal::ready(const std::string& name, batch_run& run) {
+    if (choice_.skip || writer_.is_open()) return true;
+    const std::string problem = open();
+    return problem.empty() || refuse(problem, name, run);
+}
+
+bool run_journal::record(const journal_entry& entry, const std::string& name, batch_run& run) {
+    if (choice_.skip) return true;
+    if (!ready(name, run)) return false;
+    const std::string problem = journal_problem(writer_.record(entry), writer_.path());
+    return problem.empty() || refuse(problem, name, run);
 }
 
 void run_journal::finish(batch_run& run) {

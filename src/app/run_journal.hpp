@@ -29,6 +29,10 @@ public:
     // this is the run's first write. False when the journal cannot be created or written: the
     // message is given, and the run must stop before this write.
     [[nodiscard]] bool record(const journal_entry& entry, const std::string& name, batch_run& run);
+    // The journal created (or opened) now, ahead of a write that makes files before its entry
+    // can be recorded, so that a journal that cannot be had refuses it before any file exists.
+    // False, the message given, as for record.
+    [[nodiscard]] bool ready(const std::string& name, batch_run& run);
 
     // Whether the run records its writes: false with --no-journal.
     bool records() const { return !choice_.skip; }
@@ -39,6 +43,8 @@ public:
 private:
     // The reason the journal cannot be had, or empty once it is open.
     std::string open();
+    // Says problem, and that the file named name is left as it is: false, for the run to stop.
+    bool refuse(const std::string& problem, const std::string& name, batch_run& run);
 
     journal_choice choice_;
     const char* command_;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -73,8 +74,9 @@ std::string current_folder() {
     return path.data();
 }
 
-std::string real_path_of(const std::string& path) {
+std::string real_path_of(const std::string& path, int& error) {
     const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
+    error = resolved ? 0 : errno;
     return resolved ? std::string(resolved.get()) : std::string();
 }
 

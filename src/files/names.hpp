@@ -41,9 +41,9 @@ private:
 // The current folder's path, or "." when it cannot be had.
 std::string current_folder();
 
-// The file path leads to, through every symbolic link, as an absolute path; empty (errno set)
+// The file path leads to, through every symbolic link, as an absolute path; empty, error set,
 // when it cannot be had.
-std::string real_path_of(const std::string& path);
+std::string real_path_of(const std::string& path, int& error);
 
 // True for a name ending in .NES in any letter case: the files a listing or a walk shows.
 bool has_image_extension(std::string_view name);

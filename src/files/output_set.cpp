@@ -141,6 +141,22 @@ write_result output_set::begin_replacement(const std::string& path, const file_i
     files_.back().replaces = true;
     files_.back().replaced = replaced;
     files_.back().unchanged = std::move(unchanged);
+    return keep_owner(files_.back());
+}
+
+// A replacement belongs to the old file's owner and group, as the old file did; then its mode
+// again, which a change of owner may cut. A user who may not give a file away (EPERM) gets a
+// new file of their own, as with any program that replaces a file.
+write_result output_set::keep_owner(const staged_file& staged) const {
+    struct stat old;
+    if (fstatat(folder_.get(), staged.entry.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode)) {
+        return {};  // gone meanwhile: commit finds it changed
+    }
+    const int fd = staged.file.get();
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+        return errno == EPERM ? write_result{} : write_result{write_outcome::destination_failed, errno};
+    }
+    fchmod(fd, old.st_mode & permission_bits);  // best effort, as in begin_file
     return {};
 }
 
@@ -214,6 +230,7 @@ output_set::placement output_set::replace_keeping(const staged_file& file, int& 
         }
         const placement placed = replace_only(file, error);
         if (placed == placement::exchanged || placed == placement::replaced) return placement::kept;
+        if (placed == placement::kept_aside) return kept_after_all(file);
         unlinkat(dir, kept, 0);
         return placed;
     }
@@ -236,6 +253,21 @@ output_set::placement output_set::replace_keeping(const staged_file& file, int& 
     if (rename_without_replacing(dir, file.temporary.c_str(), dir, entry)) return placement::kept;
     error = errno;
     return put_back(placement::none);
+}
+
+// The new file holds the name, and the file read, written meanwhile, could not take it back:
+// the kept name, which the journal records, stays for undo to put it back. The temporary name
+// is a second name of the same file then, and goes; should it hold another file, it stays.
+output_set::placement output_set::kept_after_all(const staged_file& file) const {
+    const int dir = folder_.get();
+    struct stat kept;
+    struct stat temporary;
+    if (fstatat(dir, file.kept.c_str(), &kept, AT_SYMLINK_NOFOLLOW) == 0 &&
+        fstatat(dir, file.temporary.c_str(), &temporary, AT_SYMLINK_NOFOLLOW) == 0 &&
+        identity_of(kept) == identity_of(temporary)) {
+        unlinkat(dir, file.temporary.c_str(), 0);
+    }
+    return placement::kept_changed;
 }
 
 output_set::placement output_set::put_in_place(const staged_file& file, int& error) const {
@@ -289,6 +321,7 @@ void output_set::take_back(staged_file& file) const {
     case placement::none:
     case placement::changed:
     case placement::kept_aside:
+    case placement::kept_changed:
     case placement::left_kept:
     case placement::replaced: return;
     }
@@ -300,16 +333,22 @@ write_result output_set::commit() {
         int error = 0;
         files_[i].placed = put_in_place(files_[i], error);
         const placement placed = files_[i].placed;
-        if (placed == placement::none || placed == placement::changed || placed == placement::kept_aside ||
-            placed == placement::left_kept) {
+        if (placed == placement::none || placed == placement::changed || placed == placement::left_kept) {
             write_result failed{write_outcome::cannot_replace_destination, error};
-            failed.changed = placed == placement::changed || placed == placement::kept_aside;
+            failed.changed = placed == placement::changed;
             failed.left_kept = placed == placement::left_kept;
-            if (placed != placement::kept_aside) files_[i].placed = placement::none;
+            files_[i].placed = placement::none;
             for (std::size_t j = i; j-- > 0;) take_back(files_[j]);
             remove_temporaries();
             return failed;
         }
+    }
+    // One that could not be taken back keeps the others in place too: the new files all hold
+    // their names, and that old file is named.
+    std::string old_file;
+    for (const staged_file& file : files_) {
+        if (file.placed == placement::kept_changed) old_file = folder_path_ + file.kept;
+        if (file.placed == placement::kept_aside) old_file = folder_path_ + file.temporary;
     }
     // The temporary names now hold the old outputs that were exchanged, or nothing. A replaced
     // file (and the kept name that can put the old one back) reaches the disk before the
@@ -317,8 +356,11 @@ write_result output_set::commit() {
     bool replaced = false;
     for (const staged_file& file : files_) replaced = replaced || file.replaces;
     remove_temporaries();
-    if (replaced && fsync(folder_.get()) != 0 && errno != EINVAL) return {write_outcome::not_on_disk, errno};
-    return {};
+    write_result done;
+    if (replaced && fsync(folder_.get()) != 0 && errno != EINVAL) done = {write_outcome::not_on_disk, errno};
+    done.written_meanwhile = !old_file.empty();
+    done.old_file = old_file;
+    return done;
 }
 
 void output_set::remove_temporaries() {

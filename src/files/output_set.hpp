@@ -33,6 +33,11 @@ struct write_result {
     // cannot_replace_destination of a keeping replacement on a file system without hard links,
     // where the old file, moved to the kept name, could not be moved back: it stays there.
     bool left_kept = false;
+    // A replacement in place, but the file replaced was written by another program as it left
+    // the name and could not take the name back: it stays at old_file, a keeping replacement's
+    // kept name (for undo), else its hidden temporary name.
+    bool written_meanwhile = false;
+    std::string old_file{};
 };
 
 class output_set {
@@ -52,6 +57,7 @@ public:
     // other: should the name hold another file (or none) when commit puts it in place, nothing
     // changes and commit says so (changed). Where the name's old file can be exchanged with the
     // new one, as on Linux's common file systems, this is checked on the very file moved aside.
+    // The new file gets the old one's owner and group where the user may give it them.
     // unchanged, when given, says whether the file replaced still holds what was read: asked
     // right before the new file takes the name and, after an exchange, again, so that what
     // another program wrote meanwhile is never thrown away; false is changed too.
@@ -68,15 +74,17 @@ public:
     // are put back and nothing has changed. (Only a file system that cannot exchange two names
     // in one step, which Linux's common ones can, keeps those already in place then.) A set that
     // replaced a file forces the folder to the disk before it reports ok: not_on_disk when that
-    // failed, everything being in place.
+    // failed, everything being in place. A replacement whose old file was written as it left the
+    // name and could not come back stays in place, and the others with it (written_meanwhile).
     write_result commit();
 
 private:
     // changed: a replacement found another file in its place and put nothing in place; kept_aside:
-    // the same, but that file could not be moved back and keeps the temporary name; kept: in
-    // place, the file replaced at the kept name; left_kept: not in place, and the file replaced
-    // could not leave the kept name again.
-    enum class placement { none, exchanged, created, replaced, changed, kept_aside, kept, left_kept };
+    // in place, but the file replaced, written meanwhile, could not come back and keeps the
+    // temporary name; kept: in place, the file replaced at the kept name; kept_changed: the
+    // same, but it was written meanwhile and could not come back; left_kept: not in place, and
+    // the file replaced could not leave the kept name again.
+    enum class placement { none, exchanged, created, replaced, changed, kept_aside, kept, kept_changed, left_kept };
 
     struct staged_file {
         std::string entry;
@@ -93,9 +101,11 @@ private:
     static bool still_unchanged(const staged_file& file) { return !file.unchanged || file.unchanged(); }
 
     write_result open_folder(const std::string& path);
+    write_result keep_owner(const staged_file& staged) const;
     placement put_in_place(const staged_file& file, int& error) const;
     placement replace_only(const staged_file& file, int& error) const;
     placement replace_keeping(const staged_file& file, int& error) const;
+    placement kept_after_all(const staged_file& file) const;
     void take_back(staged_file& file) const;
     void remove_temporaries();
 

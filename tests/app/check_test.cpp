@@ -137,9 +137,9 @@ TEST_F(Check, EachKeyFindsTheRecordAndTrailingBytesAreNoted) {
 }
 
 // A record with a misc ROM: a file found by everything after its header holds it, and NES 2.0
-// would say so; one found by its PRG and CHR alone lacks it, and nothing is offered for bytes
-// it has not.
-TEST_F(Check, AMiscRomTheFileLacksIsNotedNotOffered) {
+// would say so; one found by its PRG and CHR alone has it unproven, whether it lacks those bytes
+// or holds them with more after them, and nothing is offered for bytes not proven.
+TEST_F(Check, AMiscRomTheMatchDoesNotProveIsNotedNotOffered) {
     const misc_rom_game m = write_misc_rom_database(R"(mapper="4" mirroring="V")");
     const std::string ines = "4E 45 53 1A 01 02 41 00 00 00 00 00 00 00 00 00";
     const std::string nes2_misc = "4E 45 53 1A 01 02 41 08 00 00 00 00 00 00 01 00";
@@ -149,17 +149,22 @@ TEST_F(Check, AMiscRomTheFileLacksIsNotedNotOffered) {
     with_header("lacks.nes", ines, m.rom);
     with_header("lacks_nes2.nes", nes2_none, m.rom);
     with_header("lacks_differs.nes", "4E 45 53 1A 01 02 10 00 00 00 00 00 00 00 00 00", m.rom);
-    const run_result r = check({"held.nes", "held_nes2.nes", "lacks.nes", "lacks_nes2.nes", "lacks_differs.nes"});
+    bytes then_more = m.whole;
+    append(then_more, repeat(0xEE, 100));
+    with_header("unproven.nes", ines, then_more);
+    const run_result r = check(
+        {"held.nes", "held_nes2.nes", "lacks.nes", "lacks_nes2.nes", "lacks_differs.nes", "unproven.nes"});
     EXPECT_EQ(r.out,
               "held.nes: ok, NES 2.0 would add misc ROMs 1\n"
               "held_nes2.nes: ok\n"
               "lacks.nes: ok\n"
               "lacks_nes2.nes: ok\n"
-              "lacks_differs.nes: differs: mapper 1 -> 4, mirroring horizontal -> vertical\n");
-    EXPECT_EQ(r.err,
-              "tolvane: lacks.nes: note: the file lacks the record's misc ROM\n"
-              "tolvane: lacks_nes2.nes: note: the file lacks the record's misc ROM\n"
-              "tolvane: lacks_differs.nes: note: the file lacks the record's misc ROM\n");
+              "lacks_differs.nes: differs: mapper 1 -> 4, mirroring horizontal -> vertical\n"
+              "unproven.nes: ok\n");
+    const std::string note = ": note: the record's misc ROM is not among the bytes matched\n";
+    EXPECT_EQ(r.err, "tolvane: lacks.nes" + note + "tolvane: lacks_nes2.nes" + note + "tolvane: lacks_differs.nes" +
+                         note + "tolvane: unproven.nes" + note +
+                         "tolvane: unproven.nes: note: 8,292 bytes after the ROM (only PRG and CHR matched)\n");
     EXPECT_EQ(r.exit_code, 1);
 }
 

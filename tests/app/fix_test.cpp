@@ -265,6 +265,47 @@ TEST_F(Fix, ARecordsSizesCountOnlyAsFarAsItsSha1Proves) {
     EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "exact.nes", "trailing.nes"}));
 }
 
+// A match on the whole ROM proves its bytes, not where its PRG ends: a PRG and CHR split other
+// than the header's (any split, for a headerless file) is written only where the record's own
+// PRG SHA-1 finds its PRG. The ROM is 32 KB; the record says 16 KB of PRG and 16 KB of CHR,
+// with the PRG SHA-1 of the first 16 KB, or, contradicting itself, of all 32.
+TEST_F(Fix, ASplitTheRecordsPrgSha1ContradictsIsNeverWritten) {
+    const bytes rom = rom_bytes({2, 0, 0, 0, ""});
+    file("s.bin", rom);
+    const auto part = [&](const char* element, std::size_t size, std::size_t length, std::size_t offset = 0) {
+        const expected_checksums sums = python_checksums(dir.file("s.bin"), offset, length);
+        return "    <" + std::string(element) + " size=\"" + std::to_string(size) + "\" crc32=\"" + sums.rom_crc32 +
+               "\" sha1=\"" + sums.rom_sha1 + "\"/>\n";
+    };
+    const auto record = [&](std::size_t prg_sha1_length) {
+        return database_xml("  <game>\n    <!-- Licensed\\S.nes -->\n" + part("prgrom", 16384, prg_sha1_length) +
+                            part("chrrom", 16384, 16384, 16384) + part("rom", 32768, 32768) +
+                            "    <pcb mapper=\"0\" mirroring=\"V\"/>\n    <console type=\"0\" region=\"0\"/>\n"
+                            "  </game>\n");
+    };
+    const std::string all_prg = "4E 45 53 1A 02 00 01 00 00 00 00 00 00 00 00 00";  // iNES: 32 KB PRG, vertical
+    const std::string split = "4E 45 53 1A 01 02 01 08 00 00 00 00 00 00 00 00";    // NES 2.0: 16 KB and 16 KB
+    const std::string refused = "the record lays the file out otherwise; left as it is";
+    for (const bool contradicts : {true, false}) {
+        SCOPED_TRACE(contradicts ? "contradicting" : "consistent");
+        write_text("db.xml", record(contradicts ? 32768 : 16384));
+        const bytes headed = with_header("headed.nes", all_prg, rom);
+        const bytes bare = file("bare.nes", rom);
+        const run_result r = fix({"headed.nes", "bare.nes"});
+        if (contradicts) {
+            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "tolvane: headed.nes: " + refused + "\ntolvane: bare.nes: " + refused + "\n");
+            EXPECT_EQ(read("headed.nes"), headed);
+            EXPECT_EQ(read("bare.nes"), bare);
+        } else {
+            EXPECT_EQ(r.exit_code, 0) << r.err;
+            EXPECT_EQ(read("headed.nes"), header_then(split, rom));
+            EXPECT_EQ(read("bare.nes"), header_then(split, rom));
+        }
+    }
+}
+
 // A record's misc ROM goes into a header only where the file holds it: one found by its PRG and
 // CHR alone is refused in every form, whatever its header says.
 TEST_F(Fix, AMiscRomTheFileLacksIsNeverWritten) {
@@ -343,6 +384,50 @@ TEST_F(Fix, AFullDiskLosesNothing) {
     EXPECT_EQ(read("headerless.nes"), headerless);
     EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "headerless.nes"}))
         << "no temporary file is left";
+}
+
+// A file rewritten whole stays its owner's: the owner can still read it. Where the owner may
+// not be given (EPERM, as for a user who does not own the file) the rewrite goes on, the file
+// then the user's; any other failure to give it refuses the rewrite, nothing changed.
+TEST_F(Fix, ARewrittenFileKeepsItsOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make a file another user's";
+    const bool traceable = std::system("strace -o /dev/null true >/dev/null 2>&1") == 0;
+    constexpr uid_t nobody = 65534;
+    struct owner_case {
+        const char* refused;  // the error fchown is made to give, or none
+        uid_t owner;
+        bool rewritten;
+    };
+    for (const owner_case& c : {owner_case{nullptr, nobody, true}, owner_case{"EPERM", 0, true},
+                                owner_case{"EIO", nobody, false}}) {
+        SCOPED_TRACE(c.refused ? c.refused : "given");
+        if (c.refused && !traceable) continue;
+        const bytes headerless = file("headerless.nes", body_a);
+        ASSERT_EQ(chown(dir.file("headerless.nes").c_str(), nobody, nobody), 0);
+        ASSERT_EQ(chmod(dir.file("headerless.nes").c_str(), 0640), 0);
+        run_options options = fix_options({"headerless.nes"});
+        if (c.refused) {
+            options.env["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak checker cannot work under ptrace
+            options.wrapper = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                               "inject=fchown:error=" + std::string(c.refused)};
+        }
+        const run_result r = run_program("", options);
+        struct stat info;
+        ASSERT_EQ(stat(dir.file("headerless.nes").c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, c.owner);
+        EXPECT_EQ(info.st_gid, c.owner);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        if (c.rewritten) {
+            EXPECT_EQ(r.exit_code, 0) << r.err;
+            EXPECT_EQ(read("headerless.nes"), header_then(a_nes2, body_a));
+        } else {
+            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_EQ(r.err, "tolvane: headerless.nes: cannot rewrite the file (nothing changed): " +
+                                 std::string(std::strerror(EIO)) + "\n");
+            EXPECT_EQ(read("headerless.nes"), headerless);
+        }
+        EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "headerless.nes"}));
+    }
 }
 
 // The rename is forced to the disk, the folder's fsync checked, before the line: the second
@@ -440,6 +525,108 @@ TEST_F(Fix, AFileWrittenByAnotherProgramMeanwhileIsNotReplaced) {
     }
 }
 
+// Another program writes the file the moment the exchange has moved it aside, so that the check
+// after the exchange finds it changed, and the exchange back fails (EIO): the new file holds the
+// name, and fix says so, and where the old one is, with that program's write: at the kept name,
+// which undo puts back unless that write changed its first 16 bytes, or without a journal at the
+// hidden name the exchange gave it. Each run's trace is counted on a first run, for the second
+// to be held right after the exchange.
+TEST_F(Fix, AFileWrittenMeanwhileThatCannotComeBackIsNamed) {
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
+    namespace fs = std::filesystem;
+    const std::string image_path = dir.file("headerless.nes");
+    const auto hidden_names = [&] {
+        std::vector<std::string> hidden;
+        for (const std::string& name : names()) {
+            if (name.starts_with(".headerless.nes.")) hidden.push_back(name);
+        }
+        return hidden;
+    };
+    struct meanwhile_case {
+        bool journal;
+        std::size_t written_at;  // the byte the other program writes
+    };
+    for (const meanwhile_case& c : {meanwhile_case{true, 100}, meanwhile_case{false, 100}, meanwhile_case{true, 0}}) {
+        const bool journal = c.journal;
+        const bool undoable = journal && c.written_at >= 16;
+        SCOPED_TRACE(std::string(journal ? "with a journal" : "without") + ", at " + std::to_string(c.written_at));
+        temp_dir state;
+        const auto run_fix = [&](std::vector<std::string> wrapper) {
+            run_options options = fix_options({"headerless.nes"});
+            if (journal) options.args[1] = "--journal=" + state.path() + "/j";
+            options.env["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak checker cannot work under ptrace
+            options.wrapper = std::move(wrapper);
+            return run_program("", options);
+        };
+
+        // The first run: which stat comes right after the exchange, and which rename is the one back.
+        file("headerless.nes", body_a);
+        temp_dir counted;
+        const std::string trace = counted.file("trace");
+        ASSERT_EQ(run_fix({"/usr/bin/strace", "-f", "-qq", "-o", trace, "-e", "trace=renameat2,newfstatat"}).exit_code, 0);
+        int stats = 0;
+        int renames = 0;
+        int stat_after = 0;
+        int rename_back = 0;
+        for (const std::string& line : lines_of([&] {
+                 const bytes raw = read_file(trace);
+                 return std::string(raw.begin(), raw.end());
+             }())) {
+            if (line.find("newfstatat(") != std::string::npos) ++stats;
+            if (line.find("renameat2(") != std::string::npos) ++renames;
+            if (rename_back == 0 && line.find("RENAME_EXCHANGE") != std::string::npos) rename_back = renames + 1;
+            if (rename_back != 0 && stat_after == 0 && line.find("newfstatat(") != std::string::npos) stat_after = stats;
+        }
+        ASSERT_NE(stat_after, 0) << "no stat after an exchange";
+        for (const std::string& name : hidden_names()) ASSERT_EQ(unlink(dir.file(name).c_str()), 0);
+        if (journal) {
+            ASSERT_EQ(unlink(state.file("j").c_str()), 0);
+        }
+
+        // The second: held at that stat while the other program writes, and the rename back fails.
+        const bytes read_one = file("headerless.nes", body_a);
+        const int other = open(image_path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(other, 0);
+        const std::size_t written_at = c.written_at;
+        const bytes written = {static_cast<std::uint8_t>(~body_a[written_at])};
+        on_event writer(image_path, IN_MOVE_SELF, [&](const inotify_event&) {
+            return pwrite(other, written.data(), written.size(), written_at) == 1;
+        });
+        ASSERT_TRUE(writer.watching());
+        const run_result r =
+            run_fix({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=renameat2,newfstatat", "-e",
+                     "inject=newfstatat:delay_enter=1500000:when=" + std::to_string(stat_after), "-e",
+                     "inject=renameat2:error=EIO:when=" + std::to_string(rename_back)});
+        ASSERT_TRUE(writer.taken());
+        ASSERT_EQ(close(other), 0);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "");
+        const std::vector<std::string> hidden = hidden_names();
+        ASSERT_EQ(hidden.size(), 1u) << r.err;
+        EXPECT_EQ(hidden[0].starts_with(".headerless.nes.kept-"), journal) << hidden[0];
+        const std::string old_path = fs::canonical(dir.path()).string() + "/" + hidden[0];
+        EXPECT_EQ(r.err, "tolvane: headerless.nes: rewritten, though another program wrote to it meanwhile\n"
+                         "tolvane: headerless.nes: what it then held is at " + old_path +
+                             (undoable ? "; undo puts it back" : "") +
+                             (journal ? "\ntolvane: undo with: tolvane undo " + state.path() + "/j" : std::string()) +
+                             "\n");
+        EXPECT_EQ(read("headerless.nes"), header_then(a_nes2, body_a));
+        bytes theirs = read_one;
+        theirs[written_at] = written[0];
+        EXPECT_EQ(read(hidden[0]), theirs) << "the old file, with the other program's write";
+        EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "headerless.nes", hidden[0]}))
+            << "one hidden name only";
+        if (!undoable) {
+            ASSERT_EQ(unlink(dir.file(hidden[0]).c_str()), 0);
+            continue;
+        }
+        const run_result undo = run({"undo", state.path() + "/j"});
+        EXPECT_EQ(undo.exit_code, 0) << undo.err;
+        EXPECT_EQ(read("headerless.nes"), theirs);
+        EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "headerless.nes"}));
+    }
+}
+
 // With its journal: the header written in place and the files rewritten whole all go back with
 // undo, byte for byte; a rewritten file's old content waits beside it, hidden, until then.
 TEST_F(Fix, KeepsAJournalThatUndoesEveryKindOfWrite) {
@@ -530,6 +717,62 @@ TEST_F(Fix, AnImageThroughALinkIsRewrittenWhereItIs) {
         << "no temporary or kept file is left";
 }
 
+// A file whose absolute path is longer than the system resolves (4,847 bytes here, reached by
+// a relative path from a deep folder) cannot be rewritten whole: fix says why, and nothing is
+// made or changed. The folders below the current one are made and removed through descriptors,
+// as no path names them whole.
+TEST_F(Fix, AFileWhosePathCannotBeResolvedIsRefusedSayingSo) {
+    const std::string part(200, 'd');
+    std::string near;  // the current folder: short enough to enter
+    for (int i = 0; i < 19; ++i) near += part + "/";
+    std::filesystem::create_directories(dir.file(near));
+    std::string below;  // from there to the image's folder
+    for (int i = 0; i < 5; ++i) below += (i ? "/" : "") + part;
+    const int top = open(dir.file(near).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(top, 0);
+    std::string made;
+    for (int i = 0; i < 5; ++i) {
+        made += (i ? "/" : "") + part;
+        ASSERT_EQ(mkdirat(top, made.c_str(), 0755), 0);
+    }
+    const std::string image = below + "/g.nes";
+    ASSERT_GT(dir.file(near).size() + image.size(), 4096u);
+    const int out = openat(top, image.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(out, 0);
+    ASSERT_EQ(write(out, body_a.data(), body_a.size()), static_cast<ssize_t>(body_a.size()));
+    ASSERT_EQ(close(out), 0);
+    for (const bool journal : {false, true}) {
+        SCOPED_TRACE(journal ? "with a journal" : "without");
+        temp_dir state;
+        run_options options = fix_options({image});
+        options.cwd = dir.file(near);
+        options.args[3] = dir.file("db.xml");
+        if (journal) options.args.erase(options.args.begin() + 1);
+        options.env["XDG_STATE_HOME"] = state.path();
+        const run_result r = run_program("", options);
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "tolvane: " + image + ": cannot resolve its path (nothing changed): " +
+                             std::strerror(ENAMETOOLONG) + "\n");
+        EXPECT_FALSE(std::filesystem::exists(state.file("tolvane"))) << "no journal is begun";
+    }
+    const int in = openat(top, image.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(in, 0);
+    bytes now(body_a.size() + 1);
+    EXPECT_EQ(::read(in, now.data(), now.size()), static_cast<ssize_t>(body_a.size()));
+    now.resize(body_a.size());
+    EXPECT_EQ(close(in), 0);
+    EXPECT_EQ(now, body_a) << "the file is as it was";
+    EXPECT_EQ(unlinkat(top, image.c_str(), 0), 0) << "and alone in its folder";
+    for (std::string folder = below;;) {
+        EXPECT_EQ(unlinkat(top, folder.c_str(), AT_REMOVEDIR), 0) << "nothing else in " << folder;
+        const std::size_t slash = folder.rfind('/');
+        if (slash == std::string::npos) break;
+        folder.resize(slash);
+    }
+    EXPECT_EQ(close(top), 0);
+}
+
 // A journal that cannot be had stops the run before its first write, headers and whole files
 // alike; --no-journal rewrites without keeping the old content.
 TEST_F(Fix, AJournalThatCannotBeWrittenStopsTheRunBeforeAnyWrite) {
@@ -556,6 +799,30 @@ TEST_F(Fix, AJournalThatCannotBeWrittenStopsTheRunBeforeAnyWrite) {
     EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "game.nes", "headerless.nes",
                                               "not-a-folder"}))
         << "nothing kept without a journal";
+}
+
+// A journal that cannot be created refuses a whole rewrite before its new file is begun: the
+// program is traced, and no file of the image's folder is ever opened to be created.
+TEST_F(Fix, AJournalThatCannotBeHadRefusesARewriteBeforeAnyFileIsMade) {
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
+    const bytes headerless = file("headerless.nes", body_a);
+    temp_dir traces;
+    const std::string trace = traces.file("trace");
+    run_options options = fix_options({"headerless.nes"});
+    options.args[1] = "--journal=missing/j";
+    options.env["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak checker cannot work under ptrace
+    options.wrapper = {"/usr/bin/strace", "-f", "-qq", "-o", trace, "-e", "trace=open,openat,creat,unlink,unlinkat"};
+    const run_result r = run_program("", options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tolvane: cannot create the journal missing/j: " + std::string(std::strerror(ENOENT)) +
+                         "\ntolvane: headerless.nes: left as it is; the run stops here\n");
+    const bytes raw = read_file(trace);
+    const std::string calls(raw.begin(), raw.end());
+    EXPECT_NE(calls.find("missing/j"), std::string::npos) << "the trace shows the journal's creation: " << calls;
+    EXPECT_EQ(calls.find(".headerless.nes."), std::string::npos) << "a temporary file was made: " << calls;
+    EXPECT_EQ(read("headerless.nes"), headerless);
+    EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "headerless.nes"}));
 }
 
 }  // namespace

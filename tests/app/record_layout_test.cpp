@@ -94,5 +94,32 @@ TEST(RecordLayout, TheRecordsHeaderMustLayOutWhatTheMatchProved) {
     }
 }
 
+// The split a header writes needs the record's PRG SHA-1 where no SHA-1 of the match proved
+// it: a whole-ROM match under a header of another split, or of none.
+TEST(RecordLayout, ASplitTheMatchDidNotProveNeedsTheRecordsPrgSha1) {
+    const header_record r = record_of(false, false);
+    const header_facts now = decode_header(encode_nes2(r.cart).header.value(), 16 + prg + chr);
+    cartridge no_chr_cart = r.cart;  // the same PRG, and the CHR's bytes as more after it
+    no_chr_cart.chr_rom = 0;
+    const header_facts same = now;
+    const header_facts other_split = decode_header(encode_ines(no_chr_cart).header.value(), 16 + prg + chr);
+    const struct {
+        const char* what;
+        match_key key;
+        const header_facts* old_facts;
+        bool needs_proof;
+    } cases[] = {
+        {"the whole ROM, the header's split", match_key::rom, &same, false},
+        {"the whole ROM, another split", match_key::rom, &other_split, true},
+        {"cut to the length claimed, another split", match_key::rom_cut_to_claimed, &other_split, true},
+        {"the whole ROM of a headerless file", match_key::rom, nullptr, true},
+        {"PRG and CHR, proven where they were taken", match_key::prg_and_chr, &same, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(split_needs_proof(match_of(c.key, prg + chr), now, c.old_facts), c.needs_proof);
+    }
+}
+
 }  // namespace
 }  // namespace tolvane

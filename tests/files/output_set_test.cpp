@@ -202,6 +202,38 @@ TEST_F(OutputSet, AReplacementTakesNoPlaceOfAFileWrittenSinceItWasRead) {
     }
 }
 
+// A replacement is the old file's owner's, group and mode alike, kept or not; only root may
+// give a file away, so only root sees it.
+TEST_F(OutputSet, AReplacementKeepsTheOwnerOfTheFileItReplaces) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make a file another user's";
+    const std::string image = dir.file("GAME.NES");
+    constexpr uid_t nobody = 65534;
+    for (const bool keeping : {false, true}) {
+        SCOPED_TRACE(keeping ? "keeping" : "not keeping");
+        write_file(image, {1, 2, 3});
+        ASSERT_EQ(chown(image.c_str(), nobody, nobody), 0);
+        ASSERT_EQ(chmod(image.c_str(), 0640), 0);
+        output_set outputs;
+        int fd = -1;
+        std::string kept;
+        const write_result begun = keeping ? outputs.begin_replacement_keeping(image, identity_at(image), fd, kept)
+                                           : outputs.begin_replacement(image, identity_at(image), fd);
+        ASSERT_EQ(begun.outcome, write_outcome::ok);
+        ASSERT_EQ(write(fd, "new", 3), 3);
+        ASSERT_EQ(outputs.finish_file().outcome, write_outcome::ok);
+        ASSERT_EQ(outputs.commit().outcome, write_outcome::ok);
+        struct stat info;
+        ASSERT_EQ(stat(image.c_str(), &info), 0);
+        EXPECT_EQ(read_file(image), (bytes{'n', 'e', 'w'}));
+        EXPECT_EQ(info.st_uid, nobody);
+        EXPECT_EQ(info.st_gid, nobody);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        if (keeping) {
+            ASSERT_EQ(unlink(kept.c_str()), 0);
+        }
+    }
+}
+
 TEST_F(OutputSet, AReplacementRefusesAFileTheUserMayNotWrite) {
     const std::string image = dir.file("GAME.NES");
     write_file(image, {1, 2, 3});

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/messages.hpp"
+#include "app/text_layout.hpp"
 #include "terminal/console.hpp"
 
 namespace tolvane {
@@ -77,6 +78,18 @@ std::string image_problem_text(const opened_image& image) {
     const std::string cause = describe(image.outcome, image.error);
     const image_problem_frame* frame = frame_of(image.outcome);
     return frame != nullptr && frame->batch != nullptr ? with_reason(frame->batch, cause) : cause;
+}
+
+std::string header_bytes_text(const image_header& header) { return hex_text(header.bytes, hex_case::upper, " "); }
+
+std::string save_problem_text(const save_result& saved) {
+    switch (saved.outcome) {
+    case save_outcome::ok: return "";
+    case save_outcome::cannot_open: return with_reason(text::set_cannot_open, error_text(saved.error));
+    case save_outcome::changed: return text::changed_since_opened;
+    case save_outcome::cannot_write: return with_reason(text::set_cannot_write, error_text(saved.error));
+    }
+    return "";
 }
 
 bool wait_for_enter() {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "files/image_file.hpp"
 #include "files/open_image.hpp"
 
 namespace tolvane {
@@ -35,6 +36,12 @@ void report_image_problem(const opened_image& image, image_role role);
 
 // The same for a subcommand, after "tolvane: NAME: ".
 std::string image_problem_text(const opened_image& image);
+
+// "4E 45 53 1A ...": a header's 16 bytes as the subcommands print them.
+std::string header_bytes_text(const image_header& header);
+
+// Why a header save failed, after "tolvane: NAME: "; empty when it worked.
+std::string save_problem_text(const save_result& saved);
 
 // "Press <Enter> to continue..." and Enter; false when input ended first.
 [[nodiscard]] bool wait_for_enter();

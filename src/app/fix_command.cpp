@@ -25,8 +25,6 @@ namespace {
 
 constexpr std::size_t copy_buffer_size = 1 << 16;
 
-std::string bytes_text(const image_header& h) { return hex_text(h.bytes, hex_case::upper, " "); }
-
 // What the record gives in the form asked: the header, or why there is none. --form ines asks
 // for all of the record; keep writes what an iNES file's form holds of it, as check then calls
 // ok, and a headerless file, which has no form, gets NES 2.0.
@@ -60,17 +58,6 @@ std::string changes_text(const checked_image& c, const image_header& target, std
     }
     if (trimmed != 0) add(formatted(text::fix_trimmed, with_thousands(trimmed).c_str()));
     return changes.empty() ? text::fix_same_fields : changes;
-}
-
-// The reason a save failed, after "tolvane: NAME: "; empty when it worked.
-std::string save_problem(const save_result& saved) {
-    switch (saved.outcome) {
-    case save_outcome::ok: return "";
-    case save_outcome::cannot_open: return with_reason(text::set_cannot_open, error_text(saved.error));
-    case save_outcome::changed: return text::changed_since_opened;
-    case save_outcome::cannot_write: return with_reason(text::set_cannot_write, error_text(saved.error));
-    }
-    return "";
 }
 
 std::string write_problem(const write_result& r) {
@@ -140,7 +127,7 @@ std::string rewrite_whole(const std::string& path, const checked_image& c, const
         left_note = formatted(text::fix_left_kept, kept.c_str());
         return with_reason(text::fix_cannot_rename, error_text(r.error));
     }
-    if (r.written_meanwhile) {
+    if (!r.old_file.empty()) {
         // undo takes back only a kept file that still begins as the run recorded it.
         image_header now;
         const bool undoable =
@@ -177,7 +164,7 @@ std::string write_header(const std::string& path, checked_image& c, const image_
         stop = true;
         return "";
     }
-    return save_problem(write_header_if_unchanged(std::move(c.image.file), path.c_str(), c.image.header, target));
+    return save_problem_text(write_header_if_unchanged(std::move(c.image.file), path.c_str(), c.image.header, target));
 }
 
 // False when the run must stop: its journal could not record a write.
@@ -242,10 +229,10 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
         return true;
     }
 
-    const std::string before = headerless ? std::string("-") : bytes_text(c.image.header);
+    const std::string before = headerless ? std::string("-") : header_bytes_text(c.image.header);
     const std::string line = formatted(text::fix_line, path.c_str(),
                                        changes_text(c, target, new_size, trimming ? trailing : 0).c_str(),
-                                       before.c_str(), bytes_text(target).c_str(),
+                                       before.c_str(), header_bytes_text(target).c_str(),
                                        options.dry_run ? text::fix_dry_run : "");
     if (!options.dry_run) {
         if (write_error != 0) {

@@ -18,8 +18,6 @@ namespace tolvane {
 
 namespace {
 
-std::string bytes_text(const image_header& h) { return hex_text(h.bytes, hex_case::upper, " "); }
-
 // Why an edit was refused, naming the option.
 std::string refusal_text(edit_refusal refused, const char* option, const header_facts& f) {
     switch (refused) {
@@ -176,20 +174,16 @@ bool set_one(const set_options& o, const std::string& path, run_journal& journal
             return true;
         }
         if (!journal.record(header_written(path, image.identity, before, after), path, run)) return false;
-        const save_result saved = write_header_if_unchanged(std::move(image.file), path.c_str(), before, after);
-        switch (saved.outcome) {
-        case save_outcome::ok: break;
-        case save_outcome::cannot_open:
-            run.problem(path, with_reason(text::set_cannot_open, error_text(saved.error)));
-            return true;
-        case save_outcome::changed: run.problem(path, text::changed_since_opened); return true;
-        case save_outcome::cannot_write:
-            run.problem(path, with_reason(text::set_cannot_write, error_text(saved.error)));
+        const std::string problem =
+            save_problem_text(write_header_if_unchanged(std::move(image.file), path.c_str(), before, after));
+        if (!problem.empty()) {
+            run.problem(path, problem);
             return true;
         }
     }
     const char* note = !changed ? text::set_unchanged : o.dry_run ? text::set_dry_run : "";
-    run.line(formatted(text::set_line, path.c_str(), bytes_text(before).c_str(), bytes_text(after).c_str(), note));
+    run.line(formatted(text::set_line, path.c_str(), header_bytes_text(before).c_str(),
+                       header_bytes_text(after).c_str(), note));
     note_after(o, path, decode_header(after, image.size), notes, run);
     return true;
 }

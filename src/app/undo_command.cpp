@@ -10,8 +10,6 @@ namespace tolvane {
 
 namespace {
 
-std::string bytes_text(const image_header& h) { return hex_text(h.bytes, hex_case::upper, " "); }
-
 // Why the journal gives nothing to put back; empty when it was read.
 std::string journal_problem(const journal_contents& journal) {
     switch (journal.outcome) {
@@ -34,16 +32,16 @@ void undo_one(const journal_entry& entry, bool dry_run, batch_run& run) {
     const std::string left_as_it_is = std::string("; ") + text::left_as_it_is;
     switch (r.outcome) {
     case undo_outcome::put_back:
-        run.line(formatted(text::set_line, path.c_str(), bytes_text(r.found).c_str(),
-                           bytes_text(entry.old_header).c_str(), dry_run ? text::set_dry_run : ""));
+        run.line(formatted(text::set_line, path.c_str(), header_bytes_text(r.found).c_str(),
+                           header_bytes_text(entry.old_header).c_str(), dry_run ? text::set_dry_run : ""));
         return;
     case undo_outcome::put_back_into_empty_name:
-        run.line(formatted(text::set_line, path.c_str(), "-", bytes_text(entry.old_header).c_str(),
+        run.line(formatted(text::set_line, path.c_str(), "-", header_bytes_text(entry.old_header).c_str(),
                            dry_run ? text::set_dry_run : text::undo_into_empty_name));
         return;
     case undo_outcome::already_as_before:
-        run.line(formatted(text::set_line, path.c_str(), bytes_text(r.found).c_str(),
-                           bytes_text(entry.old_header).c_str(), text::undo_already));
+        run.line(formatted(text::set_line, path.c_str(), header_bytes_text(r.found).c_str(),
+                           header_bytes_text(entry.old_header).c_str(), text::undo_already));
         if (r.kept_removed) {
             run.line(formatted(text::undo_leftover_removed, entry.kept.c_str(), dry_run ? text::undo_dry_run_kept : ""));
         }
@@ -55,8 +53,8 @@ void undo_one(const journal_entry& entry, bool dry_run, batch_run& run) {
     case undo_outcome::changed:
         // Each header on a line of its own, so that the lines fit the terminal.
         run.problem(path, text::undo_changed);
-        run.note(path, formatted(text::undo_found, bytes_text(r.found).c_str()));
-        run.note(path, formatted(text::undo_wrote, bytes_text(entry.new_header).c_str()));
+        run.note(path, formatted(text::undo_found, header_bytes_text(r.found).c_str()));
+        run.note(path, formatted(text::undo_wrote, header_bytes_text(entry.new_header).c_str()));
         return;
     case undo_outcome::written_since:
         run.problem(path, text::undo_changed);

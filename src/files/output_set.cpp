@@ -144,9 +144,9 @@ write_result output_set::begin_replacement(const std::string& path, const file_i
     return keep_owner(files_.back());
 }
 
-// A replacement belongs to the old file's owner and group, as the old file did; then its mode
-// again, which a change of owner may cut. A user who may not give a file away (EPERM) gets a
-// new file of their own, as with any program that replaces a file.
+// A replacement belongs to the old file's owner and group, as the old file did (its mode, set in
+// begin_file, has no set-id bits for a change of owner to clear). A user who may not give a file
+// away (EPERM) gets a new file of their own, as with any program that replaces a file.
 write_result output_set::keep_owner(const staged_file& staged) const {
     struct stat old;
     if (fstatat(folder_.get(), staged.entry.c_str(), &old, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(old.st_mode)) {
@@ -156,7 +156,6 @@ write_result output_set::keep_owner(const staged_file& staged) const {
     if (fchown(fd, old.st_uid, old.st_gid) != 0) {
         return errno == EPERM ? write_result{} : write_result{write_outcome::destination_failed, errno};
     }
-    fchmod(fd, old.st_mode & permission_bits);  // best effort, as in begin_file
     return {};
 }
 
@@ -358,7 +357,6 @@ write_result output_set::commit() {
     remove_temporaries();
     write_result done;
     if (replaced && fsync(folder_.get()) != 0 && errno != EINVAL) done = {write_outcome::not_on_disk, errno};
-    done.written_meanwhile = !old_file.empty();
     done.old_file = old_file;
     return done;
 }

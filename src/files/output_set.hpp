@@ -35,8 +35,7 @@ struct write_result {
     bool left_kept = false;
     // A replacement in place, but the file replaced was written by another program as it left
     // the name and could not take the name back: it stays at old_file, a keeping replacement's
-    // kept name (for undo), else its hidden temporary name.
-    bool written_meanwhile = false;
+    // kept name (for undo), else its hidden temporary name. Empty otherwise.
     std::string old_file{};
 };
 
@@ -75,7 +74,7 @@ public:
     // in one step, which Linux's common ones can, keeps those already in place then.) A set that
     // replaced a file forces the folder to the disk before it reports ok: not_on_disk when that
     // failed, everything being in place. A replacement whose old file was written as it left the
-    // name and could not come back stays in place, and the others with it (written_meanwhile).
+    // name and could not come back stays in place, and the others with it (old_file names it).
     write_result commit();
 
 private:

@@ -80,6 +80,19 @@ std::string image_problem_text(const opened_image& image) {
     return frame != nullptr && frame->batch != nullptr ? with_reason(frame->batch, cause) : cause;
 }
 
+std::string checksum_problem_text(checksum_outcome outcome, int error, std::uint64_t size, std::uint64_t bytes_read) {
+    switch (outcome) {
+    case checksum_outcome::ok: return "";
+    case checksum_outcome::cannot_read: return with_reason(text::batch_cannot_read, error_text(error));
+    case checksum_outcome::sha1_failed: return text::sha1_failed;
+    case checksum_outcome::unavailable: return text::checksums_unavailable;
+    case checksum_outcome::longer_than_size: return formatted(text::file_longer_than_size, std::to_string(size).c_str());
+    case checksum_outcome::shorter_than_size:
+        return formatted(text::file_shorter_than_size, std::to_string(bytes_read).c_str(), std::to_string(size).c_str());
+    }
+    return "";
+}
+
 std::string header_bytes_text(const image_header& header) { return hex_text(header.bytes, hex_case::upper, " "); }
 
 std::string save_problem_text(const save_result& saved) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "files/checksums.hpp"
 #include "files/image_file.hpp"
 #include "files/open_image.hpp"
 
@@ -42,6 +43,11 @@ std::string header_bytes_text(const image_header& header);
 
 // Why a header save failed, after "tolvane: NAME: "; empty when it worked.
 std::string save_problem_text(const save_result& saved);
+
+// Why the checksums of an image of size bytes could not be had, after "tolvane: NAME: ": the
+// read that failed (error), or a file that gave more or fewer bytes (bytes_read) than its size.
+// Empty for ok.
+std::string checksum_problem_text(checksum_outcome outcome, int error, std::uint64_t size, std::uint64_t bytes_read);
 
 // "Press <Enter> to continue..." and Enter; false when input ended first.
 [[nodiscard]] bool wait_for_enter();

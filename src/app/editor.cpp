@@ -73,9 +73,10 @@ void look_up_in_database(editor& e) {
     const header_facts as_loaded = decode_header(e.loaded, e.file_size);
     const image_lookup found = look_up_image(*session.database, sums, image.get(), e.file_size, &as_loaded);
     if (found.outcome != checksum_outcome::ok) {
-        l.problem = found.outcome == checksum_outcome::cannot_read ? error_text(found.error)
-                    : found.outcome == checksum_outcome::sha1_failed ? text::sha1_failed
-                                                                     : text::checksums_unavailable;
+        // On the screen's database line the system's reason alone says a read failed.
+        l.problem = found.outcome == checksum_outcome::cannot_read
+                        ? error_text(found.error)
+                        : checksum_problem_text(found.outcome, found.error, e.file_size, found.bytes_read);
         return;
     }
     l.match = found.match;

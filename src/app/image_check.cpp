@@ -45,19 +45,8 @@ checked_image check_opened_image(opened_image image, const header_database& db, 
     }
     const image_lookup found =
         look_up_image(db, sums, c.image.file.get(), c.image.size, headerless ? nullptr : &c.image.facts);
-    switch (found.outcome) {
-    case checksum_outcome::ok: break;
-    case checksum_outcome::cannot_read:
-        c.problem = with_reason(text::batch_cannot_read, error_text(found.error));
-        return c;
-    case checksum_outcome::sha1_failed: c.problem = text::sha1_failed; return c;
-    case checksum_outcome::unavailable: c.problem = text::checksums_unavailable; return c;
-    case checksum_outcome::longer_than_size:
-        c.problem = formatted(text::file_longer_than_size, std::to_string(c.image.size).c_str());
-        return c;
-    case checksum_outcome::shorter_than_size:
-        c.problem = formatted(text::file_shorter_than_size, std::to_string(found.bytes_read).c_str(),
-                              std::to_string(c.image.size).c_str());
+    if (found.outcome != checksum_outcome::ok) {
+        c.problem = checksum_problem_text(found.outcome, found.error, c.image.size, found.bytes_read);
         return c;
     }
     c.keys = found.keys;

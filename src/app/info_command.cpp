@@ -84,16 +84,13 @@ image_record record_of(const std::string& path, checksummer& sums) {
         return r;
     }
     if (c.outcome == checksum_outcome::longer_than_size || c.outcome == checksum_outcome::shorter_than_size) {
-        const std::string size = std::to_string(image.size);
         r.verdicts.push_back(text::unreadable);
-        r.error = c.outcome == checksum_outcome::longer_than_size
-                      ? formatted(text::file_longer_than_size, size.c_str())
-                      : formatted(text::file_shorter_than_size, std::to_string(c.bytes_read).c_str(), size.c_str());
+        r.error = checksum_problem_text(c.outcome, c.error, image.size, c.bytes_read);
         r.problem = *r.error;
         return r;
     }
-    if (c.outcome == checksum_outcome::sha1_failed || c.outcome == checksum_outcome::unavailable) {
-        r.problem = c.outcome == checksum_outcome::sha1_failed ? text::sha1_failed : text::checksums_unavailable;
+    if (c.outcome != checksum_outcome::ok) {
+        r.problem = checksum_problem_text(c.outcome, c.error, image.size, c.bytes_read);
         return r;
     }
     r.file_crc32 = c.file_crc32;

@@ -67,6 +67,19 @@ TEST_F(HostileBytes, NamesOnStandardErrorCannotDriveATerminalAtTheEndOfAPipe) {
     }
 }
 
+// What is said of the database names its path and quotes its values: masked as names are.
+TEST_F(HostileBytes, DatabaseMessagesCannotDriveATerminalAtTheEndOfAPipe) {
+    file("\x1b]2;EVIL\x07.xml", {'<', 'n', 'e', 's', '2', '0', 'd', 'b', '>'});
+    image("GAME.NES", {1, 1, 0, 0, ""});
+    for (const char* db : {"\x1b]2;EVIL\x07.xml", "\x1b]2;GONE\x07.xml"}) {
+        SCOPED_TRACE(db);
+        const run_result r = run({"check", "--db", db, "GAME.NES"});
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(bytes_driving_a_terminal(r.err), "") << r.err;
+        EXPECT_NE(r.err.find("?]2;"), std::string::npos) << r.err;
+    }
+}
+
 // The utility tag shows the header's bytes as they are through a pipe, but for those a terminal
 // acts on. Each of these tags reaches bytes 12 to 15, so the header is dirty and the screen shows
 // bytes 7 to 15 as they stand: byte 7's 0 first.

@@ -22,12 +22,6 @@ static_assert(std::size(verdict_names) == static_cast<std::size_t>(check_verdict
 
 constexpr const char* key_names[] = {"rom", "rom_cut_to_claimed", "prg_and_chr"};
 
-std::string crc_hex(std::uint32_t crc) {
-    const std::uint8_t bytes[] = {static_cast<std::uint8_t>(crc >> 24), static_cast<std::uint8_t>(crc >> 16),
-                                  static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)};
-    return hex_text(bytes, hex_case::lower);
-}
-
 // The line of an image; empty for an error, which goes to standard error.
 std::string verdict_line(const std::string& path, const checked_image& c) {
     const char* name = path.c_str();
@@ -70,7 +64,7 @@ json json_of(const std::string& path, const checked_image& c, const header_datab
         {"nes2_would_add", would_add},
         {"matched_by", c.record != nullptr ? json(key_names[static_cast<std::size_t>(c.match.key)]) : json(nullptr)},
         {"trailing_bytes", c.record != nullptr ? json(c.match.trailing_bytes) : json(nullptr)},
-        {"crc32", found ? json(crc_hex(c.record->rom.crc32)) : json(nullptr)},
+        {"crc32", found ? json(crc32_text(c.record->rom.crc32)) : json(nullptr)},
         {"candidates", candidates},
         {"error", c.verdict == check_verdict::error ? json(c.problem) : json(nullptr)},
     };

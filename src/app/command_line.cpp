@@ -306,7 +306,10 @@ parsed_command parse_subcommand(const command_entry& sub, int argc, char** argv)
             break;
         case opt_no_journal: c.set.journal.skip = c.fix.journal.skip = true; break;
         case opt_force: c.to_nes.force = true; break;
-        case opt_db: c.check.database = c.fix.database = c.to_nes.database = std::string(optarg); break;
+        case opt_db:
+            if (*optarg == '\0') return usage_error(sub, formatted(text::needs_value, "--db"));
+            c.check.database = c.fix.database = c.to_nes.database = std::string(optarg);
+            break;
         case opt_trim: c.fix.trim = true; break;
         case opt_form: {
             const bool for_set = c.which == parsed_command::kind::set;
@@ -421,7 +424,10 @@ parsed_command parse_command_line(int argc, char** argv) {
             if (argc > 2) return usage_error(program, formatted(text::unexpected_argument, other_argument(argc, argv)));
             return got == opt_help ? printed(whole_help())
                               : printed(std::string(text::program_name) + " " + program_version + "\n");
-        case opt_db: database = std::string(optarg); break;
+        case opt_db:
+            if (*optarg == '\0') return usage_error(program, formatted(text::needs_value, "--db"));
+            database = std::string(optarg);
+            break;
         default: return option_error(program, got, argv);
         }
     }

@@ -22,7 +22,6 @@ const session_database& database_of_session(const std::optional<std::string>& gi
     const std::optional<std::string> path = database_path(given);
     if (!path) return session;
     session.configured = true;
-    session.path = *path;
     load = load_database(*path);
     if (load.outcome != database_outcome::ok) {
         session.problem = database_problem(load, *path);

@@ -12,7 +12,6 @@ namespace tolvane {
 
 struct session_database {
     bool configured = false;  // a path was given, or one is set or found (database_path)
-    std::string path;
     const header_database* database = nullptr;  // when read
     std::string problem;       // why it could not be read, for "tolvane: "
     std::string skipped_note;  // records skipped, for "tolvane: "

@@ -10,9 +10,6 @@ namespace tolvane {
 
 namespace {
 
-constexpr std::uint64_t kilobyte = 1024;
-constexpr std::uint64_t megabyte = 1024 * 1024;
-
 enum class value_kind { number, size, mirroring, on_off, console, vs_ppu, vs_hardware, timing };
 
 struct field_words {
@@ -66,13 +63,6 @@ std::string console_text(std::uint64_t value) {
 
 const char* field_text(cartridge_field field) { return words_of(field).text; }
 const char* field_json_name(cartridge_field field) { return words_of(field).json; }
-
-std::string compact_size(std::uint64_t bytes) {
-    if (bytes == 0) return "0";
-    if (bytes % megabyte == 0) return std::to_string(bytes / megabyte) + "M";
-    if (bytes % kilobyte == 0) return std::to_string(bytes / kilobyte) + "K";
-    return std::to_string(bytes) + "B";
-}
 
 std::string value_text(cartridge_field field, std::uint64_t value) {
     switch (words_of(field).kind) {

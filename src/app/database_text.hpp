@@ -24,9 +24,6 @@ std::string differences_text(std::span<const field_difference> differences);
 // "submapper 1, PRG-RAM 8K".
 std::string fields_text(std::span<const encoding_refusal> fields);
 
-// A size in few columns: 0, 128B, 8K, 2M.
-std::string compact_size(std::uint64_t bytes);
-
 // Why the database could not be had, for "tolvane: " on standard error; path is where it was.
 std::string database_problem(const database_load& load, const std::string& path);
 // "N records skipped: ...", or empty when none was.

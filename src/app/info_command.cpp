@@ -41,12 +41,6 @@ struct image_record {
     std::string problem;                     // for standard error, when not a readable image
 };
 
-std::string crc_text(std::uint32_t crc) {
-    const std::array<std::uint8_t, 4> bytes = {static_cast<std::uint8_t>(crc >> 24), static_cast<std::uint8_t>(crc >> 16),
-                                               static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)};
-    return hex_text(bytes, hex_case::lower);
-}
-
 void mark_unreadable(image_record& r, image_outcome outcome, int error) {
     r.verdicts.push_back(text::unreadable);
     r.error = error_text(error);
@@ -110,7 +104,7 @@ json or_null(const std::optional<T>& value, F convert) {
     return value ? json(convert(*value)) : json(nullptr);
 }
 
-std::string range_crc(const range_checksums& c) { return crc_text(c.crc32); }
+std::string range_crc(const range_checksums& c) { return crc32_text(c.crc32); }
 std::string range_sha1(const range_checksums& c) { return hex_text(c.sha1, hex_case::lower); }
 json name_or_null(const char* name) { return name != nullptr ? json(name) : json(nullptr); }
 
@@ -139,9 +133,9 @@ json json_of(const image_record& r) {
         {"trainer", fact([](const header_facts& f) { return f.trainer; })},
         {"console", fact([](const header_facts& f) { return f.console_text; })},
         {"verdicts", verdicts},
-        {"rom_crc32", or_null(r.rom_crc32, crc_text)},
+        {"rom_crc32", or_null(r.rom_crc32, crc32_text)},
         {"rom_sha1", or_null(r.rom_sha1, [](const sha1_digest& d) { return hex_text(d, hex_case::lower); })},
-        {"file_crc32", or_null(r.file_crc32, crc_text)},
+        {"file_crc32", or_null(r.file_crc32, crc32_text)},
         {"prg_crc32", or_null(r.prg, range_crc)},
         {"prg_sha1", or_null(r.prg, range_sha1)},
         {"chr_crc32", or_null(r.chr, range_crc)},
@@ -228,11 +222,11 @@ const std::vector<table_column>& table_columns() {
         {text::column_flags, false, [](const image_record& r) { return fact_cell(r, flags_text); }, 4},
         {text::column_console, false,
          [](const image_record& r) { return fact_cell(r, [](const header_facts& f) { return f.console_text; }); }, 3},
-        {text::column_rom_crc32, false, [](const image_record& r) { return r.rom_crc32 ? crc_text(*r.rom_crc32) : ""; }, 2},
+        {text::column_rom_crc32, false, [](const image_record& r) { return r.rom_crc32 ? crc32_text(*r.rom_crc32) : ""; }, 2},
         {text::column_rom_sha1, false,
          [](const image_record& r) { return r.rom_sha1 ? hex_text(*r.rom_sha1, hex_case::lower) : ""; }, 0,
          short_hash},
-        {text::column_file_crc32, false, [](const image_record& r) { return r.file_crc32 ? crc_text(*r.file_crc32) : ""; }, 1},
+        {text::column_file_crc32, false, [](const image_record& r) { return r.file_crc32 ? crc32_text(*r.file_crc32) : ""; }, 1},
         {text::column_notes, false, notes_text},
     };
     return table;

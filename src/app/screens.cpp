@@ -17,7 +17,6 @@ constexpr cp437 right_triangle{16};
 constexpr cp437 middle_dot{250};
 
 constexpr std::uint32_t kilobyte = 1024;
-constexpr std::uint32_t megabyte = 1024 * 1024;
 
 // The title's two lines, the two blank lines under it and the ten fields.
 constexpr std::size_t title_rows = 2;
@@ -57,14 +56,6 @@ void show_rom_size(const rom_size& size, const char* counted, const char* expone
     } else {
         print(counted, number(size.bytes).c_str(), size.banks);
     }
-}
-
-// A RAM size in few columns: 0, 128B, 8K, 2M.
-std::string ram_text(std::uint32_t bytes) {
-    if (bytes == 0) return "0";
-    if (bytes % megabyte == 0) return number(bytes / megabyte) + "M";
-    if (bytes % kilobyte == 0) return number(bytes / kilobyte) + "K";
-    return number(bytes) + "B";
 }
 
 // A Vs. System's hardware and PPU, or the console's most precise name.
@@ -126,8 +117,8 @@ void show_extra_line(extra_line line, const header_facts& f) {
         print(f.inst_area.length != 0 ? text::field_console_inst : text::field_console, console_name(f.console));
         return;
     case extra_line::nes2_ram:
-        print(text::field_nes2_ram, ram_text(f.nes2.prg_ram).c_str(), ram_text(f.nes2.prg_nvram).c_str(),
-              ram_text(f.nes2.chr_ram).c_str(), ram_text(f.nes2.chr_nvram).c_str(), timing_name(f.nes2.timing));
+        print(text::field_nes2_ram, compact_size(f.nes2.prg_ram).c_str(), compact_size(f.nes2.prg_nvram).c_str(),
+              compact_size(f.nes2.chr_ram).c_str(), compact_size(f.nes2.chr_nvram).c_str(), timing_name(f.nes2.timing));
         return;
     case extra_line::leftovers: print(text::field_leftovers); return;
     case extra_line::file_size:
@@ -159,9 +150,9 @@ void show_raw_bytes(const image_header& working, const image_header& loaded) {
     print_line("");
 }
 
-// The name as the Filename line can hold it on the screen: a name wider than the window is cut
-// in the middle, its start and its end kept, so that the title stays in view.
-std::string fitted_name(const char* name) {
+// A value as the Filename line (or the database's line) can hold it on the screen: wider than
+// the window, it is cut in the middle, its start and its end kept, so that the title stays in view.
+std::string fitted_name(const std::string& name) {
     const std::string shown = displayable(name);
     const std::size_t window = console_columns();
     if (window <= value_column + 1) return shown;
@@ -175,14 +166,6 @@ std::size_t gap_for(std::size_t body_rows, std::size_t rows_below) {
     const std::size_t needed = title_rows + body_rows + rows_below;
     if (needed >= window) return 0;
     return std::min(gap_rows, window - needed);
-}
-
-// The database's line, cut in the middle to the window as the name is.
-std::string fitted_database_line(const std::string& line) {
-    const std::string shown = displayable(line);
-    const std::size_t window = console_columns();
-    if (window <= value_column + 1) return shown;
-    return cut_in_the_middle(shown, window - 1 - value_column);
 }
 
 void show_title_lines(bool licence) {
@@ -217,7 +200,7 @@ void show_header_screen(const header_view& view, std::size_t rows_below) {
     print(text::field_battery, in_use_or_none(f.battery));
     for (std::size_t i = 0; i < extras.count; ++i) show_extra_line(extras.lines[i], f);
     show_raw_bytes(h, view.loaded);
-    if (!view.database.empty()) print(text::field_database, fitted_database_line(view.database).c_str());
+    if (!view.database.empty()) print(text::field_database, fitted_name(view.database).c_str());
 }
 
 void show_source_summary(const header_facts& f, const char* name) {

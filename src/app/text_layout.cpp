@@ -208,6 +208,15 @@ std::string with_thousands(std::uint64_t value) {
     return grouped;
 }
 
+std::string compact_size(std::uint64_t bytes) {
+    constexpr std::uint64_t kilobyte = 1024;
+    constexpr std::uint64_t megabyte = 1024 * 1024;
+    if (bytes == 0) return "0";
+    if (bytes % megabyte == 0) return std::to_string(bytes / megabyte) + "M";
+    if (bytes % kilobyte == 0) return std::to_string(bytes / kilobyte) + "K";
+    return std::to_string(bytes) + "B";
+}
+
 std::size_t window_width() {
     if (!console_facts().output_is_terminal) return no_limit;
     const int window = terminal_columns();
@@ -257,6 +266,12 @@ std::string hex_text(std::span<const std::uint8_t> bytes, hex_case letters, std:
         text += digits[b & 0x0F];
     }
     return text;
+}
+
+std::string crc32_text(std::uint32_t crc) {
+    const std::uint8_t bytes[] = {static_cast<std::uint8_t>(crc >> 24), static_cast<std::uint8_t>(crc >> 16),
+                                  static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)};
+    return hex_text(bytes, hex_case::lower);
 }
 
 std::string cut_in_the_middle(const std::string& text, std::size_t width) {

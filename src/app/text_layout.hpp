@@ -40,9 +40,15 @@ std::string padded(std::string text, std::size_t width, bool right);
 // 1234567 as "1,234,567".
 std::string with_thousands(std::uint64_t value);
 
+// A size in few columns: 0, 128B, 8K, 2M.
+std::string compact_size(std::uint64_t bytes);
+
 // Bytes as two hex digits each, with between between them.
 enum class hex_case { upper, lower };
 std::string hex_text(std::span<const std::uint8_t> bytes, hex_case letters, std::string_view between = "");
+
+// A CRC32 as eight lower-case hex digits, most significant first.
+std::string crc32_text(std::uint32_t crc);
 
 // The columns a line written to standard output may take: one less than the terminal's window
 // (a line as wide as the window leaves the cursor waiting to wrap), at least 1; no_limit when

@@ -15,6 +15,7 @@
 
 #include "files/expat_library.hpp"
 #include "files/file_descriptor.hpp"
+#include "ines/forms.hpp"
 
 namespace tolvane {
 
@@ -28,9 +29,7 @@ constexpr const char* default_data_home = "/.local/share";
 constexpr const char* root_element = "nes20db";
 constexpr const char* game_element = "game";
 constexpr std::size_t read_size = 1 << 20;
-constexpr std::uint64_t trainer_bytes = 512;
 constexpr unsigned highest_timing = 3;
-constexpr unsigned highest_mapper_value = 4095;
 
 // --- The index ----------------------------------------------------------------------------
 
@@ -218,7 +217,7 @@ struct xml_reader {
     void pcb(const char** attributes) {
         has_pcb = true;
         cartridge& c = record.cart;
-        number<unsigned>("pcb", attributes, "mapper", highest_mapper_value, c.mapper, true);
+        number<unsigned>("pcb", attributes, "mapper", highest_mapper(header_form::nes2), c.mapper, true);
         number<unsigned>("pcb", attributes, "submapper", highest_submapper_value, c.submapper, false);
         const char* mirroring = attribute(attributes, "mirroring");
         if (!parse_mirroring(mirroring, c.mapper, c)) unknown("pcb", "mirroring", mirroring);
@@ -254,7 +253,7 @@ struct xml_reader {
             rom_part(name, attributes, record.rom);
         } else if (n == "trainer") {
             rom_part(name, attributes, record.trainer);
-            if (!bad && record.trainer.size != trainer_bytes) unknown(name, "size", attribute(attributes, "size"));
+            if (!bad && record.trainer.size != trainer_size) unknown(name, "size", attribute(attributes, "size"));
         } else if (n == "miscrom") {
             rom_part(name, attributes, record.misc);
             c.misc_roms = 1;

@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 
+#include "ines/forms.hpp"
+
 namespace tolvane {
 
 namespace {
@@ -18,8 +20,6 @@ constexpr std::size_t misc_roms_offset = 14;
 constexpr std::size_t expansion_offset = 15;
 
 constexpr std::uint8_t nes2_identifier = 0x08;  // byte 7 bits 2-3 = 10 [NES2]
-constexpr unsigned highest_nes2_mapper_value = 4095;
-constexpr unsigned highest_ines_mapper_value = 255;
 constexpr unsigned highest_plain_nes2_banks = 0xEFF;  // a high nibble of 0xF is the exponent form
 constexpr unsigned exponent_nibble = 0xF;
 constexpr unsigned highest_exponent = 63;
@@ -172,7 +172,7 @@ std::uint64_t field_value(const cartridge& c, cartridge_field field) {
 }
 
 encoded_header encode_nes2(const cartridge& c) {
-    if (c.mapper > highest_nes2_mapper_value) return refused(cartridge_field::mapper, c.mapper);
+    if (c.mapper > highest_mapper(header_form::nes2)) return refused(cartridge_field::mapper, c.mapper);
     if (c.submapper > highest_submapper_value) return refused(cartridge_field::submapper, c.submapper);
     const encoded_size prg = nes2_size(c.prg_rom, prg_bank_size);
     if (!prg.fits) return refused(cartridge_field::prg_rom, c.prg_rom);
@@ -243,7 +243,7 @@ cartridge within_ines(const cartridge& c) {
 }
 
 encoded_header encode_ines(const cartridge& c) {
-    if (c.mapper > highest_ines_mapper_value) return refused(cartridge_field::mapper, c.mapper);
+    if (c.mapper > highest_mapper(header_form::ines)) return refused(cartridge_field::mapper, c.mapper);
     if (c.prg_rom % prg_bank_size != 0 || c.prg_rom / prg_bank_size > largest_bank_count) {
         return refused(cartridge_field::prg_rom, c.prg_rom);
     }

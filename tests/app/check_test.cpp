@@ -301,6 +301,8 @@ TEST_F(Check, UsageErrors) {
     } cases[] = {
         {{"check", "--db", "db.xml"}, "tolvane: give at least one PATH (try 'tolvane check --help')\n"},
         {{"check", "GAME.NES", "--db"}, "tolvane: --db needs a value (try 'tolvane check --help')\n"},
+        {{"fix", "--db=", "GAME.NES"}, "tolvane: --db needs a value (try 'tolvane fix --help')\n"},
+        {{"--db", ""}, "tolvane: --db needs a value (try 'tolvane --help')\n"},
         {{"check", "--trim", "GAME.NES"}, "tolvane: unexpected argument '--trim' (try 'tolvane check --help')\n"},
         {{"fix", "--form", "nes3", "GAME.NES"},
          "tolvane: --form: 'nes3' is none of nes2, ines and keep (try 'tolvane fix --help')\n"},

@@ -229,7 +229,7 @@ std::string bash_operands(const operand_entry& operands) {
 
 // Lines in $'...', the quoting of bash in which a newline is written as \n.
 std::string bash_lines_quoted(std::string_view text) {
-    if (text.find('\n') == std::string_view::npos) return shell_quoted(text);
+    if (text.find('\n') == std::string_view::npos) return single_quoted(text);
     std::string out = "$'";
     for (const char c : text) {
         if (c == '\n') {
@@ -302,16 +302,16 @@ std::string zsh_option_argument(const command_entry& command, const option_entry
     if (alone) {
         described = "'(- *)'";
     } else if (forms.size() > 1) {
-        described = shell_quoted("(" + joined(forms_of(o), " ") + ")");
+        described = single_quoted("(" + joined(forms_of(o), " ") + ")");
     }
     described += forms.size() > 1 ? "{" + joined(forms, ",") + "}" : forms.front();
     const std::string value = zsh_value_part(command, o);
-    if (!value.empty()) described += shell_quoted(value);
+    if (!value.empty()) described += single_quoted(value);
     return described;
 }
 
 std::string zsh_operand_argument(const operand_entry& operands) {
-    return shell_quoted((operands.single ? ":" : "*:") + zsh_label(operands.label) + ":" +
+    return single_quoted((operands.single ? ":" : "*:") + zsh_label(operands.label) + ":" +
                        zsh_files_action(operands.files));
 }
 
@@ -327,14 +327,14 @@ std::string zsh_arguments(const command_entry& command, const char* indent) {
 std::string zsh_body() {
     std::string body = "_tolvane() {\n  local ret=1\n  local -a subcommands=(\n";
     for (const command_entry& c : subcommand_entries()) {
-        body += "    " + shell_quoted(replaced(c.name, ':', "\\:") + ":" + c.about) + "\n";
+        body += "    " + single_quoted(replaced(c.name, ':', "\\:") + ":" + c.about) + "\n";
     }
     body += "  )\n";
     for (const command_entry* c : all_commands()) {
         for (const option_entry& o : c->options) {
             if (o.value != value_kind::word) continue;
             std::vector<std::string> words;
-            for (const std::string_view word : o.words()) words.push_back(shell_quoted(word));
+            for (const std::string_view word : o.words()) words.push_back(single_quoted(word));
             body += "  local -a " + zsh_words_array(*c, o) + "=(" + joined(words, " ") + ")\n";
         }
     }
@@ -345,7 +345,7 @@ std::string zsh_body() {
     }
     body += "    esac\n  fi\n";
     body += "  # The first word: a subcommand, or what the program itself takes.\n";
-    body += "  if (( CURRENT == 2 )); then\n    _describe -t subcommands " + shell_quoted(text::operand_subcommand) +
+    body += "  if (( CURRENT == 2 )); then\n    _describe -t subcommands " + single_quoted(text::operand_subcommand) +
             " subcommands && ret=0\n  fi\n";
     body += zsh_arguments(program_entry(), "  ") + " && ret=0\n  return ret\n}\n\n_tolvane \"$@\"\n";
     return body;
@@ -501,7 +501,7 @@ std::string fish_lines() {
 
 }  // namespace
 
-std::string shell_quoted(std::string_view word) {
+std::string single_quoted(std::string_view word) {
     std::string out = "'";
     for (const char c : word) {
         if (c == '\'') {
@@ -527,25 +527,25 @@ std::string bash_completion() {
     script += "# The subcommands; for each command (\"tolvane\" for the program without one) its options and its\n"
               "# operands (\"one\" or \"many\", then their files' endings); and for each option that takes a\n"
               "# value, what it is (\"number\", \"files\" and their endings, or \"words\" and one a line).\n";
-    script += "_tolvane_subcommands=" + shell_quoted(joined(subcommand_names(), " ")) + "\n";
+    script += "_tolvane_subcommands=" + single_quoted(joined(subcommand_names(), " ")) + "\n";
     script += "declare -gA _tolvane_options=(\n";
     for (const command_entry* c : all_commands()) {
         std::vector<std::string> forms;
         for (const option_entry& o : c->options) {
             for (const std::string& form : forms_of(o)) forms.push_back(form);
         }
-        script += "    [" + shell_quoted(bash_key(*c)) + "]=" + shell_quoted(joined(forms, " ")) + "\n";
+        script += "    [" + single_quoted(bash_key(*c)) + "]=" + single_quoted(joined(forms, " ")) + "\n";
     }
     script += ")\ndeclare -gA _tolvane_operands=(\n";
     for (const command_entry* c : all_commands()) {
-        script += "    [" + shell_quoted(bash_key(*c)) + "]=" + shell_quoted(bash_operands(c->operands)) + "\n";
+        script += "    [" + single_quoted(bash_key(*c)) + "]=" + single_quoted(bash_operands(c->operands)) + "\n";
     }
     script += ")\ndeclare -gA _tolvane_values=(\n";
     for (const command_entry* c : all_commands()) {
         for (const option_entry& o : c->options) {
             if (o.value == value_kind::none) continue;
             for (const std::string& form : forms_of(o)) {
-                script += "    [" + shell_quoted(bash_key(*c) + " " + form) + "]=" +
+                script += "    [" + single_quoted(bash_key(*c) + " " + form) + "]=" +
                           bash_lines_quoted(bash_value(o)) + "\n";
             }
         }

@@ -17,7 +17,7 @@ std::string fish_completion();
 
 // A word quoted so that it stands for itself whatever it holds: in the single quotes of bash
 // and zsh, and in fish's.
-std::string shell_quoted(std::string_view word);
+std::string single_quoted(std::string_view word);
 std::string fish_quoted(std::string_view word);
 
 }  // namespace tolvane

@@ -94,7 +94,7 @@ int run_over_images(const std::optional<std::string>& database, const std::vecto
     const named_files collected = files_named(paths, recursive);
     batch_run run(collected.files.size());
     for (const folder_problem& p : collected.problems) {
-        run.problem(p.path, with_reason(text::batch_cannot_read_folder, error_text(p.error)));
+        run.problem(p.path, folder_problem_text(p));
     }
     checksummer sums;
     for (const std::string& path : collected.files) {

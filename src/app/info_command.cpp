@@ -339,7 +339,7 @@ int run_info(const info_options& options) {
         }
     };
     visit_named_files(options.paths, options.recursive, record, [&run](const folder_problem& p) {
-        run.problem(p.path, with_reason(text::batch_cannot_read_folder, error_text(p.error)));
+        run.problem(p.path, folder_problem_text(p));
     });
     if (!options.json && !records.empty()) print_table(records, run);
     return run.finish();

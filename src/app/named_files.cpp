@@ -1,5 +1,8 @@
 #include "app/named_files.hpp"
 
+#include "app/dialogue.hpp"
+#include "app/messages.hpp"
+
 namespace tolvane {
 
 void visit_named_files(const std::vector<std::string>& paths, bool recursive,
@@ -24,6 +27,10 @@ named_files files_named(const std::vector<std::string>& paths, bool recursive) {
         paths, recursive, [&named](const std::string& path) { named.files.push_back(path); },
         [&named](const folder_problem& p) { named.problems.push_back(p); });
     return named;
+}
+
+std::string folder_problem_text(const folder_problem& problem) {
+    return with_reason(text::batch_cannot_read_folder, error_text(problem.error));
 }
 
 }  // namespace tolvane

@@ -25,4 +25,7 @@ struct named_files {
 // All of them at once.
 named_files files_named(const std::vector<std::string>& paths, bool recursive);
 
+// Why a folder could not be read, after "tolvane: PATH: ".
+std::string folder_problem_text(const folder_problem& problem);
+
 }  // namespace tolvane

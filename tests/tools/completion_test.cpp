@@ -241,8 +241,8 @@ TEST(CompletionQuoting, EveryShellReadsAQuotedWordBackAsItWas) {
     const std::vector<std::string> words = {"plain", "it's", "a b", "$HOME", "`id`", "$(id)", "back\\slash",
                                             "new\nline", "'", "\\'", "*?[x]", "semi;colon", ""};
     for (const std::string& word : words) {
-        EXPECT_EQ(command_output({"bash", "--norc", "-c", "printf %s " + shell_quoted(word)}), word) << word;
-        EXPECT_EQ(command_output({"zsh", "-f", "-c", "printf %s " + shell_quoted(word)}), word) << word;
+        EXPECT_EQ(command_output({"bash", "--norc", "-c", "printf %s " + single_quoted(word)}), word) << word;
+        EXPECT_EQ(command_output({"zsh", "-f", "-c", "printf %s " + single_quoted(word)}), word) << word;
         EXPECT_EQ(command_output({"env", "HOME=/nonexistent", "fish", "--no-config", "-c",
                                   "printf %s " + fish_quoted(word)}),
                   word)

@@ -255,8 +255,7 @@ undo_result undo_whole_once(const journal_entry& entry, bool dry_run) {
         }
         return {refused_after, refused_after == undo_outcome::cannot_write ? error : 0, file.header};
     }
-    // The kept name lies beside the image: one folder to force to the disk.
-    if (unlink(entry.kept.c_str()) != 0 || !sync_folder_of(entry.path.c_str())) {
+    if (unlink(entry.kept.c_str()) != 0 || !sync_folder_of(entry.path.c_str()) || !sync_folder_of(entry.kept.c_str())) {
         return {undo_outcome::cannot_write, errno, file.header};
     }
     return {undo_outcome::put_back, 0, file.header};

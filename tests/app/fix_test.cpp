@@ -584,21 +584,31 @@ TEST_F(Fix, AFileWrittenMeanwhileThatCannotComeBackIsNamed) {
         }
 
         // The second: held at that stat while the other program writes, and the rename back fails.
-        const bytes read_one = file("headerless.nes", body_a);
-        const int other = open(image_path.c_str(), O_WRONLY | O_CLOEXEC);
-        ASSERT_GE(other, 0);
+        // Under the sanitizers a traced run now and then never gets to its exchange (it is killed
+        // at the timeout): such a try is made again from the start; what a try that got there
+        // did is checked in full.
         const std::size_t written_at = c.written_at;
         const bytes written = {static_cast<std::uint8_t>(~body_a[written_at])};
-        on_event writer(image_path, IN_MOVE_SELF, [&](const inotify_event&) {
-            return pwrite(other, written.data(), written.size(), written_at) == 1;
-        });
-        ASSERT_TRUE(writer.watching());
-        const run_result r =
-            run_fix({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=renameat2,newfstatat", "-e",
-                     "inject=newfstatat:delay_enter=1500000:when=" + std::to_string(stat_after), "-e",
-                     "inject=renameat2:error=EIO:when=" + std::to_string(rename_back)});
-        ASSERT_TRUE(writer.taken());
-        ASSERT_EQ(close(other), 0);
+        bytes read_one;
+        run_result r;
+        bool taken = false;
+        for (int attempt = 0; attempt < 4 && !taken; ++attempt) {
+            for (const std::string& name : hidden_names()) ASSERT_EQ(unlink(dir.file(name).c_str()), 0);
+            if (journal) unlink(state.file("j").c_str());
+            read_one = file("headerless.nes", body_a);
+            const int other = open(image_path.c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(other, 0);
+            on_event writer(image_path, IN_MOVE_SELF, [&](const inotify_event&) {
+                return pwrite(other, written.data(), written.size(), written_at) == 1;
+            });
+            ASSERT_TRUE(writer.watching());
+            r = run_fix({"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=renameat2,newfstatat", "-e",
+                         "inject=newfstatat:delay_enter=1500000:when=" + std::to_string(stat_after), "-e",
+                         "inject=renameat2:error=EIO:when=" + std::to_string(rename_back)});
+            taken = writer.taken();
+            ASSERT_EQ(close(other), 0);
+        }
+        ASSERT_TRUE(taken) << "the other program never wrote during the exchange";
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, "");
         const std::vector<std::string> hidden = hidden_names();

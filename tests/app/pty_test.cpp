@@ -65,7 +65,11 @@ TEST_F(Pty, WaitsForKeysWithoutEchoAndReadsNamesWithIt) {
     ASSERT_TRUE(t.wait_for(prompt_end));
     EXPECT_TRUE(t.current_settings().c_lflag & ICANON);
     t.send("GAME.NES\r");
+    // The keys row comes after F12's line: wait for all of the menu, and for the key mode, so
+    // that nothing the screen still had to show can arrive after the mark below.
     ASSERT_TRUE(t.wait_for(menu_end));
+    ASSERT_TRUE(t.wait_for("Ctrl-R: Header from Database"));
+    ASSERT_TRUE(t.wait_for_key_reading());
     const termios waiting = t.current_settings();
     EXPECT_FALSE(waiting.c_lflag & ICANON);
     EXPECT_FALSE(waiting.c_lflag & ECHO);

@@ -6,6 +6,7 @@
 // and shared they cost 1.2 ms a start; only tolvane info needs them.
 
 #include <libdeflate.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 namespace tolvane {
@@ -14,7 +15,7 @@ namespace tolvane {
 struct checksum_api {
     decltype(&::EVP_MD_CTX_new) md_ctx_new;
     decltype(&::EVP_MD_CTX_free) md_ctx_free;
-    decltype(&::EVP_sha1) sha1;
+    const EVP_MD* sha1;  // fetched once, for every digest of the run
     decltype(&::EVP_DigestInit_ex) digest_init;
     decltype(&::EVP_DigestUpdate) digest_update;
     decltype(&::EVP_DigestFinal_ex) digest_final;
@@ -22,7 +23,9 @@ struct checksum_api {
     decltype(&::libdeflate_crc32) crc32;
 };
 
-// Loads both libraries on the first call; null when either, or any name in it, is missing.
+// Loads both libraries on the first call, once for the run and for every thread; null when
+// either, or any name in it, is missing. OpenSSL's configuration file is never read: it could
+// only choose other providers, and reading it was a good part of a start.
 const checksum_api* checksum_libraries();
 
 }  // namespace tolvane

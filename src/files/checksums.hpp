@@ -42,6 +42,9 @@ struct range_checksums {
     sha1_digest sha1{};
 };
 
+// The CRC32 of two parts one after the other, from the CRC32 of each and the length of the second.
+std::uint32_t crc32_combine(std::uint32_t first, std::uint32_t second, std::uint64_t second_length);
+
 // A range that runs to the end of the file, however long it is.
 byte_range to_end_of_file(std::uint64_t offset);
 

@@ -185,6 +185,33 @@ TEST(Checksums, MoreRangesOfTheLastFileAgreeWithPython) {
     }
 }
 
+// CRC32 bit by bit, as the format defines it.
+std::uint32_t plain_crc32(const bytes& data, std::size_t from, std::size_t length) {
+    std::uint32_t crc = 0xffffffff;
+    for (std::size_t i = from; i < from + length; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xedb88320 : crc >> 1;
+    }
+    return ~crc;
+}
+
+TEST(Checksums, TwoPartsCombineIntoTheCrc32OfBoth) {
+    bytes data;
+    for (unsigned bank = 0; bank < 70; ++bank) testing::append(data, testing::prg_bank(bank));
+    const struct {
+        std::size_t first;
+        std::size_t second;
+    } cases[] = {
+        {0, 0}, {0, 9}, {9, 0}, {1, 1}, {16, 24576}, {16, 1048576}, {1000, 65537}, {3, 7}, {131072, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.first << " then " << c.second);
+        const std::uint32_t combined =
+            crc32_combine(plain_crc32(data, 0, c.first), plain_crc32(data, c.first, c.second), c.second);
+        EXPECT_EQ(hex8(combined), hex8(plain_crc32(data, 0, c.first + c.second)));
+    }
+}
+
 TEST(Checksums, AReadErrorIsReported) {
     testing::temp_dir dir;
     ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0700), 0);

@@ -34,8 +34,8 @@ batch_run::~batch_run() {
     if (!finished_) hide_counter();
 }
 
-void batch_run::next_file() {
-    ++current_;
+void batch_run::files_done(std::size_t count) {
+    current_ = count;
     if (!counting_) return;
     // Files counted as they come: a counter from the second on, as for a known total.
     if (total_ == total_unknown && current_ == 1) return;

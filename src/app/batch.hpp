@@ -31,7 +31,9 @@ public:
     ~batch_run();
 
     // Call before each file.
-    void next_file();
+    void next_file() { files_done(current_ + 1); }
+    // Or, where files are read at the same time, with the number of those finished.
+    void files_done(std::size_t count);
     // One line on standard output; a name in it shows as the interactive program shows it.
     void line(const std::string& text);
     // "tolvane: NAME: message" on standard error; the run then ends with status 1.

@@ -70,9 +70,8 @@ json json_of(const std::string& path, const checked_image& c, const header_datab
     };
 }
 
-void check_one(const std::string& path, const check_options& options, const header_database& db,
-               checksummer& sums, batch_run& run) {
-    const checked_image c = check_image(path, db, sums);
+void check_one(const std::string& path, const checked_image& c, const check_options& options,
+               const header_database& db, batch_run& run) {
     if (c.verdict != check_verdict::ok) run.mark_failed();
     if (c.verdict == check_verdict::error) run.problem(path, c.problem);
     if (options.json) {
@@ -96,12 +95,18 @@ void check_one(const std::string& path, const check_options& options, const head
 }  // namespace
 
 int run_check(const check_options& options) {
-    return run_over_images(options.database, options.paths, options.recursive,
-                           [&options](const std::string& path, const header_database& db, checksummer& sums,
-                                      batch_run& run) {
-                               check_one(path, options, db, sums, run);
-                               return true;
-                           });
+    return run_over_images(
+        options.database, options.paths, options.recursive, options.jobs,
+        [](const std::string& path, const header_database& db, checksummer& sums, bool) {
+            image_reading read{check_image(path, db, sums)};
+            read.checked.image.file = file_descriptor();  // nothing more is read of it
+            return read;
+        },
+        [&options](const std::string& path, image_reading& read, const header_database& db, checksummer&,
+                   batch_run& run) {
+            check_one(path, read.checked, options, db, run);
+            return true;
+        });
 }
 
 }  // namespace tolvane

@@ -55,6 +55,8 @@ getopt_tables getopt_tables_of(const command_entry& command) {
 
 // Banks are counted in 32 bits: more than any file holds.
 constexpr unsigned highest_bank = 0xFFFFFFFF;
+// Threads for -j: more than any machine this runs on has processors.
+constexpr unsigned highest_jobs = 1024;
 
 // The index of value among words, or words.size() when it is none of them.
 std::size_t word_index(const char* value, std::span<const char* const> words) {
@@ -296,6 +298,11 @@ parsed_command parse_subcommand(const command_entry& sub, int argc, char** argv)
             return printed(std::string(text::usage_label) + (sub.help + 1));
         case opt_json: c.info.json = true; break;
         case opt_recursive: c.info.recursive = true; break;
+        case opt_jobs:
+            if (!parse_decimal(optarg, highest_jobs, c.info.jobs)) {
+                return usage_error(sub, formatted(text::not_a_number, "--jobs", optarg, static_cast<long>(highest_jobs)));
+            }
+            break;
         case opt_clear_tag: c.set.clear_tag = true; break;
         case opt_dry_run:
             (c.which == parsed_command::kind::undo ? c.undo.dry_run : c.set.dry_run) = true;
@@ -388,12 +395,14 @@ parsed_command parse_subcommand(const command_entry& sub, int argc, char** argv)
     case parsed_command::kind::check:
         c.check.json = c.info.json;
         c.check.recursive = c.info.recursive;
+        c.check.jobs = c.info.jobs;
         c.check.paths = std::move(operands);
         break;
     case parsed_command::kind::fix:
         if (c.fix.journal.file && c.fix.journal.skip) return usage_error(sub, text::journal_both_choices);
         c.fix.dry_run = c.set.dry_run;
         c.fix.recursive = c.info.recursive;
+        c.fix.jobs = c.info.jobs;
         c.fix.paths = std::move(operands);
         break;
     default: c.files = std::move(operands); break;

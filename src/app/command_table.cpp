@@ -59,6 +59,7 @@ constexpr option_entry database{"db", 0, opt_db, value_kind::file};
 constexpr option_entry dry_run{"dry-run", 0, opt_dry_run};
 constexpr option_entry json{"json", 0, opt_json};
 constexpr option_entry recursive{"recursive", 'r', opt_recursive};
+constexpr option_entry jobs{"jobs", 'j', opt_jobs, value_kind::number};
 constexpr option_entry journal{"journal", 0, opt_journal, value_kind::file, file_kind::journal};
 constexpr option_entry no_journal{"no-journal", 0, opt_no_journal};
 constexpr option_entry mapper{"mapper", 0, opt_mapper, value_kind::number};
@@ -70,7 +71,7 @@ constexpr std::array program_options = {
     option_entry{"version", 0, opt_version},
     database,
 };
-constexpr std::array info_options = {help, json, recursive};
+constexpr std::array info_options = {help, json, recursive, jobs};
 constexpr std::array set_options = {
     help,
     mapper,
@@ -111,7 +112,7 @@ constexpr std::array chr_options = {
     option_entry{"prg", 0, opt_prg},
     option_entry{"palette", 0, opt_palette, value_kind::word, file_kind::any, palette_words},
 };
-constexpr std::array check_options = {help, database, json, recursive};
+constexpr std::array check_options = {help, database, json, recursive, jobs};
 constexpr std::array fix_options = {
     help,
     database,
@@ -120,6 +121,7 @@ constexpr std::array fix_options = {
     journal,
     no_journal,
     recursive,
+    jobs,
     option_entry{"trim", 0, opt_trim},
 };
 

@@ -167,12 +167,26 @@ std::string write_header(const std::string& path, checked_image& c, const image_
     return save_problem_text(write_header_if_unchanged(std::move(c.image.file), path.c_str(), c.image.header, target));
 }
 
+// An image read on another thread, without the lock of a write, taken again to be written: opened
+// for it here, and read again only where it is not the file that was read as it was then (the run
+// wrote it meanwhile, through a name given twice or another link to it, or another program did).
+void take_to_write(const std::string& path, image_reading& read, const header_database& db, checksummer& sums) {
+    opened_image now = open_image_to_change(path.c_str(), read.write_denied);
+    const opened_image& was = read.checked.image;
+    const bool readable = now.outcome == image_outcome::ok || now.outcome == image_outcome::not_an_image;
+    if (readable && now.outcome == was.outcome && now.identity == was.identity && now.size == was.size &&
+        now.modified == was.modified && now.header.bytes == was.header.bytes) {
+        read.checked.image = std::move(now);
+    } else {
+        read.checked = check_opened_image(std::move(now), db, sums);
+    }
+}
+
 // False when the run must stop: its journal could not record a write.
-bool fix_one(const std::string& path, const fix_options& options, const header_database& db, checksummer& sums,
-             run_journal& journal, batch_run& run) {
-    int write_error = 0;
-    checked_image c = check_opened_image(
-        options.dry_run ? open_image(path.c_str()) : open_image_to_change(path.c_str(), write_error), db, sums);
+bool fix_one(const std::string& path, image_reading& read, const fix_options& options, const header_database& db,
+             checksummer& sums, run_journal& journal, batch_run& run) {
+    const int write_error = read.write_denied;
+    checked_image& c = read.checked;
     switch (c.verdict) {
     case check_verdict::error: run.problem(path, c.problem); return true;
     case check_verdict::not_found: run.problem(path, text::fix_not_found); return true;
@@ -261,9 +275,21 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
 int run_fix(const fix_options& options) {
     run_journal journal(options.journal, "fix");
     return run_over_images(
-        options.database, options.paths, options.recursive,
-        [&](const std::string& path, const header_database& db, checksummer& sums, batch_run& run) {
-            return fix_one(path, options, db, sums, journal, run);
+        options.database, options.paths, options.recursive, options.jobs,
+        [&options](const std::string& path, const header_database& db, checksummer& sums, bool here) {
+            // Opened to be written, with its lock, only where it is written: on another thread it
+            // is taken again when its turn comes.
+            image_reading read;
+            read.checked = check_opened_image(options.dry_run || !here ? open_image(path.c_str())
+                                                                       : open_image_to_change(path.c_str(), read.write_denied),
+                                              db, sums);
+            read.here = here;
+            return read;
+        },
+        [&](const std::string& path, image_reading& read, const header_database& db, checksummer& sums,
+            batch_run& run) {
+            if (!options.dry_run && !read.here) take_to_write(path, read, db, sums);
+            return fix_one(path, read, options, db, sums, journal, run);
         },
         [&journal](batch_run& run) { journal.finish(run); });
 }

@@ -4,6 +4,9 @@
 #include "app/dialogue.hpp"
 #include "app/messages.hpp"
 #include "app/named_files.hpp"
+#include "app/ordered_work.hpp"
+
+#include <memory>
 
 namespace tolvane {
 
@@ -88,7 +91,8 @@ std::string record_names(const database_match& match, const header_database& db)
 }
 
 int run_over_images(const std::optional<std::string>& database, const std::vector<std::string>& paths,
-                    bool recursive, const image_action& one_image, const run_end& at_end) {
+                    bool recursive, unsigned jobs, const image_reader& read_one, const image_action& one_image,
+                    const run_end& at_end) {
     const header_database* db = database_for_command(database);
     if (db == nullptr) return status_usage_error;
     const named_files collected = files_named(paths, recursive);
@@ -96,10 +100,27 @@ int run_over_images(const std::optional<std::string>& database, const std::vecto
     for (const folder_problem& p : collected.problems) {
         run.problem(p.path, folder_problem_text(p));
     }
-    checksummer sums;
-    for (const std::string& path : collected.files) {
-        run.next_file();
-        if (!one_image(path, *db, sums, run)) break;
+    {
+        ordered_work pool(threads_for(jobs, collected.files.size()),
+                          [&run](std::size_t done) { run.files_done(done); });
+        // The workers' own, and one more here (the first, when all is done here).
+        const std::vector<std::unique_ptr<checksummer>> sums = checksummers(pool.workers() + (pool.is_inline() ? 0 : 1));
+        checksummer& here = *sums.back();
+        bool stopped = false;
+        for (const std::string& path : collected.files) {
+            if (stopped) break;
+            if (pool.is_inline()) run.next_file();
+            const auto read = std::make_shared<image_reading>();
+            const bool here_too = pool.is_inline();
+            pool.add([read, &path, &read_one, &sums, db, here_too](std::size_t worker) {
+                         *read = read_one(path, *db, *sums[worker], here_too);
+                     },
+                     [read, &path, &one_image, &here, &run, &stopped, db] {
+                         // Once one has stopped the run, those read meanwhile are left as they are.
+                         if (!stopped) stopped = !one_image(path, *read, *db, here, run);
+                     });
+        }
+        pool.finish();
     }
     if (at_end) at_end(run);
     return run.finish();

@@ -62,13 +62,25 @@ bool split_needs_proof(const database_match& match, const header_facts& now, con
 // The names of the records a match found, "A; B".
 std::string record_names(const database_match& match, const header_database& db);
 
+// What reading one image gave the rest of its handling: its check, and for fix why writing it
+// was denied (0 when it was not).
+struct image_reading {
+    checked_image checked;
+    int write_denied = 0;
+    bool here = true;  // read on the thread that acts on it
+};
+
 // A subcommand over the images that paths name, each held against the database given (or found):
-// one_image for each, in order, until one returns false; then at_end. The exit status: 2 when
-// the database cannot be had, else the run's.
-using image_action = std::function<bool(const std::string& path, const header_database& db, checksummer& sums,
-                                        batch_run& run)>;
+// read_one for each, on up to jobs threads (0: one per processor online; 1: in turn, here, and
+// read_one is told so), then one_image for each, here, in order, until one returns false; then
+// at_end. The exit status: 2 when the database cannot be had, else the run's.
+using image_reader = std::function<image_reading(const std::string& path, const header_database& db,
+                                                 checksummer& sums, bool here)>;
+using image_action = std::function<bool(const std::string& path, image_reading& read, const header_database& db,
+                                        checksummer& sums, batch_run& run)>;
 using run_end = std::function<void(batch_run& run)>;
 int run_over_images(const std::optional<std::string>& database, const std::vector<std::string>& paths,
-                    bool recursive, const image_action& one_image, const run_end& at_end = {});
+                    bool recursive, unsigned jobs, const image_reader& read_one, const image_action& one_image,
+                    const run_end& at_end = {});
 
 }  // namespace tolvane

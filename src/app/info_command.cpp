@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include "app/listing.hpp"
 #include "app/messages.hpp"
 #include "app/named_files.hpp"
+#include "app/ordered_work.hpp"
 #include "app/text_layout.hpp"
 #include "files/checksums.hpp"
 #include "files/collection.hpp"
@@ -325,22 +327,37 @@ int run_info(const info_options& options) {
     bool any_folder = false;
     for (const std::string& path : options.paths) any_folder = any_folder || is_folder(path);
     batch_run run(any_folder ? batch_run::total_unknown : options.paths.size());
-    checksummer sums;
+    // Files are read on the pool's threads, and their records given out here in the walk's order.
+    ordered_work pool(threads_for(options.jobs, any_folder ? files_unknown : options.paths.size()),
+                      [&run](std::size_t done) { run.files_done(done); });
+    const std::vector<std::unique_ptr<checksummer>> sums = checksummers(pool.workers());
     std::vector<image_record> records;  // for the table, which lines up every record
-    const auto record = [&](const std::string& path) {
-        run.next_file();
-        image_record r = record_of(path, sums);
-        if (!r.problem.empty()) run.problem(r.path, r.problem);
-        if (options.json) {
-            run.line(json_line(r));
-            flush_output();  // out at once: a reader may follow the records
-        } else {
-            records.push_back(std::move(r));
-        }
+    struct made_record {
+        image_record record;
+        std::string json;
     };
-    visit_named_files(options.paths, options.recursive, record, [&run](const folder_problem& p) {
-        run.problem(p.path, folder_problem_text(p));
+    const auto record = [&](const std::string& path) {
+        if (pool.is_inline()) run.next_file();
+        const auto made = std::make_shared<made_record>();
+        const auto make = [made, path, &sums, &options](std::size_t worker) {
+            made->record = record_of(path, *sums[worker]);
+            if (options.json) made->json = json_line(made->record);
+        };
+        pool.add(make, [made, &run, &options, &records] {
+            image_record& r = made->record;
+            if (!r.problem.empty()) run.problem(r.path, r.problem);
+            if (options.json) {
+                run.line(made->json);
+                flush_output();  // out at once: a reader may follow the records
+            } else {
+                records.push_back(std::move(r));
+            }
+        });
+    };
+    visit_named_files(options.paths, options.recursive, record, [&run, &pool](const folder_problem& p) {
+        pool.add({}, [&run, p] { run.problem(p.path, folder_problem_text(p)); });
     });
+    pool.finish();
     if (!options.json && !records.empty()) print_table(records, run);
     return run.finish();
 }

@@ -540,7 +540,7 @@ inline constexpr const char* help_interactive =
     "the prompt does. '--' ends the options.\n";
 inline constexpr const char* help_info =
     "\n"
-    "tolvane info [--json] [-r] PATH...\n"
+    "tolvane info [--json] [-r] [-j N] PATH...\n"
     "  One record per image: name, size, header form, PRG and CHR sizes, mapper (and\n"
     "  submapper), mirroring, four-screen, battery, trainer, console type, the\n"
     "  listing's marks, the CRC32 and SHA-1 of the ROM data (PRG and CHR, without\n"
@@ -548,7 +548,9 @@ inline constexpr const char* help_info =
     "  files in name order.\n"
     "  -r, --recursive  also the .NES files of every folder below (links to folders\n"
     "                   are not followed)\n"
-    "  --json           one JSON object per line instead of the table\n";
+    "  --json           one JSON object per line instead of the table\n"
+    "  -j, --jobs N     read and hash N files at a time (0, the default: one for\n"
+    "                   each processor online)\n";
 inline constexpr const char* help_set =
     "\n"
     "tolvane set [OPTIONS] FILE...\n"
@@ -587,7 +589,7 @@ inline constexpr const char* help_fam =
     "  Writes NAME.FAM beside each image, with the checks and refusals of F8.\n";
 inline constexpr const char* help_check =
     "\n"
-    "tolvane check [--db FILE] [--json] [-r] PATH...\n"
+    "tolvane check [--db FILE] [--json] [-r] [-j N] PATH...\n"
     "  Holds each image against the NES 2.0 header database, found by the SHA-1 of\n"
     "  what follows its header (also cut to the length the header claims), then of\n"
     "  its PRG and CHR ROM. One line per image: ok, differs: FIELD HEADER ->\n"
@@ -598,10 +600,12 @@ inline constexpr const char* help_check =
     "  --db FILE         the database (else $TOLVANE_DB, else\n"
     "                    $XDG_DATA_HOME/tolvane/nes20db.xml)\n"
     "  --json            one JSON object per line\n"
-    "  -r, --recursive   also the .NES files of every folder below\n";
+    "  -r, --recursive   also the .NES files of every folder below\n"
+    "  -j, --jobs N      read and hash N files at a time (0, the default: one for\n"
+    "                    each processor online)\n";
 inline constexpr const char* help_fix =
     "\n"
-    "tolvane fix [--db FILE] [--dry-run] [--form FORM] [-r] [--trim]\n"
+    "tolvane fix [--db FILE] [--dry-run] [--form FORM] [-r] [-j N] [--trim]\n"
     "            [--journal FILE | --no-journal] PATH...\n"
     "  Rewrites each header that is not the database's record, saving as set does,\n"
     "  and prints each change (fields, then bytes old -> new). A headerless image\n"
@@ -618,6 +622,7 @@ inline constexpr const char* help_fix =
     "                    $XDG_STATE_HOME/tolvane); --no-journal keeps none\n"
     "  --dry-run         show the changes, write nothing\n"
     "  --db FILE, -r     as for check\n"
+    "  -j, --jobs N      as for check; the files are written one at a time, in order\n"
     "  'tolvane undo FILE' puts the run back; a file rewritten whole waits for it\n"
     "  beside the new one as .NAME.kept-XXXXXX.\n";
 inline constexpr const char* help_pasofami =

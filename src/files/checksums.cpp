@@ -1,5 +1,6 @@
 #include "files/checksums.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "files/checksum_libraries.hpp"
+#include "files/file_descriptor.hpp"
 
 namespace tolvane {
 
@@ -105,6 +107,7 @@ struct checksummer::state {
     std::vector<EVP_MD_CTX*> contexts;  // one per digest stream, kept for the next file
     EVP_MD_CTX* finishing = api != nullptr ? api->md_ctx_new() : nullptr;
     std::uint64_t held = 0;  // the last file's bytes in the buffer, from its start: all of it, or 0
+    file_identity held_file;  // which file they are
     state() = default;
     state(const state&) = delete;
     state& operator=(const state&) = delete;
@@ -346,13 +349,20 @@ ranges_result checksummer::checksum(int fd, std::span<const byte_range> ranges, 
         result.outcome = checksum_outcome::sha1_failed;
         return result;
     }
-    if (whole) st.held = result.bytes_read;
+    struct stat info;
+    if (whole && fstat(fd, &info) == 0) {
+        st.held = result.bytes_read;
+        st.held_file = identity_of(info);
+    }
     return result;
 }
 
 ranges_result checksummer::checksum_again(int fd, std::span<const byte_range> ranges, std::uint64_t size,
                                           bool crc32) {
     state& st = *state_;
+    // The bytes held are another file's where the last one read through this checksummer was.
+    struct stat info;
+    if (st.held != 0 && (fstat(fd, &info) != 0 || identity_of(info) != st.held_file)) st.held = 0;
     if (st.held == 0) {
         ranges_result result;
         if (lseek(fd, 0, SEEK_SET) != 0) {

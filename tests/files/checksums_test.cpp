@@ -185,6 +185,31 @@ TEST(Checksums, MoreRangesOfTheLastFileAgreeWithPython) {
     }
 }
 
+TEST(Checksums, MoreRangesOfAnotherFileAreReadFromIt) {
+    // Two files of one size, the first read last and held whole: a later look at the second, as
+    // a thread that did not read it takes one, is the second's.
+    testing::temp_dir dir;
+    bytes first;
+    bytes second;
+    for (unsigned bank = 0; bank < 2; ++bank) {
+        testing::append(first, testing::prg_bank(bank));
+        testing::append(second, testing::prg_bank(bank + 7));
+    }
+    testing::write_file(dir.file("first"), first);
+    testing::write_file(dir.file("second"), second);
+    checksummer sums;
+    const file_descriptor held = open_file(dir.file("first").c_str(), O_RDONLY);
+    const byte_range whole = to_end_of_file(0);
+    ASSERT_EQ(sums.checksum(held.get(), std::span(&whole, 1), first.size()).outcome, checksum_outcome::ok);
+    const file_descriptor other = open_file(dir.file("second").c_str(), O_RDONLY);
+    const byte_range part{16, 20000};
+    const ranges_result r = sums.checksum_again(other.get(), std::span(&part, 1), second.size());
+    ASSERT_EQ(r.outcome, checksum_outcome::ok);
+    const testing::expected_checksums expected = testing::python_checksums(dir.file("second"), 16, 20000);
+    EXPECT_EQ(hex_digest(r.ranges[0].sha1), expected.rom_sha1);
+    EXPECT_EQ(hex8(r.ranges[0].crc32), expected.rom_crc32);
+}
+
 // CRC32 bit by bit, as the format defines it.
 std::uint32_t plain_crc32(const bytes& data, std::size_t from, std::size_t length) {
     std::uint32_t crc = 0xffffffff;

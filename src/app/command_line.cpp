@@ -439,4 +439,11 @@ parsed_command parse_command_line(int argc, char** argv) {
     return c;
 }
 
+std::string read_set_value(option_code code, const char* value, set_options& options) {
+    for (const command_entry& sub : subcommand_entries()) {
+        if (sub.kind == command_kind::set) return take_set_value(sub, code, value, options);
+    }
+    return "";
+}
+
 }  // namespace tolvane

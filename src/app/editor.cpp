@@ -12,6 +12,7 @@
 #include "app/database_text.hpp"
 #include "app/image_check.hpp"
 #include "app/dialogue.hpp"
+#include "app/field_screen.hpp"
 #include "app/listing.hpp"
 #include "app/messages.hpp"
 #include "app/screens.hpp"
@@ -238,6 +239,21 @@ afterwards tiles_command(editor& e) {
     return after_pause(answered, afterwards::redraw);
 }
 
+afterwards run_command(editor& e, key pressed);
+
+// Ctrl-N: the field screen, whose edits the header screen then shows; a key that leaves the
+// image there (F9 to F12) does here what it does on the header screen.
+afterwards fields_command(editor& e) {
+    const field_screen_result r = run_field_screen({e.working, e.loaded, e.file_size, e.image.shown.data()});
+    decode_working(e);
+    switch (r.end) {
+    case field_screen_end::back: break;
+    case field_screen_end::command_key: return run_command(e, r.pressed);
+    case field_screen_end::input_ended: return afterwards::input_ended;
+    }
+    return afterwards::redraw;
+}
+
 // True when saved; a failure is reported.
 bool save(const editor& e) {
     const save_result r = save_image_header(e.image.path.data(), e.opened, e.loaded, e.working);
@@ -274,7 +290,9 @@ afterwards save_and_open_command(editor& e) {
     return after_pause(wait_for_enter(), saved ? afterwards::next_image : afterwards::redraw);
 }
 
-enum class menu_column { left, right };
+// The row under the menu has room for a key between its two columns, two blanks after the left
+// one (which comes before it in the table).
+enum class menu_column { left, middle, right };
 
 // One key of the command loop: the key, its name and label in the menu and where they stand
 // there, and what it does.
@@ -302,7 +320,7 @@ constexpr std::size_t keys_row = 6;
 // the terminal (in the editor's key mode) nor the function-key rows use.
 constexpr key take_record_key = ordinary_key(0x12);
 
-constexpr std::array<command, 14> command_table = {{
+constexpr std::array<command, 15> command_table = {{
     {keys::f6, "F6", text::menu_f6, 0, menu_column::left, set_mapper_command},
     {keys::f7, "F7", text::menu_f7, 0, menu_column::right, pasofami_command},
     {keys::f1, "F1", text::menu_f1, 1, menu_column::left, clear_tag_command},
@@ -316,6 +334,7 @@ constexpr std::array<command, 14> command_table = {{
     {keys::f5, "F5", text::menu_f5, 5, menu_column::left, battery_ram_command},
     {keys::f12, "F12", text::menu_f12, 5, menu_column::right, save_and_open_command},
     {tab_key, "Tab", text::menu_tiles, keys_row, menu_column::left, tiles_command},
+    {field_screen_key, "Ctrl-N", text::menu_fields, keys_row, menu_column::middle, fields_command},
     {take_record_key, "Ctrl-R", text::menu_take_record, keys_row, menu_column::right, take_record_command},
 }};
 
@@ -327,6 +346,8 @@ std::string menu_line(std::size_t row) {
         if (c.menu_row != row) continue;
         if (c.column == menu_column::left) {
             left = std::string(menu_indent - 1, ' ') + padded(c.key_name, key_name_width, true) + ": " + c.label;
+        } else if (c.column == menu_column::middle) {
+            left += std::string("  ") + c.key_name + ": " + c.label;
         } else {
             right = padded(c.key_name, key_name_width, true) + ": " + c.label;
         }

@@ -463,6 +463,40 @@ inline constexpr const char* take_ambiguous = "Ctrl-R changed nothing: records w
 inline constexpr const char* take_layout = "Ctrl-R changed nothing: the record lays the file out otherwise.";
 inline constexpr const char* take_unreadable = "Ctrl-R changed nothing: the database or the image could not be read.";
 
+// The field screen (Ctrl-N): every field of the header, each edited as tolvane set edits it.
+inline constexpr const char* menu_fields = "NES 2.0 Fields";
+inline constexpr const char* fields_heading = "Header fields of %s: %s header\n";
+inline constexpr const char* fields_keys = "Up/Down j/k: choose  Enter: edit  Esc or Ctrl-N: back  F11/F12: save\n";
+inline constexpr const char* fields_prompt = "%s, as set %s takes it (Enter alone: no change): ";
+inline constexpr const char* fields_fixed = "%s is the file's own: no header edit changes it.";
+inline constexpr const char* fields_convert = "No %s in %s: convert to NES 2.0 (as set --form nes2)? (y/n) ";
+inline constexpr const char* fields_converted = "The header is NES 2.0 now, as set --form nes2 writes it.";
+inline constexpr const char* fields_not_in_form = "(%s has none)";
+inline constexpr const char* fields_too_long = "%s: no value is that long; nothing changed.";
+inline constexpr const char* fields_reserved = "reserved";
+inline constexpr const char* fields_vs_only = "(Vs. System only)";
+inline constexpr const char* fields_bytes = "%s bytes";
+inline constexpr const char* fields_ram = "%s bytes (%s)";
+inline constexpr const char* fields_numbered = "%s - %s";
+inline constexpr const char* field_label_prg_rom = "PRG-ROM";
+inline constexpr const char* field_label_chr_rom = "CHR-ROM";
+inline constexpr const char* field_label_mapper = "Mapper";
+inline constexpr const char* field_label_submapper = "Submapper";
+inline constexpr const char* field_label_mirroring = "Mirroring";
+inline constexpr const char* field_label_four_screen = "4-Page VRAM";
+inline constexpr const char* field_label_battery = "Battery";
+inline constexpr const char* field_label_trainer = "Trainer";
+inline constexpr const char* field_label_console = "Console type";
+inline constexpr const char* field_label_prg_ram = "PRG-RAM";
+inline constexpr const char* field_label_prg_nvram = "PRG-NVRAM";
+inline constexpr const char* field_label_chr_ram = "CHR-RAM";
+inline constexpr const char* field_label_chr_nvram = "CHR-NVRAM";
+inline constexpr const char* field_label_timing = "Timing";
+inline constexpr const char* field_label_vs_ppu = "Vs. PPU";
+inline constexpr const char* field_label_vs_hardware = "Vs. hardware";
+inline constexpr const char* field_label_misc_roms = "Misc. ROMs";
+inline constexpr const char* field_label_expansion = "Expansion device";
+
 // The shells' completion: each subcommand in a line, and what its operands and option values are.
 inline constexpr const char* about_info = "one record per image (sizes, mapper, flags, checksums)";
 inline constexpr const char* about_set = "edit the headers in place";

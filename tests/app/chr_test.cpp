@@ -45,7 +45,7 @@ const std::string note_cells_256 = "\x1b[38;5;16;48;5;240m" + block + "\x1b[38;5
 const std::string keys_hint = "  Space next";
 const std::string prompt_end = "or 'q' to quit.\r\n: ";
 const std::string menu_end = "F12: Save and Open New\r\n";
-const std::string tiles_line = "   Tab: Show CHR Tiles\t\t\tCtrl-R: Header from Database";
+const std::string tiles_line = "   Tab: Show CHR Tiles  Ctrl-N: NES 2.0 Fields\tCtrl-R: Header from Database";
 
 // An image of the shape, a trainer of 0xFF bytes when its flags say so, PRG and CHR of the
 // test's tiles.

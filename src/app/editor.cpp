@@ -1,6 +1,9 @@
 #include "app/editor.hpp"
 
+#include <fcntl.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <cstring>
 #include <span>
@@ -15,6 +18,7 @@
 #include "app/field_screen.hpp"
 #include "app/listing.hpp"
 #include "app/messages.hpp"
+#include "app/run_journal.hpp"
 #include "app/screens.hpp"
 #include "app/text_layout.hpp"
 #include "files/image_file.hpp"
@@ -254,8 +258,50 @@ afterwards fields_command(editor& e) {
     return afterwards::redraw;
 }
 
+// Whether a save can reach the file: the one loaded, open for writing. Asked before the journal
+// is begun or written, so that a save refused here leaves no journal and no entry behind.
+bool can_save(const editor& e) {
+    const opened_file opened = open_regular_file(e.image.path.data(), O_RDWR);
+    if (opened.outcome == open_outcome::ok && identity_of(opened.info) == e.opened) return true;
+    // The save reports why.
+    return false;
+}
+
+// Before a save that changes the file: its entry in the run's journal, which the run's first
+// such save begins in the user's folder of journals. Empty when recorded, or when no folder for
+// journals can be had at all (neither XDG_STATE_HOME nor HOME: the save goes on without one);
+// else why the save must not go on.
+std::string journal_save(editor& e) {
+    if (e.working.bytes == e.loaded.bytes) return "";
+    if (!e.journal.is_open()) {
+        const std::string folder = default_journal_folder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+        if (folder.empty()) return "";
+        const journal_result r = e.journal.create_in(folder, text::editor_journal_command);
+        if (r.outcome != journal_outcome::ok) {
+            return journal_problem_text(r, e.journal.path().empty() ? folder : e.journal.path());
+        }
+    }
+    const std::string path = e.journal.path();
+    return journal_problem_text(e.journal.record(header_written(e.image.path.data(), e.opened, e.loaded, e.working)),
+                                path);
+}
+
+// After a save: the journal it went into.
+void name_journal(const editor& e) {
+    if (e.journal.entries() == 0) return;
+    print("\n");
+    print(text::saved_undo_with, shell_quoted(e.journal.path()).c_str());
+}
+
 // True when saved; a failure is reported.
-bool save(const editor& e) {
+bool save(editor& e) {
+    if (can_save(e)) {
+        const std::string unjournaled = journal_save(e);
+        if (!unjournaled.empty()) {
+            report_problem(text::not_saved_no_journal, unjournaled);
+            return false;
+        }
+    }
     const save_result r = save_image_header(e.image.path.data(), e.opened, e.loaded, e.working);
     switch (r.outcome) {
     case save_outcome::ok: return true;
@@ -280,13 +326,18 @@ afterwards discard_and_open_command(editor&) {
 // try again, mend the cause, or discard the edits knowingly.
 afterwards save_and_quit_command(editor& e) {
     if (!save(e)) return after_pause(wait_for_enter(), afterwards::redraw);
-    print_line(text::saved);
+    print(text::saved);
+    name_journal(e);
+    print_line("");
     return afterwards::end_program;
 }
 
 afterwards save_and_open_command(editor& e) {
     const bool saved = save(e);
-    if (saved) print(text::saved);
+    if (saved) {
+        print(text::saved);
+        name_journal(e);
+    }
     return after_pause(wait_for_enter(), saved ? afterwards::next_image : afterwards::redraw);
 }
 
@@ -519,6 +570,14 @@ prompt_answer next_name(editor& e, std::optional<std::string>& first_name) {
     return answer;
 }
 
+// At the end of the run: the journal's last line, which says the run finished.
+void finish_editor_journal(editor& e) {
+    if (!e.journal.is_open()) return;
+    const std::string path = e.journal.path();
+    const std::string problem = journal_problem_text(e.journal.finish(), path);
+    if (!problem.empty()) print_error(std::string(text::program_name) + ": " + problem + "\n");
+}
+
 }  // namespace
 
 std::size_t command_menu_rows() {
@@ -544,11 +603,16 @@ int run_editor(editor& e, const std::optional<std::string>& first) {
         if (loaded == load_answer::refused) continue;
         if (loaded == load_answer::input_ended) break;
         const afterwards next = edit_image(e);
-        if (next == afterwards::end_program) return 0;
+        if (next == afterwards::end_program) {
+            finish_editor_journal(e);
+            return 0;
+        }
         if (next == afterwards::input_ended) break;
     }
+    finish_editor_journal(e);
     print_line(text::aborted);
     return 0;
 }
+
 
 }  // namespace tolvane

@@ -6,6 +6,7 @@
 
 #include "files/file_descriptor.hpp"
 #include "files/header_database.hpp"
+#include "files/journal.hpp"
 #include "files/names.hpp"
 #include "ines/facts.hpp"
 #include "ines/header.hpp"
@@ -40,6 +41,7 @@ struct editor {
     std::optional<std::string> database;   // --db: the header database, else where it is found
     std::optional<database_lookup> lookup;  // the open image in it, with a database configured
     file_descriptor unlooked;  // the image as opened, until it has been looked up in the database
+    journal_writer journal;    // the run's saves, so that tolvane undo puts them back: begun at the first
 };
 
 // The menu of the command loop's keys, drawn from the command table, and the rows it takes.

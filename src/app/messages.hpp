@@ -18,6 +18,10 @@ inline constexpr const char* name_too_long =
 inline constexpr const char* aborted = "\nProgram aborted!";
 inline constexpr const char* not_saved = "\nChanges NOT saved.";
 inline constexpr const char* saved = "\nChanges saved.";
+// The editor's saves go into a journal of the run, named after each.
+inline constexpr const char* editor_journal_command = "editor";
+inline constexpr const char* saved_undo_with = "undo with: tolvane undo %s";
+inline constexpr const char* not_saved_no_journal = "\nChanges NOT saved: no journal to undo them with";
 inline constexpr const char* pause = "\nPress <Enter> to continue...";
 inline constexpr const char* unknown_error = "Unknown error";
 
@@ -504,7 +508,8 @@ inline constexpr const char* about_fam = "write NAME.FAM beside each image";
 inline constexpr const char* about_pasofami = "write NAME.PRM, NAME.PRG and NAME.CHR beside each image";
 inline constexpr const char* about_chr = "draw an image's tiles";
 inline constexpr const char* about_to_nes = "an image again from a Pasofami set or a FAM file";
-inline constexpr const char* about_undo = "put back what a set or fix run wrote";
+inline constexpr const char* about_undo = "put back what a set, fix or editor run wrote";
+inline constexpr const char* about_journals = "list the journals of the runs, newest first";
 inline constexpr const char* about_check = "hold each header against the header database";
 inline constexpr const char* about_fix = "rewrite the headers the header database has otherwise";
 inline constexpr const char* operand_image = "image";
@@ -512,6 +517,7 @@ inline constexpr const char* operand_images = "images";
 inline constexpr const char* operand_paths = "images or folders";
 inline constexpr const char* operand_sources = "Pasofami .PRM or FAM files";
 inline constexpr const char* operand_journal = "journal";
+inline constexpr const char* operand_none = "nothing";
 inline constexpr const char* operand_subcommand = "subcommand";
 inline constexpr const char* value_number = "number";
 inline constexpr const char* value_file = "file";
@@ -688,12 +694,34 @@ inline constexpr const char* help_to_nes =
     "  --mirroring h|v|4              horizontal, vertical or four-screen\n"
     "  --battery on|off               battery-backed RAM\n"
     "  --force                        replace an existing NAME.NES\n";
+// tolvane journals, and undo --last.
+inline constexpr const char* journals_line = "%s  %s  %s  %s";  // time, command, state, journal
+inline constexpr const char* journals_file = "    %s";
+inline constexpr const char* journals_undone = "undone";
+inline constexpr const char* journals_not_undone = "not undone";
+inline constexpr const char* journals_partly_undone = "partly undone";
+inline constexpr const char* journals_changed_since = "changed since";
+inline constexpr const char* journals_no_writes = "no writes";
+inline constexpr const char* journals_unreadable = "unreadable";
+inline constexpr const char* journals_unknown_command = "?";
+inline constexpr const char* journals_none = "no journals in %s";
+inline constexpr const char* journals_no_folder = "no journal folder: set HOME (or XDG_STATE_HOME)";
+inline constexpr const char* journals_cannot_read = "cannot read %s";
+inline constexpr const char* undo_last_journal = "undoing %s";
+inline constexpr const char* undo_last_and_file = "give a journal FILE or --last, not both";
+
 inline constexpr const char* help_undo =
     "\n"
-    "tolvane undo [--dry-run] FILE\n"
+    "tolvane undo [--dry-run] FILE | --last\n"
     "  Puts back each header the journal FILE recorded, last first, where the file\n"
     "  still holds exactly what the run wrote; a file changed since is refused and\n"
     "  named.\n"
-    "  --dry-run                      show what would be put back, write nothing\n";
+    "  --dry-run                      show what would be put back, write nothing\n"
+    "  --last                         the newest journal of the user's runs\n";
+inline constexpr const char* help_journals =
+    "\n"
+    "tolvane journals\n"
+    "  Lists the journals of the user's runs (set, fix and the editor's saves),\n"
+    "  newest first: time, command, whether undone, the journal, and its files.\n";
 
 }  // namespace tolvane::text

@@ -1,6 +1,8 @@
 #include "app/editor.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,14 +18,18 @@
 #include "app/image_check.hpp"
 #include "app/dialogue.hpp"
 #include "app/field_screen.hpp"
+#include "app/fix_command.hpp"
 #include "app/listing.hpp"
 #include "app/messages.hpp"
 #include "app/run_journal.hpp"
 #include "app/screens.hpp"
 #include "app/text_layout.hpp"
+#include "files/copy_range.hpp"
 #include "files/image_file.hpp"
 #include "files/image_lookup.hpp"
+#include "files/names.hpp"
 #include "files/open_image.hpp"
+#include "files/output_set.hpp"
 #include "ines/edits.hpp"
 #include "ines/mappers.hpp"
 #include "terminal/console.hpp"
@@ -215,8 +221,8 @@ afterwards take_record_command(editor& e) {
     const encoded_header encoded = encode_nes2(e.lookup->record->cart);
     // The file on disk decides where its PRG and CHR lie, whatever the edits did since.
     const header_facts loaded_facts = decode_header(e.loaded, e.file_size);
-    if (!encoded.header ||
-        !record_layout_fits(*e.lookup->record, *encoded.header, e.file_size, e.lookup->match, &loaded_facts)) {
+    if (!encoded.header || !record_layout_fits(*e.lookup->record, *encoded.header, e.file_size, e.lookup->match,
+                                               e.headerless ? nullptr : &loaded_facts)) {
         e.pending = {text::take_layout};
         return afterwards::redraw;
     }
@@ -271,16 +277,18 @@ bool can_save(const editor& e) {
 // such save begins in the user's folder of journals. Empty when recorded, or when no folder for
 // journals can be had at all (neither XDG_STATE_HOME nor HOME: the save goes on without one);
 // else why the save must not go on.
+std::string ready_journal(editor& e) {
+    if (e.journal.is_open()) return "";
+    const std::string folder = default_journal_folder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+    if (folder.empty()) return "";
+    const journal_result r = e.journal.create_in(folder, text::editor_journal_command);
+    return journal_problem_text(r, e.journal.path().empty() ? folder : e.journal.path());
+}
+
 std::string journal_save(editor& e) {
     if (e.working.bytes == e.loaded.bytes) return "";
-    if (!e.journal.is_open()) {
-        const std::string folder = default_journal_folder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
-        if (folder.empty()) return "";
-        const journal_result r = e.journal.create_in(folder, text::editor_journal_command);
-        if (r.outcome != journal_outcome::ok) {
-            return journal_problem_text(r, e.journal.path().empty() ? folder : e.journal.path());
-        }
-    }
+    if (const std::string problem = ready_journal(e); !problem.empty()) return problem;
+    if (!e.journal.is_open()) return "";
     const std::string path = e.journal.path();
     return journal_problem_text(e.journal.record(header_written(e.image.path.data(), e.opened, e.loaded, e.working)),
                                 path);
@@ -293,8 +301,83 @@ void name_journal(const editor& e) {
     print(text::saved_undo_with, shell_quoted(e.journal.path()).c_str());
 }
 
+// Why a whole rewrite failed, in fix's words.
+std::string whole_write_problem(const write_result& r) {
+    if (r.changed) return text::changed_since_opened;
+    switch (r.outcome) {
+    case write_outcome::cannot_open_destination: return with_reason(text::set_cannot_open, error_text(r.error));
+    case write_outcome::source_short: return text::convert_source_ended;
+    case write_outcome::not_on_disk: return with_reason(text::fix_not_on_disk, error_text(r.error));
+    case write_outcome::cannot_create_beside: return with_reason(text::fix_cannot_create_beside, error_text(r.error));
+    default: return with_reason(text::fix_cannot_rewrite, error_text(r.error));
+    }
+}
+
+// The save of a headerless image: the file written anew, the working header and then all of the
+// file, as fix restores a header: into a temporary file beside it that takes the name only when
+// complete and on the disk, and only while the name still holds the file read; with a journal
+// the old file stays beside it under a hidden name, which the journal records before the new
+// file takes the name, for undo to put it back. Empty when it worked; else why not, and with
+// journal_failed the problem is the journal's.
+std::string save_whole(editor& e, bool& journal_failed) {
+    const checked_image& c = *e.headerless;
+    int unresolved = 0;
+    const std::string file = real_path_of(e.image.path.data(), unresolved);
+    if (file.empty()) return with_reason(text::fix_cannot_resolve, error_text(unresolved));
+    // Every check that could refuse the rewrite comes before its new file exists.
+    if (const std::string problem = ready_journal(e); !problem.empty()) {
+        journal_failed = true;
+        return problem;
+    }
+    output_set outputs;
+    int fd = -1;
+    std::string kept;
+    const auto unchanged = [&c] { return still_as_opened(c.image); };
+    const bool keeping = e.journal.is_open();
+    write_result r = keeping ? outputs.begin_replacement_keeping(file, c.image.identity, fd, kept, unchanged)
+                             : outputs.begin_replacement(file, c.image.identity, fd, unchanged);
+    if (r.outcome != write_outcome::ok) return whole_write_problem(r);
+    if (!write_all(fd, e.working.bytes)) return whole_write_problem({write_outcome::destination_failed, errno});
+    constexpr std::size_t copy_buffer_size = 1 << 16;
+    std::vector<std::uint8_t> buffer(copy_buffer_size);
+    const copy_status copied = copy_file_bytes(c.image.file.get(), 0, fd, c.image.size, buffer);
+    switch (copied.outcome) {
+    case copy_outcome::ok: break;
+    case copy_outcome::source_short: return whole_write_problem({write_outcome::source_short, 0});
+    case copy_outcome::source_failed: return with_reason(text::batch_cannot_read, error_text(copied.error));
+    case copy_outcome::destination_failed: return whole_write_problem({write_outcome::destination_failed, copied.error});
+    }
+    struct stat written {};
+    if (fsync(fd) != 0 || fstat(fd, &written) != 0) return whole_write_problem({write_outcome::destination_failed, errno});
+    r = outputs.finish_file();
+    if (r.outcome != write_outcome::ok) return whole_write_problem(r);
+    if (keeping) {
+        const journal_result recorded = e.journal.record(
+            file_rewritten(file, written_file_of(written), c.image.header, e.working, kept, c.image.identity));
+        if (recorded.outcome != journal_outcome::ok) {
+            journal_failed = true;
+            return journal_problem_text(recorded, e.journal.path());
+        }
+    }
+    r = outputs.commit();
+    if (r.left_kept) {
+        return with_reason(text::fix_cannot_rename, error_text(r.error)) + "; " +
+               formatted(text::fix_left_kept, kept.c_str());
+    }
+    if (!r.old_file.empty()) return std::string(text::fix_rewritten_over_change) + "; " +
+                                    formatted(text::fix_changed_left, r.old_file.c_str());
+    return r.outcome == write_outcome::ok ? "" : whole_write_problem(r);
+}
+
 // True when saved; a failure is reported.
 bool save(editor& e) {
+    if (e.headerless) {
+        bool journal_failed = false;
+        const std::string problem = save_whole(e, journal_failed);
+        if (problem.empty()) return true;
+        report_problem(journal_failed ? text::not_saved_no_journal : text::cannot_restore_image, problem);
+        return false;
+    }
     if (can_save(e)) {
         const std::string unjournaled = journal_save(e);
         if (!unjournaled.empty()) {
@@ -504,6 +587,44 @@ prompt_answer given_name(editor& e, const std::string& name) {
 
 enum class load_answer { loaded, refused, input_ended };
 
+// The header a headerless image is opened with stands against this as the file's: every byte
+// differs, so that all sixteen show as not yet saved.
+image_header unsaved_against(const image_header& h) {
+    image_header none = h;
+    for (std::uint8_t& b : none.bytes) b = static_cast<std::uint8_t>(~b);
+    return none;
+}
+
+// A file without the iNES magic that the header database knows (one record, whose NES 2.0 header
+// lays the file out as the match proved it, fix's rules): opened with the record's header as its
+// working header, not yet saved. False, image as it was, for any other: the refusal as before.
+bool open_headerless(editor& e, opened_image& image) {
+    const session_database& session = database_of_session(e.database);
+    if (!session.configured || session.database == nullptr) return false;
+    checksummer sums;
+    checked_image c = check_opened_image(std::move(image), *session.database, sums);
+    std::optional<image_header> header;
+    if (c.verdict == check_verdict::headerless && !c.misc_rom_unproven) header = encode_nes2(c.record->cart).header;
+    const std::uint64_t new_size = saturating_add(header_size, c.image.size);
+    if (!header || !record_layout_fits(*c.record, *header, new_size, c.match, nullptr) ||
+        !unproven_split(c, *header, new_size, 0, sums).empty()) {
+        image = std::move(c.image);
+        return false;
+    }
+    e.working = *header;
+    e.loaded = unsaved_against(*header);
+    e.file_size = new_size;
+    decode_working(e);
+    e.opened = c.image.identity;
+    e.pending = {text::headerless_opened};
+    database_lookup& l = e.lookup.emplace();
+    l.match = c.match;
+    l.record = c.record;
+    e.unlooked = file_descriptor();
+    e.headerless = std::move(c);
+    return true;
+}
+
 load_answer load(editor& e) {
     e.image = image_name_for(e.typed);
     opened_image image = open_image(e.image.path.data());
@@ -515,8 +636,10 @@ load_answer load(editor& e) {
         e.opened = image.identity;
         e.lookup.reset();
         e.unlooked = std::move(image.file);
+        e.headerless.reset();
         return load_answer::loaded;
     }
+    if (image.outcome == image_outcome::not_an_image && open_headerless(e, image)) return load_answer::loaded;
     report_image_problem(image, image_role::image);
     return wait_for_enter() ? load_answer::refused : load_answer::input_ended;
 }

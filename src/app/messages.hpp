@@ -22,6 +22,9 @@ inline constexpr const char* saved = "\nChanges saved.";
 inline constexpr const char* editor_journal_command = "editor";
 inline constexpr const char* saved_undo_with = "undo with: tolvane undo %s";
 inline constexpr const char* not_saved_no_journal = "\nChanges NOT saved: no journal to undo them with";
+// A headerless image the header database knows opens with the record's header.
+inline constexpr const char* headerless_opened = "Headerless image: header from the database, NOT saved yet (F11/F12 write it).";
+inline constexpr const char* cannot_restore_image = "\nCan't write the image file with its header";
 inline constexpr const char* pause = "\nPress <Enter> to continue...";
 inline constexpr const char* unknown_error = "Unknown error";
 

@@ -362,10 +362,13 @@ inline constexpr const char* tiles_bad_palette = "--palette: '%s' is no palette"
 inline constexpr const char* tiles_status_bank = "%s bank %s (0 to %s)";
 inline constexpr const char* tiles_status_banks = "%s banks %s to %s (0 to %s)";
 inline constexpr const char* tiles_status_part = ", part %s of %s";
+inline constexpr const char* tiles_status_reflowed = ", %s tiles a row";
+inline constexpr const char* tiles_go_to_bank = "Go to bank (%s to %s), Enter: %s";
+inline constexpr const char* tiles_no_bank_here = ", no bank %s here";
 inline constexpr const char* tiles_status_missing = ", missing from the file";
 inline constexpr const char* tiles_status_partly_missing = ", partly missing from the file";
 inline constexpr const char* tiles_status_unreadable = ", unreadable: %s";
-inline constexpr const char* tiles_status_keys = "  Space next  b back  Home End  q quit";
+inline constexpr const char* tiles_status_keys = "  Space next  b back  Home End  g bank  q quit";
 // The header database: where it comes from and what reading it found. A message about the
 // database follows "tolvane: " on standard error, or stands under the menu in the editor.
 inline constexpr const char* db_none = "no header database: give --db FILE or set TOLVANE_DB (see --help)";

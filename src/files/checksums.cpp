@@ -30,7 +30,7 @@ constexpr std::size_t piece_size = 64 << 10;
 // /proc read only so.
 constexpr std::size_t past_the_end = 4096;
 
-constexpr std::size_t sha1_size = 20;
+constexpr std::size_t sha1_size = SHA_DIGEST_LENGTH;
 static_assert(sha1_size == std::tuple_size_v<sha1_digest>);
 
 constexpr std::uint64_t end_of_file = std::numeric_limits<std::uint64_t>::max();
@@ -38,7 +38,7 @@ constexpr std::uint64_t end_of_file = std::numeric_limits<std::uint64_t>::max();
 // The ranges that start at one offset, taken by one running digest in the order they end.
 struct digest_stream {
     std::uint64_t start = 0;
-    EVP_MD_CTX* context = nullptr;
+    SHA_CTX context{};
     std::vector<std::size_t> ranges;  // indices into the ranges asked, by end
     std::size_t next = 0;             // the first range not yet finished
 };
@@ -87,15 +87,12 @@ byte_range to_end_of_file(std::uint64_t offset) { return {offset, end_of_file - 
 checksum_outcome sha1_of_parts(std::span<const std::span<const std::uint8_t>> parts, sha1_digest& sha1) {
     const checksum_api* api = checksum_libraries();
     if (api == nullptr) return checksum_outcome::unavailable;
-    EVP_MD_CTX* context = api->md_ctx_new();
-    if (context == nullptr) return checksum_outcome::sha1_failed;
-    bool ok = api->digest_init(context, api->sha1, nullptr) == 1;
+    SHA_CTX context;
+    bool ok = api->sha1_init(&context) == 1;
     for (const std::span<const std::uint8_t> part : parts) {
-        ok = ok && api->digest_update(context, part.data(), part.size()) == 1;
+        ok = ok && api->sha1_update(&context, part.data(), part.size()) == 1;
     }
-    unsigned size = 0;
-    ok = ok && api->digest_final(context, sha1.data(), &size) == 1 && size == sha1_size;
-    api->md_ctx_free(context);
+    ok = ok && api->sha1_final(sha1.data(), &context) == 1;
     return ok ? checksum_outcome::ok : checksum_outcome::sha1_failed;
 }
 
@@ -104,27 +101,8 @@ struct checksummer::state {
     // Never filled with zeros: read() fills what is used of it.
     std::unique_ptr<std::uint8_t[], aligned_free> buffer{
         static_cast<std::uint8_t*>(::operator new[](read_size, std::align_val_t{page_size}))};
-    std::vector<EVP_MD_CTX*> contexts;  // one per digest stream, kept for the next file
-    EVP_MD_CTX* finishing = api != nullptr ? api->md_ctx_new() : nullptr;
     std::uint64_t held = 0;  // the last file's bytes in the buffer, from its start: all of it, or 0
     file_identity held_file;  // which file they are
-    state() = default;
-    state(const state&) = delete;
-    state& operator=(const state&) = delete;
-    ~state() {
-        if (api == nullptr) return;
-        for (EVP_MD_CTX* c : contexts) api->md_ctx_free(c);
-        if (finishing != nullptr) api->md_ctx_free(finishing);
-    }
-    // The context for stream i, made on first use; null when that fails.
-    EVP_MD_CTX* context(std::size_t i) {
-        while (contexts.size() <= i) {
-            EVP_MD_CTX* made = api->md_ctx_new();
-            if (made == nullptr) return nullptr;
-            contexts.push_back(made);
-        }
-        return contexts[i];
-    }
 };
 
 checksummer::checksummer() : state_(std::make_unique<state>()) {}
@@ -154,7 +132,7 @@ std::vector<digest_stream> streams_for(std::span<const byte_range> ranges) {
         auto found = std::find_if(streams.begin(), streams.end(),
                                   [&](const digest_stream& s) { return s.start == ranges[i].offset; });
         if (found == streams.end()) {
-            streams.push_back({ranges[i].offset, nullptr, {}, 0});
+            streams.push_back({ranges[i].offset, {}, {}, 0});
             found = streams.end() - 1;
         }
         found->ranges.push_back(i);
@@ -176,14 +154,11 @@ namespace {
 // processor's cache while every digest that needs them takes them.
 class digest_pass {
 public:
-    digest_pass(const checksum_api* api, std::span<const byte_range> ranges, bool crc32, ranges_result& result,
-                std::vector<EVP_MD_CTX*> contexts, EVP_MD_CTX* finishing)
-        : api_(api), ranges_(ranges), crc32_(crc32), result_(result), finishing_(finishing),
-          streams_(streams_for(ranges)) {
+    digest_pass(const checksum_api* api, std::span<const byte_range> ranges, bool crc32, ranges_result& result)
+        : api_(api), ranges_(ranges), crc32_(crc32), result_(result), streams_(streams_for(ranges)) {
         result_.ranges.resize(ranges.size());
-        for (std::size_t i = 0; i < streams_.size(); ++i) {
-            streams_[i].context = contexts[i];
-            if (api_->digest_init(streams_[i].context, api_->sha1, nullptr) != 1) failed_ = true;
+        for (digest_stream& s : streams_) {
+            if (api_->sha1_init(&s.context) != 1) failed_ = true;
         }
         for (const byte_range& r : ranges) {
             for (const std::uint64_t at : {r.offset, r.end()}) {
@@ -210,7 +185,7 @@ public:
             if (crc32_) piece_crc32_ = api_->crc32(piece_crc32_, piece, piece_length);
             for (digest_stream& s : streams_) {
                 if (s.next < s.ranges.size() && s.start <= at &&
-                    api_->digest_update(s.context, piece, piece_length) != 1) {
+                    api_->sha1_update(&s.context, piece, piece_length) != 1) {
                     failed_ = true;
                 }
             }
@@ -270,18 +245,14 @@ private:
         range_checksums& sums = result_.ranges[index];
         sums.complete = complete;
         if (crc32_) sums.crc32 = crc32_of(ranges_[index].offset, ranges_[index].end());
-        unsigned int digest_size = 0;
-        if (finishing_ == nullptr || api_->md_ctx_copy(finishing_, s.context) != 1 ||
-            api_->digest_final(finishing_, sums.sha1.data(), &digest_size) != 1 || digest_size != sha1_size) {
-            failed_ = true;
-        }
+        SHA_CTX finishing = s.context;
+        if (api_->sha1_final(sums.sha1.data(), &finishing) != 1) failed_ = true;
     }
 
     const checksum_api* api_;
     std::span<const byte_range> ranges_;
     bool crc32_;
     ranges_result& result_;
-    EVP_MD_CTX* finishing_;
     std::vector<digest_stream> streams_;
     std::vector<std::uint64_t> boundaries_;  // every start and end of a range, in order, once
     std::size_t next_boundary_ = 0;
@@ -301,16 +272,7 @@ ranges_result checksummer::checksum(int fd, std::span<const byte_range> ranges, 
         result.outcome = checksum_outcome::unavailable;
         return result;
     }
-    std::vector<EVP_MD_CTX*> contexts;
-    for (std::size_t i = 0; i < ranges.size(); ++i) {
-        EVP_MD_CTX* c = st.context(i);
-        if (c == nullptr) {
-            result.outcome = checksum_outcome::sha1_failed;
-            return result;
-        }
-        contexts.push_back(c);
-    }
-    digest_pass pass(st.api, ranges, crc32, result, contexts, st.finishing);
+    digest_pass pass(st.api, ranges, crc32, result);
     // The buffer fills from its start, so that a file that fits stays there whole; a longer one
     // streams through it.
     std::uint8_t* const data = st.buffer.get();
@@ -373,13 +335,7 @@ ranges_result checksummer::checksum_again(int fd, std::span<const byte_range> ra
         return checksum(fd, ranges, size, crc32);
     }
     ranges_result result;
-    std::vector<EVP_MD_CTX*> contexts;
-    for (std::size_t i = 0; i < ranges.size(); ++i) contexts.push_back(st.context(i));
-    if (std::find(contexts.begin(), contexts.end(), nullptr) != contexts.end()) {
-        result.outcome = checksum_outcome::sha1_failed;
-        return result;
-    }
-    digest_pass pass(st.api, ranges, crc32, result, contexts, st.finishing);
+    digest_pass pass(st.api, ranges, crc32, result);
     pass.feed(st.buffer.get(), static_cast<std::size_t>(st.held));
     if (!pass.failed()) pass.finish();
     if (pass.failed()) result.outcome = checksum_outcome::sha1_failed;

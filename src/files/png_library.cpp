@@ -20,7 +20,25 @@ bool load(png_api& api) {
            find_symbol(library, "spng_encode_row", api.encode_row);
 }
 
+constexpr const char* deflate_library_name = "libdeflate.so.0";
+
+bool load(deflate_api& api) {
+    void* library = dlopen(deflate_library_name, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return false;
+    return find_symbol(library, "libdeflate_alloc_compressor", api.alloc_compressor) &&
+           find_symbol(library, "libdeflate_free_compressor", api.free_compressor) &&
+           find_symbol(library, "libdeflate_zlib_compress", api.zlib_compress) &&
+           find_symbol(library, "libdeflate_zlib_compress_bound", api.zlib_compress_bound) &&
+           find_symbol(library, "libdeflate_crc32", api.crc32);
+}
+
 }  // namespace
+
+const deflate_api* deflate_library() {
+    static deflate_api api{};
+    static const bool loaded = load(api);
+    return loaded ? &api : nullptr;
+}
 
 const png_api* png_library() {
     static png_api api{};

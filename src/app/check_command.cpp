@@ -94,10 +94,15 @@ void check_one(const std::string& path, const checked_image& c, const check_opti
 
 }  // namespace
 
+// Files read ahead of the one whose verdict is next, for each thread: their verdicts wait while
+// the database is read, a tenth of a second for a large one.
+constexpr std::size_t many_in_flight = 64;
+
 int run_check(const check_options& options) {
     return run_over_images(
-        options.database, options.paths, options.recursive, options.jobs,
-        [](const std::string& path, const header_database& db, checksummer& sums, bool) {
+        // What is held of each file read is its verdict alone: many may wait for the database.
+        options.database, options.paths, options.recursive, options.jobs, many_in_flight,
+        [](const std::string& path, const database_source& db, checksummer& sums, bool) {
             image_reading read{check_image(path, db, sums)};
             read.checked.image.file = file_descriptor();  // nothing more is read of it
             return read;

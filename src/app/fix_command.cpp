@@ -12,6 +12,7 @@
 #include "app/dialogue.hpp"
 #include "app/image_check.hpp"
 #include "app/messages.hpp"
+#include "app/ordered_work.hpp"
 #include "app/run_journal.hpp"
 #include "app/text_layout.hpp"
 #include "files/copy_range.hpp"
@@ -279,8 +280,9 @@ bool fix_one(const std::string& path, image_reading& read, const fix_options& op
 int run_fix(const fix_options& options) {
     run_journal journal(options.journal, "fix");
     return run_over_images(
-        options.database, options.paths, options.recursive, options.jobs,
-        [&options](const std::string& path, const header_database& db, checksummer& sums, bool here) {
+        // Each file read stays open until its turn: a few at a time.
+        options.database, options.paths, options.recursive, options.jobs, ordered_work::few_in_flight,
+        [&options](const std::string& path, const database_source& db, checksummer& sums, bool here) {
             // Opened to be written, with its lock, only where it is written: on another thread it
             // is taken again when its turn comes.
             image_reading read;

@@ -10,10 +10,6 @@ namespace tolvane {
 
 namespace {
 
-// Files in flight for each worker: enough that none waits for the next, few enough that only a
-// few are open and their results held at a time.
-constexpr std::size_t in_flight_per_worker = 4;
-
 // The signals that come from a fault of the thread itself, which only it can take.
 constexpr std::array<int, 6> fault_signals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
 
@@ -54,7 +50,8 @@ unsigned threads_for(unsigned asked, std::size_t files) {
     return files < threads ? static_cast<unsigned>(std::max<std::size_t>(files, 1)) : threads;
 }
 
-ordered_work::ordered_work(unsigned threads, progress done) : threads_(threads), progress_(std::move(done)) {}
+ordered_work::ordered_work(unsigned threads, progress done, std::size_t in_flight_per_worker)
+    : threads_(threads), progress_(std::move(done)), in_flight_per_worker_(in_flight_per_worker) {}
 
 ordered_work::~ordered_work() {
     {
@@ -72,7 +69,7 @@ void ordered_work::start_worker() {
     workers_.emplace_back([this, number] { work_loop(number); });
 }
 
-void ordered_work::add(task work, delivery deliver) {
+void ordered_work::add(task work, delivery deliver, bool counted) {
     if (is_inline()) {
         if (work) work(0);
         deliver();
@@ -81,11 +78,11 @@ void ordered_work::add(task work, delivery deliver) {
     {
         const std::lock_guard lock(mutex_);
         const bool has_work = static_cast<bool>(work);
-        jobs_.push_back({std::move(work), std::move(deliver), !has_work});
+        jobs_.push_back({std::move(work), std::move(deliver), !has_work, counted});
         if (has_work && idle_ == 0 && workers_.size() < threads_) start_worker();
     }
     work_added_.notify_one();
-    deliver_ready(in_flight_per_worker * threads_);
+    deliver_ready(in_flight_per_worker_ * threads_);
 }
 
 void ordered_work::finish() {
@@ -136,7 +133,7 @@ void ordered_work::work_loop(std::size_t worker) {
         taken.work(worker);
         lock.lock();
         taken.done = true;
-        ++tasks_done_;
+        if (taken.counted) ++tasks_done_;
         work_done_.notify_one();
     }
 }

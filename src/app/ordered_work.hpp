@@ -39,8 +39,10 @@ public:
     using progress = std::function<void(std::size_t done)>;
 
     // threads 1: every task runs on the calling thread as it is added, as a run did before
-    // there were threads. More: that many workers at most, started as the work needs them.
-    ordered_work(unsigned threads, progress done);
+    // there were threads. More: that many workers at most, started as the work needs them, with
+    // up to in_flight_per_worker jobs each added and not yet delivered.
+    static constexpr std::size_t few_in_flight = 4;
+    ordered_work(unsigned threads, progress done, std::size_t in_flight_per_worker = few_in_flight);
     ordered_work(const ordered_work&) = delete;
     ordered_work& operator=(const ordered_work&) = delete;
     // Whatever was not delivered is dropped; the tasks running finish first.
@@ -52,7 +54,9 @@ public:
 
     // Adds work (none: deliver only, in its place in the order) and delivers what is ready.
     // Waits while too much is in flight, so that only a few files are open at a time.
-    void add(task work, delivery deliver);
+    void add(task work, delivery deliver) { add(std::move(work), std::move(deliver), true); }
+    // The same for work that is no file: progress does not count it.
+    void add_uncounted(task work, delivery deliver) { add(std::move(work), std::move(deliver), false); }
     // Delivers everything added, waiting for it.
     void finish();
 
@@ -61,8 +65,10 @@ private:
         task work;
         delivery deliver;
         bool done = false;
+        bool counted = true;
     };
 
+    void add(task work, delivery deliver, bool counted);
     void work_loop(std::size_t worker);
     void start_worker();
     // Delivers the jobs at the front that are done; with at_most, waits until no more than that
@@ -71,6 +77,7 @@ private:
 
     unsigned threads_;
     progress progress_;
+    std::size_t in_flight_per_worker_;
     std::mutex mutex_;
     std::condition_variable work_added_;
     std::condition_variable work_done_;

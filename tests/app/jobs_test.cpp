@@ -123,6 +123,26 @@ TEST_F(Jobs, EveryThreadCountGivesWhatOneGivesByteForByte) {
             EXPECT_EQ(many.exit_code, one.exit_code);
         }
     }
+    // A database with a record it skips, and one that cannot be had: its messages first, then
+    // the files', or nothing of them.
+    std::string skipping = database;
+    skipping.insert(skipping.rfind("</nes20db>"),
+                    game_record({dir.file("a.bin"), 0, 2 * 16384, 8192}, "Bad\\A.nes", R"(mapper="4" mirroring="X")"));
+    write_text("skipping.xml", skipping);
+    for (const std::vector<std::string>& command : std::vector<std::vector<std::string>>{
+             {"check", "--db", "../skipping.xml", "-r", "."},
+             {"fix", "--db", "../missing.xml", "-r", "."},
+         }) {
+        SCOPED_TRACE(command[2]);
+        const run_result one = run_in("set", with_jobs(command, job_counts[0]));
+        EXPECT_NE(one.err, "");
+        for (std::size_t i = 1; i < job_counts.size(); ++i) {
+            const run_result many = run_in("set", with_jobs(command, job_counts[i]));
+            EXPECT_EQ(many.out, one.out);
+            EXPECT_EQ(many.err, one.err);
+            EXPECT_EQ(many.exit_code, one.exit_code);
+        }
+    }
     EXPECT_EQ(files_of("set"), before) << "nothing was written";
 }
 

@@ -130,9 +130,16 @@ write_result write_whole_png(const deflate_api& api, int source_fd, const tile_p
     std::vector<std::uint8_t> header;
     put_u32(header, tables_per_bank * table_side);
     put_u32(header, static_cast<std::uint32_t>(picture.banks * png_rows_per_bank));
-    header.insert(header.end(), {static_cast<std::uint8_t>(png_bit_depth), png_colour_indexed, 0, 0, 0});
+    for (const std::uint8_t b : {static_cast<std::uint8_t>(png_bit_depth), png_colour_indexed, std::uint8_t{0},
+                                 std::uint8_t{0}, std::uint8_t{0}}) {
+        header.push_back(b);  // compression, filter and interlace methods 0
+    }
     std::vector<std::uint8_t> colours;
-    for (const rgb& c : picture.palette) colours.insert(colours.end(), {c.red, c.green, c.blue});
+    for (const rgb& c : picture.palette) {
+        colours.push_back(c.red);
+        colours.push_back(c.green);
+        colours.push_back(c.blue);
+    }
     std::vector<std::uint8_t> out(png_signature.begin(), png_signature.end());
     put_chunk(api, out, "IHDR", header);
     put_chunk(api, out, "PLTE", colours);

@@ -319,7 +319,7 @@ inline constexpr const char* guessed_mirroring = "mirroring horizontal";
 inline constexpr const char* guessed_battery = "battery off";
 inline constexpr const char* guessed_single_prg = "PRG 16 KB (the FAM's first 16 KB are zero)";
 inline constexpr const char* to_nes_submapper = "--submapper: '%s': iNES 1.0 holds only 0";
-inline constexpr const char* not_a_mirroring = "--mirroring: '%s' is neither h, v nor 4";
+inline constexpr const char* not_a_mirroring = "--mirroring: '%s' is no mirroring";
 
 // tolvane fam and tolvane pasofami.
 inline constexpr const char* convert_name_too_long = "the name has more than 79 bytes; nothing was written";
@@ -487,21 +487,11 @@ inline constexpr const char* value_picture = "PNG file";
 inline constexpr const char* completions_usage = "usage: make_completions FOLDER";
 inline constexpr const char* completions_cannot_write = "make_completions: cannot write %s: %s\n";
 
-// --help: the whole text, and the part of each subcommand for "tolvane SUBCOMMAND --help",
-// which follows usage_label.
+// --help: the usage lines and the options' lists come from the command table; these are the
+// prose of the program and of each subcommand (its part of --help, which SUBCOMMAND --help
+// gives after usage_label).
 inline constexpr const char* usage_label = "Usage: ";
-inline constexpr const char* help_usage =
-    "Usage: tolvane [--db FILE] [FILE]\n"
-    "       tolvane info [--json] [-r] PATH...\n"
-    "       tolvane set [OPTIONS] FILE...\n"
-    "       tolvane fam FILE...\n"
-    "       tolvane pasofami FILE...\n"
-    "       tolvane check [--db FILE] [--json] [-r] PATH...\n"
-    "       tolvane fix [--db FILE] [--dry-run] [--form FORM] [-r] [--trim] PATH...\n"
-    "       tolvane to-nes [--db FILE] [OPTIONS] FILE...\n"
-    "       tolvane undo [--dry-run] FILE\n"
-    "       tolvane chr FILE [-o OUT.png] [--bank N] [--prg] [--palette P]\n"
-    "       tolvane --help | --version\n";
+inline constexpr const char* help_answers = "tolvane --help | --version | SUBCOMMAND --help";
 inline constexpr const char* help_interactive =
     "\n"
     "Shows and edits the 16-byte header of NES ROM images (.NES files, iNES or\n"
@@ -539,107 +529,44 @@ inline constexpr const char* help_interactive =
     "usage error. info and set take each name as given; fam and pasofami find it as\n"
     "the prompt does. '--' ends the options.\n";
 inline constexpr const char* help_info =
-    "\n"
-    "tolvane info [--json] [-r] PATH...\n"
     "  One record per image: name, size, header form, PRG and CHR sizes, mapper (and\n"
     "  submapper), mirroring, four-screen, battery, trainer, console type, the\n"
     "  listing's marks, the CRC32 and SHA-1 of the ROM data (PRG and CHR, without\n"
     "  header or trainer) and the CRC32 of the whole file. A folder gives its .NES\n"
-    "  files in name order.\n"
-    "  -r, --recursive  also the .NES files of every folder below (links to folders\n"
-    "                   are not followed)\n"
-    "  --json           one JSON object per line instead of the table\n";
+    "  files in name order.\n";
 inline constexpr const char* help_set =
-    "\n"
-    "tolvane set [OPTIONS] FILE...\n"
     "  Edits bytes 0 to 15 of each image in place by the rules of the keys, and\n"
     "  prints them before and after. A file that is not an image, or an edit its\n"
-    "  header form forbids, is refused and left as it is.\n"
-    "  --mapper N                     the mapper (0 to 255; NES 2.0: 0 to 4095)\n"
-    "  --submapper N                  the submapper, 0 to 15 (NES 2.0 only)\n"
-    "  --mirroring horizontal|vertical\n"
-    "  --four-screen on|off           four-page VRAM\n"
-    "  --battery on|off               battery-backed RAM\n"
-    "  --clear-tag                    F1: clear the utility tag (refused on NES 2.0)\n"
-    "  NES 2.0 only (refused on any other header):\n"
-    "  --prg-ram N, --prg-nvram N     PRG-RAM and battery-backed PRG-NVRAM,\n"
-    "  --chr-ram N, --chr-nvram N     in bytes: 0, or 64 << n (128, ... 2097152)\n"
-    "  --timing ntsc|pal|multi|dendy  CPU/PPU timing\n"
-    "  --console N|NAME               console type: 0 NES, 1 Vs. System, 2\n"
-    "                                 PlayChoice-10, 3 to 12 the extended types (see\n"
-    "                                 the manual)\n"
-    "  --vs-ppu N|NAME                Vs. System PPU: 0 any 2C03, 2 to 5 RP2C04-0001\n"
-    "                                 to -0004, 8 to 11 RC2C05-01 to -04\n"
-    "  --vs-hardware N|NAME           Vs. System hardware: 0 to 6 (0 Unisystem, 5\n"
-    "                                 Dual System)\n"
-    "  --expansion N                  default expansion device, 0 to 127\n"
-    "  --form nes2|ines               the header said again as NES 2.0 (the RAM iNES\n"
-    "                                 implies written out) or as iNES, where it fits\n"
-    "  --journal FILE                 the journal to record the run in (else a new\n"
-    "                                 one under $XDG_STATE_HOME/tolvane)\n"
-    "  --no-journal                   keep no journal\n"
-    "  --dry-run                      show the bytes, write nothing\n"
-    "  Before each write the old and new bytes go into the journal; the end of the\n"
-    "  run names it: 'tolvane undo FILE' puts the headers back.\n";
+    "  header form forbids, is refused and left as it is; the NES 2.0 fields\n"
+    "  (--prg-ram to --expansion) are refused on any other header. Before each write\n"
+    "  the old and new bytes go into the journal; the end of the run names it:\n"
+    "  'tolvane undo FILE' puts the headers back.\n";
 inline constexpr const char* help_fam =
-    "\n"
-    "tolvane fam FILE...\n"
     "  Writes NAME.FAM beside each image, with the checks and refusals of F8.\n";
 inline constexpr const char* help_check =
-    "\n"
-    "tolvane check [--db FILE] [--json] [-r] PATH...\n"
     "  Holds each image against the NES 2.0 header database, found by the SHA-1 of\n"
     "  what follows its header (also cut to the length the header claims), then of\n"
     "  its PRG and CHR ROM. One line per image: ok, differs: FIELD HEADER ->\n"
     "  DATABASE, ..., not in the database, headerless (database: NAME), or\n"
     "  ambiguous. Fields are compared at the precision of the header's form. Exit\n"
     "  status 0 when every image is ok, 1 when any is not, 2 for a usage error or a\n"
-    "  database that cannot be read.\n"
-    "  --db FILE         the database (else $TOLVANE_DB, else\n"
-    "                    $XDG_DATA_HOME/tolvane/nes20db.xml)\n"
-    "  --json            one JSON object per line\n"
-    "  -r, --recursive   also the .NES files of every folder below\n";
+    "  database that cannot be read.\n";
 inline constexpr const char* help_fix =
-    "\n"
-    "tolvane fix [--db FILE] [--dry-run] [--form FORM] [-r] [--trim]\n"
-    "            [--journal FILE | --no-journal] PATH...\n"
     "  Rewrites each header that is not the database's record, saving as set does,\n"
     "  and prints each change (fields, then bytes old -> new). A headerless image\n"
     "  that matches gets its header, the file rewritten whole (nothing lost on\n"
-    "  failure). Ambiguous records are reported, never fixed.\n"
-    "  --form nes2       the record's full NES 2.0 header (the default)\n"
-    "  --form ines       an iNES 1.0 header, where the record fits one (else\n"
-    "                    refused)\n"
-    "  --form keep       the file's form: NES 2.0 stays NES 2.0, any other becomes\n"
-    "                    iNES with what iNES holds of the record; a headerless\n"
-    "                    image gets NES 2.0\n"
-    "  --trim            also remove the bytes after the ROM the database gives\n"
-    "  --journal FILE    the journal to record the run in (else a new one under\n"
-    "                    $XDG_STATE_HOME/tolvane); --no-journal keeps none\n"
-    "  --dry-run         show the changes, write nothing\n"
-    "  --db FILE, -r     as for check\n"
-    "  'tolvane undo FILE' puts the run back; a file rewritten whole waits for it\n"
-    "  beside the new one as .NAME.kept-XXXXXX.\n";
+    "  failure). Ambiguous records are reported, never fixed. 'tolvane undo FILE'\n"
+    "  puts the run back; a file rewritten whole waits for it beside the new one as\n"
+    "  .NAME.kept-XXXXXX.\n";
 inline constexpr const char* help_pasofami =
-    "\n"
-    "tolvane pasofami FILE...\n"
     "  Writes NAME.PRM, NAME.PRG and NAME.CHR beside each image, with the checks and\n"
     "  refusals of F7.\n";
 inline constexpr const char* help_chr =
-    "\n"
-    "tolvane chr FILE [-o OUT.png] [--bank N] [--prg] [--palette P]\n"
     "  Draws the CHR ROM's tiles: each 4 KB pattern table as 16 x 16 tiles, an 8 KB\n"
     "  bank as its two tables side by side, the banks one under the other. On a\n"
     "  terminal it pages through them (Space or PageDown next, b or PageUp back,\n"
-    "  Home, End, q quits); banks the file lacks are drawn hatched.\n"
-    "  -o, --output OUT.png  write the picture as a PNG of four colours instead\n"
-    "  --bank N              only bank N (from 0)\n"
-    "  --prg                 the PRG ROM as tiles (where CHR-RAM games keep them)\n"
-    "  --palette P           grey (the default), green, blue, red, or four colours\n"
-    "                        RRGGBB,RRGGBB,RRGGBB,RRGGBB for the indices 0 to 3\n";
+    "  Home, End, q quits); banks the file lacks are drawn hatched.\n";
 inline constexpr const char* help_to_nes =
-    "\n"
-    "tolvane to-nes [--db FILE] [OPTIONS] FILE...\n"
     "  Makes NAME.NES beside each Pasofami set (FILE its .PRM, with the .PRG and\n"
     "  .CHR of the same name in any letter case) or FAM file (any of the five\n"
     "  layouts). The PRG and CHR come back byte for byte; the iNES header from what\n"
@@ -647,19 +574,10 @@ inline constexpr const char* help_to_nes =
     "  layouts 1 to 3, 2 for 4 and 5) and the options; a note says which fields were\n"
     "  guessed.\n"
     "  With a database (--db FILE, or as for check) whose record has the ROM, the\n"
-    "  header is the record's NES 2.0 header, the options given on top of it.\n"
-    "  --db FILE                      the header database\n"
-    "  --mapper N                     the mapper, 0 to 255\n"
-    "  --submapper N                  0 only: an iNES header holds no submapper\n"
-    "  --mirroring h|v|4              horizontal, vertical or four-screen\n"
-    "  --battery on|off               battery-backed RAM\n"
-    "  --force                        replace an existing NAME.NES\n";
+    "  header is the record's NES 2.0 header, the options given on top of it.\n";
 inline constexpr const char* help_undo =
-    "\n"
-    "tolvane undo [--dry-run] FILE\n"
     "  Puts back each header the journal FILE recorded, last first, where the file\n"
     "  still holds exactly what the run wrote; a file changed since is refused and\n"
-    "  named.\n"
-    "  --dry-run                      show what would be put back, write nothing\n";
+    "  named.\n";
 
 }  // namespace tolvane::text

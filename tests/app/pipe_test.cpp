@@ -355,13 +355,13 @@ TEST(CommandLine, HelpVersionAndBadArguments) {
     // Every subcommand and every option is described.
     for (const char* word : {"tolvane info [--json] [-r] PATH...", "tolvane set [OPTIONS] FILE...",
                              "tolvane fam FILE...", "tolvane pasofami FILE...", "--json", "-r, --recursive",
-                             "--mapper N", "--submapper N", "--mirroring horizontal|vertical", "--four-screen on|off",
+                             "--mapper N", "--submapper N", "--mirroring h|v|4|horizontal|vertical|four-screen", "--four-screen on|off",
                              "--battery on|off", "--clear-tag", "--dry-run", "exit", "status is 0",
                              "tolvane to-nes [--db FILE] [OPTIONS] FILE...", "tolvane undo [--dry-run] FILE",
                              "--form nes2|ines", "--prg-ram N",
                              "--prg-nvram N", "--chr-ram N", "--chr-nvram N", "--timing ntsc|pal|multi|dendy",
                              "--console N|NAME", "--vs-ppu N|NAME", "--vs-hardware N|NAME", "--expansion N",
-                             "--journal FILE", "--no-journal", "--mirroring h|v|4", "--force"}) {
+                             "--journal FILE", "--no-journal", "--force"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     for (const std::string sub : {"info", "set", "fam", "pasofami", "to-nes", "undo"}) {

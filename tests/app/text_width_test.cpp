@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_table.hpp"
 #include "app/dialogue.hpp"
 #include "app/messages.hpp"
 #include "app/refusals.hpp"
@@ -64,16 +65,11 @@ std::string with_error(const char* frame) { return with_reason(frame, an_error);
 
 TEST(TextWidth, EveryLineOfTheHelpFits) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
-    const printed_text help[] = {
-        {"help_usage", text::help_usage},       {"help_interactive", text::help_interactive},
-        {"help_info", text::help_info},         {"help_set", text::help_set},
-        {"help_fam", text::help_fam},           {"help_pasofami", text::help_pasofami},
-        {"help_chr", text::help_chr},           {"help_to_nes", text::help_to_nes},
-        {"help_undo", text::help_undo},         {"help_check", text::help_check},
-        {"help_fix", text::help_fix},
-        // A subcommand's own help: its first line after the label.
-        {"usage_label", std::string(text::usage_label) + (text::help_fix + 1)},
-    };
+    // The whole help, and each subcommand's own after the label, as the table writes them.
+    std::vector<printed_text> help = {{"whole_help", whole_help()}};
+    for (const command_entry& sub : subcommand_entries()) {
+        help.push_back({sub.name, std::string(text::usage_label) + help_of(sub).substr(1)});
+    }
     for (const printed_text& t : help) expect_lines_fit(t);
 }
 

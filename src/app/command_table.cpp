@@ -55,7 +55,7 @@ constexpr std::array<table_name, 2> console_names = {extended_console_name, basi
 constexpr std::array<table_name, 1> vs_ppu_names = {vs_ppu_name};
 constexpr std::array<table_name, 1> vs_hardware_names = {vs_hardware_name};
 
-constexpr option_entry help{.name = "help", .letter = 'h', .code = opt_help, .help = "this text", .in_usage = false};
+constexpr option_entry help{.name = "help", .letter = 'h', .code = opt_help, .help = "print this help and end", .in_usage = false};
 constexpr option_entry database{.name = "db",
                                 .code = opt_db,
                                 .value = value_kind::file,
@@ -93,7 +93,7 @@ constexpr option_entry battery{.name = "battery", .code = opt_battery, .value = 
 
 constexpr std::array program_options = {
     help,
-    option_entry{.name = "version", .code = opt_version, .help = "the program's version", .in_usage = false},
+    option_entry{.name = "version", .code = opt_version, .help = "print the version and end", .in_usage = false},
     database,
 };
 constexpr std::array info_options = {help, json, recursive};

@@ -486,6 +486,11 @@ inline constexpr const char* value_picture = "PNG file";
 // The build's writer of the completion scripts.
 inline constexpr const char* completions_usage = "usage: make_completions FOLDER";
 inline constexpr const char* completions_cannot_write = "make_completions: cannot write %s: %s\n";
+// The build's writer of the manual page.
+inline constexpr const char* manual_usage = "usage: make_manual IN OUT";
+inline constexpr const char* manual_cannot_read = "make_manual: cannot read %s: %s\n";
+inline constexpr const char* manual_cannot_write = "make_manual: cannot write %s: %s\n";
+inline constexpr const char* manual_unknown_placeholder = "make_manual: %s: no such placeholder: %s\n";
 
 // --help: the usage lines and the options' lists come from the command table; these are the
 // prose of the program and of each subcommand (its part of --help, which SUBCOMMAND --help

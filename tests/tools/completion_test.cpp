@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app/command_table.hpp"
 #include "support/fixtures.hpp"
 #include "support/program.hpp"
 
@@ -199,6 +201,19 @@ TEST_F(Completion, BashCompletesSubcommandsOptionsValuesAndFilesByKind) {
 
 TEST_F(Completion, FishCompletesTheSame) {
     for (const completion_case& c : cases()) EXPECT_EQ(as_names(fish_completions(c.line)), c.expected) << c.line;
+}
+
+// fish says beside each option what it does, in the words of --help.
+TEST_F(Completion, FishDescribesEachOptionAsTheHelpDoes) {
+    for (const command_entry& c : subcommand_entries()) {
+        for (const option_entry& o : c.options) {
+            const std::string line = std::string("tolvane ") + c.name + " --" + o.name;
+            const std::vector<std::string> offered = fish_completions(line);
+            EXPECT_NE(std::find(offered.begin(), offered.end(), std::string("--") + o.name + "\t" + o.help),
+                      offered.end())
+                << line;
+        }
+    }
 }
 
 TEST_F(Completion, ZshCompletesTheSameOnATerminal) {

@@ -170,19 +170,19 @@ int run_chr(const chr_options& options) {
     return run.finish();
 }
 
-bool show_image_tiles(const char* path, const char*& notice) {
+bool show_image_tiles(const file_name& image, const char*& notice) {
     notice = nullptr;
     if (!terminal_shows_tiles()) {
         notice = text::tiles_need_terminal;
         return true;
     }
-    const opened_tiles opened = open_tiles(path, false);
+    const opened_tiles opened = open_tiles(image.path.data(), false);
     switch (opened.image.outcome) {
     case image_outcome::ok: break;
     case image_outcome::not_an_image: notice = text::tiles_not_an_image; return true;
     case image_outcome::cannot_open:
     case image_outcome::not_regular:
-    case image_outcome::cannot_read: report_image_problem(opened.image, image_role::source); return wait_for_enter();
+    case image_outcome::cannot_read: report_image_problem(opened.image, image_role::source, image.shown.data()); return wait_for_enter();
     }
     if (opened.area.length == 0) {
         notice = text::tiles_no_chr_in_editor;

@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -273,6 +274,52 @@ const option_entry* option_of(const command_entry& command, int code) {
     return nullptr;
 }
 
+// The edits between a and b (a letter put in, taken out, changed, or two neighbours swapped),
+// ASCII letters in any case.
+std::size_t edits_between(std::string_view a, std::string_view b) {
+    std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+    for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t changed = lower_ascii(a[i - 1]) == lower_ascii(b[j - 1]) ? 0 : 1;
+            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + changed});
+            if (i > 1 && j > 1 && lower_ascii(a[i - 1]) == lower_ascii(b[j - 2]) &&
+                lower_ascii(a[i - 2]) == lower_ascii(b[j - 1])) {
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return d[a.size()][b.size()];
+}
+
+// The most edits by which a first argument is taken for a mistyped subcommand.
+constexpr std::size_t most_edits_of_a_typo = 2;
+
+// The subcommand word is a mistyping of (the nearest, the first of equals), or nullptr.
+const command_entry* mistyped_subcommand(std::string_view word) {
+    const command_entry* nearest = nullptr;
+    std::size_t fewest = most_edits_of_a_typo + 1;
+    for (const command_entry& sub : subcommand_entries()) {
+        const std::size_t edits = edits_between(word, sub.name);
+        if (edits < fewest) {
+            nearest = &sub;
+            fewest = edits;
+        }
+    }
+    return nearest;
+}
+
+// Whether the editor would find an image by the name given on the command line: as spelled, or
+// as the prompt finds a typed name (ignoring case).
+bool names_a_file(const std::string& given) {
+    if (name_is_taken(given.c_str())) return true;
+    if (given.size() >= name_field_size) return false;
+    name_field typed{};
+    copy_name(typed, given.c_str());
+    return name_is_taken(image_name_for(typed).path.data());
+}
+
 // How a subcommand's handler reads its own options value: each option given to take (its value,
 // or nullptr for a flag), then the operands to finish; each gives an empty string, or the usage
 // error. run is what main calls with the value.
@@ -524,6 +571,16 @@ parsed_command parse_interactive(const command_entry& program, int argc, char** 
     if (optind + 1 < argc) return usage_error(program, formatted(text::unexpected_argument, argv[optind + 1]));
     std::optional<std::string> file;
     if (optind < argc) file = argv[optind];
+    // A subcommand's name mistyped is no file to open, unless "--" said it is a file's name.
+    const bool said_file = optind > 1 && std::strcmp(argv[optind - 1], "--") == 0;
+    if (file && !said_file) {
+        const command_entry* meant = mistyped_subcommand(*file);
+        if (meant != nullptr && !names_a_file(*file)) {
+            std::fprintf(stderr, "%s: %s\n", text::program_name,
+                         formatted(text::mistyped_subcommand, file->c_str(), meant->name).c_str());
+            return answered(status_usage_error);
+        }
+    }
     parsed_command c;
     c.which = command_kind::interactive;
     c.run = [database, file] {

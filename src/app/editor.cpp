@@ -233,7 +233,7 @@ afterwards fam_command(editor& e) {
 
 afterwards tiles_command(editor& e) {
     const char* notice = nullptr;
-    const bool answered = show_image_tiles(e.image.path.data(), notice);
+    const bool answered = show_image_tiles(e.image, notice);
     if (notice != nullptr) e.pending = {notice};
     return after_pause(answered, afterwards::redraw);
 }
@@ -243,7 +243,9 @@ bool save(const editor& e) {
     const save_result r = save_image_header(e.image.path.data(), e.opened, e.loaded, e.working);
     switch (r.outcome) {
     case save_outcome::ok: return true;
-    case save_outcome::cannot_open: report_error(text::cannot_open_image, r.error); return false;
+    case save_outcome::cannot_open:
+        report_problem(named(text::cannot_open_image, e.image.shown.data()).c_str(), error_text(r.error));
+        return false;
     case save_outcome::changed: report_problem(text::cannot_write_image, text::changed_since_opened); return false;
     case save_outcome::cannot_write: report_error(text::cannot_write_image, r.error); return false;
     }
@@ -445,7 +447,7 @@ load_answer load(editor& e) {
         e.unlooked = std::move(image.file);
         return load_answer::loaded;
     }
-    report_image_problem(image, image_role::image);
+    report_image_problem(image, image_role::image, e.image.shown.data());
     return wait_for_enter() ? load_answer::refused : load_answer::input_ended;
 }
 

@@ -61,6 +61,8 @@ inline constexpr const char* submapper_prompt = "Submapper number (0 to %d): ";
 
 // The image file.
 inline constexpr const char* cannot_open_image = "\nCan't open image file";
+// After one of the frames above, the file it is about, as the screen shows its name.
+inline constexpr const char* named_file = " '%s'";
 inline constexpr const char* cannot_read_image = "\nCan't read image file";
 inline constexpr const char* cannot_write_image = "\nCan't write image file";
 inline constexpr const char* not_an_image = "\nFile is not a NES image- cannot continue.";
@@ -218,6 +220,7 @@ inline constexpr const char* needs_value = "%s needs a value";
 inline constexpr const char* not_a_number = "%s: '%s' is not a number 0 to %d";
 inline constexpr const char* not_a_choice = "%s: '%s': %s or %s";
 inline constexpr const char* needs_paths = "give at least one PATH";
+inline constexpr const char* mistyped_subcommand = "'%s' is not a subcommand or a file; did you mean '%s'?";
 inline constexpr const char* needs_files = "give at least one FILE";
 inline constexpr const char* not_a_form = "--form: '%s' is none of nes2, ines and keep";
 inline constexpr const char* not_a_set_form = "--form: '%s': nes2 or ines";

@@ -233,8 +233,8 @@ inline constexpr const char* set_nothing_to_change = "nothing to change: give at
 inline constexpr const char* set_left_as_it_is = "%s; left as it is";
 inline constexpr const char* set_tag_holds_fields = "--clear-tag refused: on NES 2.0, bytes 8 to 15 hold its fields";
 inline constexpr const char* set_tag_of_short_nes2 = "--clear-tag refused: bytes 8-15 hold NES 2.0 fields; short file";
-inline constexpr const char* set_submapper_needs_nes2 = "--submapper refused: only an NES 2.0 header has a submapper";
-inline constexpr const char* set_mapper_out_of_range = "--mapper refused: this header holds 0 to 255 (NES 2.0: 4095)";
+inline constexpr const char* set_submapper_needs_nes2 = "--submapper refused: NES 2.0 only (give --form nes2 first)";
+inline constexpr const char* set_mapper_out_of_range = "--mapper refused: iNES holds 0 to 255 (give --form nes2 first)";
 inline constexpr const char* set_mapper_not_read_back = "--mapper refused: a dirty header reads back only mappers 0-15";
 // Notes after a file's line: written as shown, but worth knowing.
 inline constexpr const char* set_leftovers_cleaned = "note: bytes 7 to 15 cleaned of leftovers: the mapper reads back";
@@ -252,14 +252,14 @@ inline constexpr const char* console_words = "console type";
 inline constexpr const char* vs_ppu_words = "Vs. PPU type";
 inline constexpr const char* vs_hardware_words = "Vs. hardware type";
 inline constexpr const char* expansion_words = "expansion device";
-inline constexpr const char* set_needs_nes2 = "%s refused: NES 2.0 only; the header is %s";
+inline constexpr const char* set_needs_nes2 = "%s refused: %s header (give --form nes2 first)";
 inline constexpr const char* set_short_nes2 = "%s refused: too short to read as NES 2.0";
 inline constexpr const char* set_no_nes2 = "--form nes2 refused: NES 2.0 cannot hold %s";
 inline constexpr const char* set_no_ines = "--form ines refused: iNES cannot hold %s";
 inline constexpr const char* set_nes2_too_short = "--form nes2 refused: the file is shorter than its header says";
 inline constexpr const char* set_not_a_ram_size = "%s refused: not a size NES 2.0 can hold";
 inline constexpr const char* set_value_out_of_range = "%s refused: NES 2.0 defines no such value";
-inline constexpr const char* set_needs_vs_system = "%s refused: only for Vs. System (--console 1)";
+inline constexpr const char* set_needs_vs_system = "%s refused: no Vs. System (give --console 1 first)";
 inline constexpr const char* set_nvram_without_battery = "note: NVRAM is set but the battery bit is off (--battery on)";
 
 // The journal of a run that writes images, and where it is when the run ends.
@@ -365,6 +365,8 @@ inline constexpr const char* tiles_status_keys = "  Space next  b back  Home End
 // The header database: where it comes from and what reading it found. A message about the
 // database follows "tolvane: " on standard error, or stands under the menu in the editor.
 inline constexpr const char* db_none = "no header database: give --db FILE or set TOLVANE_DB (see --help)";
+// The line after it that names where a database is looked for without either; ~ for HOME.
+inline constexpr const char* db_none_at = "nor is there one at %s";
 inline constexpr const char* db_cannot_open = "%s: cannot open the header database";
 inline constexpr const char* db_not_regular = "%s: the header database is not a regular file";
 inline constexpr const char* db_cannot_read = "%s: cannot read the header database";

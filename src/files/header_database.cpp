@@ -430,6 +430,13 @@ std::optional<std::string> database_path(const std::optional<std::string>& given
     if (given) return given;
     const char* chosen = std::getenv("TOLVANE_DB");
     if (chosen != nullptr && *chosen != '\0') return std::string(chosen);
+    const std::optional<std::string> path = default_database_path();
+    struct stat info;
+    if (!path || stat(path->c_str(), &info) != 0) return std::nullopt;
+    return path;
+}
+
+std::optional<std::string> default_database_path() {
     // A relative XDG_DATA_HOME is not valid, and is ignored as the XDG rules say.
     const char* data_home = std::getenv("XDG_DATA_HOME");
     std::string folder;
@@ -438,12 +445,11 @@ std::optional<std::string> database_path(const std::optional<std::string>& given
     } else {
         const char* home = std::getenv("HOME");
         if (home == nullptr || *home == '\0') return std::nullopt;
-        folder = std::string(home) + default_data_home;
+        folder = home;
+        while (!folder.empty() && folder.back() == '/') folder.pop_back();  // one '/' between the two
+        folder += default_data_home;
     }
-    const std::string path = folder + database_file;
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) return std::nullopt;
-    return path;
+    return folder + database_file;
 }
 
 database_load load_database(const std::string& path) {

@@ -289,6 +289,7 @@ TEST(TextWidth, EveryMessageOnStandardErrorFits) {
         {"journal_not_a_journal", on_run(formatted(text::journal_not_a_journal, "r.journal"))},
         {"journal_cut_short", on_run(formatted(text::journal_cut_short, "r.journal"))},
         {"db_none", on_run(text::db_none)},
+        {"db_none_at", on_run(formatted(text::db_none_at, "~/.local/share/tolvane/nes20db.xml"))},
         {"db_cannot_open", on_run(with_reason(formatted(text::db_cannot_open, "db.xml").c_str(), an_error))},
         {"db_not_regular", on_run(formatted(text::db_not_regular, "db.xml"))},
         {"db_cannot_read", on_run(with_reason(formatted(text::db_cannot_read, "db.xml").c_str(), an_error))},

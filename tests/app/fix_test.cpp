@@ -218,6 +218,36 @@ TEST_F(Fix, TrailingBytesAreReportedAndTrimmedOnlyWhenAsked) {
     EXPECT_EQ(read("right.nes"), header_then(a_nes2, body_a));
 }
 
+// --trim removes only bytes the match proved are not the ROM's: where PRG and CHR alone matched
+// (here a PlayChoice-10 header, which claims an INST-ROM after CHR that the record has not), the
+// bytes after CHR may be the record's and stay, with the note that says why.
+TEST_F(Fix, TrimKeepsTrailingBytesThatOnlyAPrgAndChrMatchLeaves) {
+    bytes rom_then_more = body_a;
+    append(rom_then_more, repeat(0xAB, 8192));
+    append(rom_then_more, repeat(0xDD, 10));
+    const std::string pc10 = "4E 45 53 1A 02 01 43 02 00 00 00 00 00 00 00 00";
+    const std::string fixed = "4E 45 53 1A 02 01 43 08 00 00 70 00 00 00 00 00";
+    const struct {
+        std::vector<std::string> options;
+        std::string after;  // the header written, or pc10 where nothing is
+    } cases[] = {
+        {{"--trim"}, fixed},
+        {{"--trim", "--form", "nes2"}, fixed},
+        {{"--trim", "--dry-run"}, pc10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.back());
+        with_header("pc10.nes", pc10, rom_then_more);
+        std::vector<std::string> args = c.options;
+        args.push_back("pc10.nes");
+        const run_result r = fix(args);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err, "tolvane: pc10.nes: note: 8,202 bytes after the ROM kept (only PRG and CHR matched)\n");
+        EXPECT_EQ(r.out.find("trailing bytes removed"), std::string::npos) << r.out;
+        EXPECT_EQ(read("pc10.nes"), header_then(c.after, rom_then_more)) << "every byte after the header stays";
+    }
+}
+
 // A record's sizes lay the file out only as far as its SHA-1 proves them: a size of its own never
 // cuts a file short nor writes a header the file cannot hold; a record whose <rom> is not its
 // parts is not read at all.

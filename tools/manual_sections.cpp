@@ -62,6 +62,7 @@ std::string option_name(const option_entry& o) {
 
 // An operand's usage ("PATH...", "[FILE]", "FILE") as roff's font requests write it.
 std::string roff_operand(std::string_view usage) {
+    if (usage.empty()) return "";
     const bool optional = usage.starts_with('[');
     if (optional) usage = usage.substr(1, usage.size() - 2);
     const bool repeated = usage.ends_with("...");
@@ -105,7 +106,9 @@ std::string heading(const command_entry& command) {
         words += "[" + option_name(*o) + (o->value != value_kind::none ? std::string(" ") + o->label : "") + "] ";
     }
     if (has_other_options(command)) words += "[OPTIONS] ";
-    return ".SS \"" + roff_name(words + command.operands.usage) + "\"";
+    words += command.operands.usage;
+    while (words.ends_with(' ')) words.pop_back();
+    return ".SS \"" + roff_name(words) + "\"";
 }
 
 std::string options_section() {

@@ -21,6 +21,7 @@
 #include "app/editor.hpp"
 #include "app/fix_command.hpp"
 #include "app/info_command.hpp"
+#include "app/journals_command.hpp"
 #include "app/messages.hpp"
 #include "app/set_command.hpp"
 #include "app/text_layout.hpp"
@@ -320,13 +321,26 @@ bool names_a_file(const std::string& given) {
     return name_is_taken(image_name_for(typed).path.data());
 }
 
+// The usage error of operands where sub takes them as its table says (one, or at least one, or
+// none), or an empty string.
+std::string operands_error(const command_entry& sub, const std::vector<std::string>& operands) {
+    if (*sub.operands.usage == '\0' || (sub.operands.single && operands.size() > 1)) {
+        if (!operands.empty()) {
+            return formatted(text::unexpected_argument, operands[*sub.operands.usage == '\0' ? 0 : 1].c_str());
+        }
+        return "";
+    }
+    return operands.empty() ? operands_needed(sub) : "";
+}
+
 // How a subcommand's handler reads its own options value: each option given to take (its value,
-// or nullptr for a flag), then the operands to finish; each gives an empty string, or the usage
-// error. run is what main calls with the value.
+// or nullptr for a flag), then the operands to finish, which checks them (operands_error, or a
+// rule of its own); each gives an empty string, or the usage error. run is what main calls with
+// the value.
 template <typename Options>
 struct subcommand_reader {
     std::string (*take)(const option_entry& entry, const char* value, Options& options);
-    std::string (*finish)(std::vector<std::string>& operands, Options& options);
+    std::string (*finish)(const command_entry& sub, std::vector<std::string>& operands, Options& options);
     int (*run)(const Options& options);
 };
 
@@ -347,11 +361,7 @@ parsed_command read_subcommand(const command_entry& sub, int argc, char** argv, 
         if (!refused.empty()) return usage_error(sub, refused);
     }
     std::vector<std::string> operands(argv + optind, argv + argc);
-    if (operands.empty()) return usage_error(sub, operands_needed(sub));
-    if (sub.operands.single && operands.size() > 1) {
-        return usage_error(sub, formatted(text::unexpected_argument, operands[1].c_str()));
-    }
-    const std::string refused = reader.finish(operands, options);
+    const std::string refused = reader.finish(sub, operands, options);
     if (!refused.empty()) return usage_error(sub, refused);
     parsed_command c;
     c.which = sub.kind;
@@ -370,7 +380,8 @@ std::string take_info(const option_entry& entry, const char*, info_options& opti
     return "";
 }
 
-std::string finish_info(std::vector<std::string>& operands, info_options& options) {
+std::string finish_info(const command_entry& sub, std::vector<std::string>& operands, info_options& options) {
+    if (const std::string wrong = operands_error(sub, operands); !wrong.empty()) return wrong;
     options.paths = std::move(operands);
     return "";
 }
@@ -405,7 +416,8 @@ std::string take_set(const option_entry& entry, const char* value, set_options& 
     }
 }
 
-std::string finish_set(std::vector<std::string>& operands, set_options& options) {
+std::string finish_set(const command_entry& sub, std::vector<std::string>& operands, set_options& options) {
+    if (const std::string wrong = operands_error(sub, operands); !wrong.empty()) return wrong;
     if (!options.edits_anything()) return text::set_nothing_to_change;
     if (options.journal.file && options.journal.skip) return text::journal_both_choices;
     options.files = std::move(operands);
@@ -414,7 +426,8 @@ std::string finish_set(std::vector<std::string>& operands, set_options& options)
 
 // fam and pasofami: the images alone.
 std::string take_nothing(const option_entry&, const char*, std::vector<std::string>&) { return ""; }
-std::string finish_files(std::vector<std::string>& operands, std::vector<std::string>& files) {
+std::string finish_files(const command_entry& sub, std::vector<std::string>& operands, std::vector<std::string>& files) {
+    if (const std::string wrong = operands_error(sub, operands); !wrong.empty()) return wrong;
     files = std::move(operands);
     return "";
 }
@@ -440,7 +453,8 @@ std::string take_chr(const option_entry& entry, const char* value, chr_options& 
     }
 }
 
-std::string finish_chr(std::vector<std::string>& operands, chr_options& options) {
+std::string finish_chr(const command_entry& sub, std::vector<std::string>& operands, chr_options& options) {
+    if (const std::string wrong = operands_error(sub, operands); !wrong.empty()) return wrong;
     options.file = operands.front();
     return "";
 }
@@ -462,17 +476,21 @@ std::string take_to_nes(const option_entry& entry, const char* value, to_nes_opt
     }
 }
 
-std::string finish_to_nes(std::vector<std::string>& operands, to_nes_options& options) {
+std::string finish_to_nes(const command_entry& sub, std::vector<std::string>& operands, to_nes_options& options) {
+    if (const std::string wrong = operands_error(sub, operands); !wrong.empty()) return wrong;
     options.files = std::move(operands);
     return "";
 }
 
 std::string take_undo(const option_entry& entry, const char*, undo_options& options) {
     if (entry.code == opt_dry_run) options.dry_run = true;
+    if (entry.code == opt_last) options.last = true;
     return "";
 }
 
-std::string finish_undo(std::vector<std::string>& operands, undo_options& options) {
+std::string finish_undo(const command_entry& sub, std::vector<std::string>& operands, undo_options& options) {
+    if (options.last) return operands.empty() ? "" : text::undo_last_and_file;
+    if (const std::string wrong = operands_error(sub, operands); !wrong.empty()) return wrong;
     options.journal = operands.front();
     return "";
 }
@@ -486,7 +504,8 @@ std::string take_check(const option_entry& entry, const char* value, check_optio
     }
 }
 
-std::string finish_check(std::vector<std::string>& operands, check_options& options) {
+std::string finish_check(const command_entry& sub, std::vector<std::string>& operands, check_options& options) {
+    if (const std::string wrong = operands_error(sub, operands); !wrong.empty()) return wrong;
     options.paths = std::move(operands);
     return "";
 }
@@ -509,11 +528,20 @@ std::string take_fix(const option_entry& entry, const char* value, fix_options& 
     }
 }
 
-std::string finish_fix(std::vector<std::string>& operands, fix_options& options) {
+std::string finish_fix(const command_entry& sub, std::vector<std::string>& operands, fix_options& options) {
+    if (const std::string wrong = operands_error(sub, operands); !wrong.empty()) return wrong;
     if (options.journal.file && options.journal.skip) return text::journal_both_choices;
     options.paths = std::move(operands);
     return "";
 }
+
+// journals: no option but --help, no operand.
+struct journals_options {};
+std::string take_no_journals_option(const option_entry&, const char*, journals_options&) { return ""; }
+std::string finish_journals(const command_entry& sub, std::vector<std::string>& operands, journals_options&) {
+    return operands_error(sub, operands);
+}
+int run_journals_of(const journals_options&) { return run_journals(); }
 
 }  // namespace
 
@@ -543,6 +571,18 @@ parsed_command parse_check(const command_entry& c, int argc, char** argv) {
 }
 parsed_command parse_fix(const command_entry& c, int argc, char** argv) {
     return read_subcommand<fix_options>(c, argc, argv, {take_fix, finish_fix, run_fix});
+}
+parsed_command parse_journals(const command_entry& c, int argc, char** argv) {
+    return read_subcommand<journals_options>(c, argc, argv, {take_no_journals_option, finish_journals, run_journals_of});
+}
+
+std::string read_set_value(option_code code, const char* value, set_options& options) {
+    for (const command_entry& sub : subcommand_entries()) {
+        if (sub.kind != command_kind::set) continue;
+        const option_entry* entry = option_of(sub, code);
+        return entry != nullptr ? take_set(*entry, value, options) : "";
+    }
+    return "";
 }
 
 // The interactive program, with at most one image to open ("--" before a name such as "info"

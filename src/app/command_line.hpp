@@ -4,6 +4,7 @@
 // subcommand with its options, or an answer straight away (--help, --version, a usage error).
 
 #include "app/command_table.hpp"
+#include "app/set_command.hpp"
 
 namespace tolvane {
 
@@ -22,5 +23,10 @@ parsed_command parse_to_nes(const command_entry& command, int argc, char** argv)
 parsed_command parse_undo(const command_entry& command, int argc, char** argv);
 parsed_command parse_check(const command_entry& command, int argc, char** argv);
 parsed_command parse_fix(const command_entry& command, int argc, char** argv);
+parsed_command parse_journals(const command_entry& command, int argc, char** argv);
+
+// The value of one of set's options read into options as the command line reads it: empty, or
+// the usage error's text. The editor's field screen reads what is typed through it.
+std::string read_set_value(option_code code, const char* value, set_options& options);
 
 }  // namespace tolvane

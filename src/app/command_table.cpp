@@ -177,7 +177,9 @@ constexpr std::array to_nes_options = {
 constexpr std::array undo_options = {
     help,
     option_entry{.name = "dry-run", .code = opt_dry_run, .help = "show what would be put back, write nothing"},
+    option_entry{.name = "last", .code = opt_last, .help = "the newest journal of the user's runs, in place of FILE"},
 };
+constexpr std::array journals_options = {help};
 constexpr std::array chr_options = {
     help,
     option_entry{.name = "output",
@@ -224,7 +226,7 @@ constexpr operand_entry paths{file_kind::image, false, text::operand_paths, "PAT
 constexpr command_entry program{
     "", command_kind::interactive, "", "", program_options, {file_kind::image, true, text::operand_image, "[FILE]"},
     parse_interactive};
-constexpr std::array<command_entry, 9> subcommands = {{
+constexpr std::array<command_entry, 10> subcommands = {{
     {"info", command_kind::info, text::help_info, text::about_info, info_options, paths, parse_info},
     {"set", command_kind::set, text::help_set, text::about_set, set_options, images, parse_set},
     {"fam", command_kind::fam, text::help_fam, text::about_fam, convert_options, images, parse_fam},
@@ -234,9 +236,11 @@ constexpr std::array<command_entry, 9> subcommands = {{
     {"to-nes", command_kind::to_nes, text::help_to_nes, text::about_to_nes, to_nes_options,
      {file_kind::source, false, text::operand_sources, "FILE..."}, parse_to_nes},
     {"undo", command_kind::undo, text::help_undo, text::about_undo, undo_options,
-     {file_kind::journal, true, text::operand_journal, "FILE"}, parse_undo},
+     {file_kind::journal, true, text::operand_journal, "[FILE]"}, parse_undo},
     {"check", command_kind::check, text::help_check, text::about_check, check_options, paths, parse_check},
     {"fix", command_kind::fix, text::help_fix, text::about_fix, fix_options, paths, parse_fix},
+    {"journals", command_kind::journals, text::help_journals, text::about_journals, journals_options,
+     {file_kind::journal, true, text::operand_none, ""}, parse_journals},
 }};
 
 }  // namespace
@@ -353,7 +357,8 @@ std::string usage_of(const command_entry& command) {
         line += "]";
     }
     if (has_other_options(command)) line += " [OPTIONS]";
-    line += std::string(" ") + command.operands.usage;
+    if (*command.operands.usage != '\0') line += std::string(" ") + command.operands.usage;
+    if (line.empty()) return command_words(command);
     // The usage lines of the whole --help stand after "Usage: " or as many spaces.
     const std::string words = command_words(command);
     const std::size_t indent = std::string_view(text::usage_label).size() + words.size() + 1;

@@ -17,7 +17,7 @@
 namespace tolvane {
 
 // What a command line asks for; answered is --help, --version or a usage error.
-enum class command_kind { answered, interactive, info, set, fam, pasofami, chr, to_nes, undo, check, fix };
+enum class command_kind { answered, interactive, info, set, fam, pasofami, chr, to_nes, undo, check, fix, journals };
 
 // What getopt_long gives for each option: its letter where it has one.
 enum option_code : int {
@@ -51,6 +51,7 @@ enum option_code : int {
     opt_db,
     opt_form,
     opt_trim,
+    opt_last,
 };
 
 // The files a value or an operand names, told by their endings in any letter case.
@@ -79,7 +80,7 @@ struct operand_entry {
     file_kind files;
     bool single;        // one operand rather than any number of them
     const char* label;  // what the operands are, in the shells' listings
-    const char* usage;  // and in the usage line: "PATH...", "[FILE]"
+    const char* usage;  // and in the usage line: "PATH...", "[FILE]"; "" for a command that takes none
 };
 
 // What a command line comes to: an answer already given (--help, --version, a usage error: its

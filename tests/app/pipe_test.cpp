@@ -35,7 +35,7 @@ const std::string menu =
     "    F3: Toggle V/H Mirroring\t\tF10: Discard and Open New\n"
     "    F4: Toggle 4-page VRAM on/off\tF11: Save and Quit\n"
     "    F5: Toggle Battery RAM on/off\tF12: Save and Open New\n"
-    "   Tab: Show CHR Tiles\t\t\tCtrl-R: Header from Database";
+    "   Tab: Show CHR Tiles  Ctrl-N: NES 2.0 Fields\tCtrl-R: Header from Database";
 const std::string pause = "\nPress <Enter> to continue...";
 const std::string aborted = "\nProgram aborted!\n";
 
@@ -357,7 +357,7 @@ TEST(CommandLine, HelpVersionAndBadArguments) {
                              "tolvane fam FILE...", "tolvane pasofami FILE...", "--json", "-r, --recursive",
                              "--mapper N", "--submapper N", "--mirroring h|v|4|horizontal|vertical|four-screen", "--four-screen on|off",
                              "--battery on|off", "--clear-tag", "--dry-run", "exit", "status is 0",
-                             "tolvane to-nes [--db FILE] [OPTIONS] FILE...", "tolvane undo [--dry-run] FILE",
+                             "tolvane to-nes [--db FILE] [OPTIONS] FILE...", "tolvane undo [--dry-run] [--last] [FILE]",
                              "--form nes2|ines", "--prg-ram N",
                              "--prg-nvram N", "--chr-ram N", "--chr-nvram N", "--timing ntsc|pal|multi|dendy",
                              "--console N|NAME", "--vs-ppu N|NAME", "--vs-hardware N|NAME", "--expansion N",

@@ -78,11 +78,18 @@ TEST(Manual, EveryOptionOfTheTableIsInTheHelpAndInTheManual) {
         const bool program = *c->name == '\0';
         const run_result own = program ? whole : run_args({c->name, "--help"}, ".");
         EXPECT_EQ(own.exit_code, 0);
-        EXPECT_TRUE(own.out.starts_with("Usage: " + words_of(*c) + " ")) << own.out;
+        // Its usage line: the words, then its options and operands, if any.
+        const std::string usage = "Usage: " + words_of(*c);
+        EXPECT_TRUE(own.out.starts_with(usage + " ") || own.out.starts_with(usage + "\n")) << own.out;
         EXPECT_NE(synopsis.find(".B " + minus_signs(words_of(*c)) + "\n"), std::string::npos);
         if (!program) {
-            EXPECT_NE(whole.out.find("\n       " + words_of(*c) + " "), std::string::npos) << "its usage line";
-            EXPECT_NE(subcommands.find("\n.SS \"" + minus_signs(words_of(*c)) + " "), std::string::npos)
+            const std::string line = "\n       " + words_of(*c);
+            EXPECT_TRUE(whole.out.find(line + " ") != std::string::npos ||
+                        whole.out.find(line + "\n") != std::string::npos)
+                << "its usage line";
+            const std::string heading = "\n.SS \"" + minus_signs(words_of(*c));
+            EXPECT_TRUE(subcommands.find(heading + " ") != std::string::npos ||
+                        subcommands.find(heading + "\"\n") != std::string::npos)
                 << "its heading";
         }
         const std::string manual = part_under(options, ".SS \"" + minus_signs(words_of(*c)) + "\"");

@@ -246,6 +246,7 @@ bool save(const editor& e) {
     case save_outcome::cannot_open: report_error(text::cannot_open_image, r.error); return false;
     case save_outcome::changed: report_problem(text::cannot_write_image, text::changed_since_opened); return false;
     case save_outcome::cannot_write: report_error(text::cannot_write_image, r.error); return false;
+    case save_outcome::read_only: report_problem(text::cannot_write_image, text::read_only_file); return false;
     }
     return false;
 }

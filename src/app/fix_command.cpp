@@ -73,6 +73,11 @@ std::string write_problem(const write_result& r) {
     return with_reason(text::fix_cannot_rewrite, error_text(r.error));
 }
 
+// Whether the rewrite copies less than the bytes after the header: trailing bytes trimmed.
+bool trimming(const checked_image& c, std::uint64_t data_start, std::uint64_t length) {
+    return data_start + length < c.image.size && c.keys.cut_to_claimed.has_value();
+}
+
 // The whole file written anew: target, then length bytes of the file read from data_start,
 // into a temporary file that takes the file's place only when complete and on the disk, and
 // only while the name still holds the file that was read. With a journal the old file stays
@@ -97,8 +102,15 @@ std::string rewrite_whole(const std::string& path, const checked_image& c, const
     int fd = -1;
     std::string kept;
     // Another program may write the file meanwhile: the new file takes its place only while it
-    // still holds what was read.
-    const auto unchanged = [&c] { return still_as_opened(c.image); };
+    // still holds what was read. Its size, time and header moved say so at once; else its bytes
+    // after the header, read again, against the digest the check took while reading them, as a
+    // time put back, or kept in 2-second steps (FAT), cannot show a write.
+    const auto unchanged = [&c, data_start] {
+        sha1_digest now{};
+        return still_as_opened(c.image) &&
+               sha1_of_file_now(c.image.file.get(), data_start, c.image.size - data_start, now) == checksum_outcome::ok &&
+               now == c.keys.after_header;
+    };
     write_result r = journal.records() ? outputs.begin_replacement_keeping(file, c.image.identity, fd, kept, unchanged)
                                        : outputs.begin_replacement(file, c.image.identity, fd, unchanged);
     if (r.outcome != write_outcome::ok) return write_problem(r);
@@ -128,10 +140,15 @@ std::string rewrite_whole(const std::string& path, const checked_image& c, const
         return with_reason(text::fix_cannot_rename, error_text(r.error));
     }
     if (!r.old_file.empty()) {
-        // undo takes back only a kept file that still begins as the run recorded it.
+        // undo takes back only a kept file that still holds what the new one was made from: it
+        // begins as the run recorded it, and its bytes from data_start on are the ones copied.
         image_header now;
+        sha1_digest kept_bytes{};
+        const sha1_value& made_from = trimming(c, data_start, length) ? *c.keys.cut_to_claimed : c.keys.after_header;
         const bool undoable =
-            !kept.empty() && read_header(c.image.file.get(), now) && now.bytes == old_start.bytes;
+            !kept.empty() && read_header(c.image.file.get(), now) && now.bytes == old_start.bytes &&
+            sha1_of_file_now(c.image.file.get(), data_start, length, kept_bytes) == checksum_outcome::ok &&
+            kept_bytes == made_from;
         left_note = formatted(undoable ? text::fix_kept_changed : text::fix_changed_left, r.old_file.c_str());
         return text::fix_rewritten_over_change;
     }
@@ -235,6 +252,10 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
                                        before.c_str(), header_bytes_text(target).c_str(),
                                        options.dry_run ? text::fix_dry_run : "");
     if (!options.dry_run) {
+        if (c.image.read_only) {
+            run.problem(path, text::read_only_file);
+            return true;
+        }
         if (write_error != 0) {
             run.problem(path, with_reason(text::set_cannot_open, error_text(write_error)));
             return true;

@@ -238,6 +238,7 @@ inline constexpr const char* set_leftovers_cleaned = "note: bytes 7 to 15 cleane
 inline constexpr const char* set_nvram_claims_battery =
     "note: battery off, but PRG-NVRAM still says battery-backed RAM";
 inline constexpr const char* set_cannot_open = "cannot open for writing";
+inline constexpr const char* read_only_file = "read-only file; left as it is";
 inline constexpr const char* set_cannot_write = "cannot write";
 
 // tolvane set: the NES 2.0 fields. The values' words: a RAM size, and a type or device by the
@@ -277,6 +278,7 @@ inline constexpr const char* undo_into_empty_name = " (its name was empty: its k
 // A kept name a run or an undo cut short left behind, and removed.
 inline constexpr const char* undo_leftover_removed = "%s: removed, a leftover of the run%s";
 inline constexpr const char* undo_dry_run_kept = " (dry run: not removed)";
+inline constexpr const char* undo_leftover_stays = "%s: a second name of this file, left by the run, could not be removed";
 inline constexpr const char* undo_cannot_open = "cannot open";
 inline constexpr const char* undo_other_file = "it is another file than the one the run wrote; left as it is";
 inline constexpr const char* undo_changed = "changed since the run wrote it; left as it is";

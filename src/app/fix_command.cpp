@@ -135,6 +135,10 @@ std::string rewrite_whole(const std::string& path, const checked_image& c, const
         return "";
     }
     r = outputs.commit();
+    if (!r.kept_link_left.empty()) {
+        left_note = formatted(text::fix_kept_link_stays, r.kept_link_left.c_str());
+        return with_reason(text::fix_cannot_rename, error_text(r.error));
+    }
     if (r.left_kept) {
         left_note = formatted(text::fix_left_kept, kept.c_str());
         return with_reason(text::fix_cannot_rename, error_text(r.error));

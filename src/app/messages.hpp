@@ -448,6 +448,9 @@ inline constexpr const char* fix_changed_left = "what it then held is at %s";
 // The file to rewrite whole could not be followed to where it lies (a path too long, say).
 inline constexpr const char* fix_cannot_resolve = "cannot resolve its path (nothing changed)";
 inline constexpr const char* fix_left_kept = "old content at %s; undo puts it back if the name is free";
+// The file could not be rewritten and is as it was, but the second name of it made for undo could
+// not be removed again (a shared folder's rules).
+inline constexpr const char* fix_kept_link_stays = "%s holds the old content too and could not be removed";
 
 // The editor with a database: one line on the header screen, and Ctrl-R.
 inline constexpr const char* field_database = "\tDatabase:\t%s\n";

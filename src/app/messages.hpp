@@ -348,6 +348,12 @@ inline constexpr const char* tiles_no_png_library = "cannot write a PNG: package
 inline constexpr const char* tiles_output_not_regular = "cannot write %s: not a regular file; nothing was written";
 inline constexpr const char* tiles_output_is_folder = "cannot write %s: it is a folder; nothing was written";
 inline constexpr const char* tiles_output_is_image = "the output %s is the image itself; nothing was written";
+// An output the user named that cannot be: its name, then the system's reason where there is one.
+inline constexpr const char* output_cannot_resolve = "cannot write %s: %s; nothing was written";
+inline constexpr const char* output_is_terminal =
+    "cannot write %s: standard output is a terminal (redirect it, or name a file); nothing was written";
+inline constexpr const char* output_many_images = "-o names the output of one file; %s files were given";
+inline constexpr const char* output_not_standard = "-o -: %s writes several files, never to standard output";
 inline constexpr const char* tiles_written = "%s -> %s";
 inline constexpr const char* tiles_missing_bank = " (the file ends at byte %s: %s bank %s lacks tiles, drawn hatched)";
 inline constexpr const char* tiles_missing_banks =

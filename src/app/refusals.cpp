@@ -1,5 +1,7 @@
 #include "app/refusals.hpp"
 
+#include <unistd.h>
+
 #include <array>
 
 #include "app/dialogue.hpp"
@@ -81,6 +83,19 @@ std::string write_failure_message(const write_result& r, const std::string& name
 std::string sentence(std::string text) {
     if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
     return text;
+}
+
+std::string user_output_problem(const user_output& output, const std::string& named) {
+    const char* path = named.c_str();
+    switch (output.kind) {
+    case user_output_kind::file: return "";
+    case user_output_kind::standard_output:
+        return isatty(STDOUT_FILENO) ? formatted(text::output_is_terminal, path) : "";
+    case user_output_kind::folder: return formatted(text::tiles_output_is_folder, path);
+    case user_output_kind::not_regular: return formatted(text::tiles_output_not_regular, path);
+    case user_output_kind::cannot_resolve: return formatted(text::output_cannot_resolve, path, error_text(output.error).c_str());
+    }
+    return "";
 }
 
 }  // namespace tolvane

@@ -345,7 +345,7 @@ parsed_command parse_subcommand(const command_entry& sub, int argc, char** argv)
         }
         case opt_output:
             if (*optarg == '\0') return usage_error(sub, formatted(text::needs_value, "--output"));
-            c.chr.output = optarg;
+            c.chr.output = c.to_nes.output = c.output = optarg;
             break;
         case opt_prg: c.chr.prg = true; break;
         case opt_bank: {
@@ -380,7 +380,12 @@ parsed_command parse_subcommand(const command_entry& sub, int argc, char** argv)
         if (operands.size() > 1) return usage_error(sub, formatted(text::unexpected_argument, operands[1].c_str()));
         c.chr.file = operands[0];
         break;
-    case parsed_command::kind::to_nes: c.to_nes.files = std::move(operands); break;
+    case parsed_command::kind::to_nes:
+        if (c.to_nes.output && operands.size() > 1) {
+            return usage_error(sub, formatted(text::output_many_images, std::to_string(operands.size()).c_str()));
+        }
+        c.to_nes.files = std::move(operands);
+        break;
     case parsed_command::kind::undo:
         if (operands.size() > 1) return usage_error(sub, formatted(text::unexpected_argument, operands[1].c_str()));
         c.undo.journal = operands.front();
@@ -396,7 +401,17 @@ parsed_command parse_subcommand(const command_entry& sub, int argc, char** argv)
         c.fix.recursive = c.info.recursive;
         c.fix.paths = std::move(operands);
         break;
-    default: c.files = std::move(operands); break;
+    default:
+        // fam and pasofami: -o names the output of one image; pasofami's three never go to
+        // standard output.
+        if (c.output && operands.size() > 1) {
+            return usage_error(sub, formatted(text::output_many_images, std::to_string(operands.size()).c_str()));
+        }
+        if (c.output && *c.output == "-" && c.which == parsed_command::kind::pasofami) {
+            return usage_error(sub, formatted(text::output_not_standard, "pasofami"));
+        }
+        c.files = std::move(operands);
+        break;
     }
     return c;
 }

@@ -26,6 +26,7 @@ struct parsed_command {
     info_options info;
     set_options set;
     std::vector<std::string> files;    // fam, pasofami
+    std::optional<std::string> output;  // fam, pasofami: -o
     chr_options chr;
     to_nes_options to_nes;
     undo_options undo;

@@ -93,7 +93,9 @@ constexpr std::array set_options = {
     journal,
     no_journal,
 };
-constexpr std::array convert_options = {help};
+// -o of the conversions: the output's name (pasofami: the base of its three).
+constexpr option_entry named_output{"output", 'o', opt_output, value_kind::file};
+constexpr std::array convert_options = {help, named_output};
 constexpr std::array to_nes_options = {
     help,
     database,
@@ -102,6 +104,7 @@ constexpr std::array to_nes_options = {
     option_entry{"mirroring", 0, opt_mirroring, value_kind::word, file_kind::any, to_nes_mirroring_words},
     battery,
     option_entry{"force", 0, opt_force},
+    option_entry{"output", 'o', opt_output, value_kind::file, file_kind::image},
 };
 constexpr std::array undo_options = {help, dry_run};
 constexpr std::array chr_options = {

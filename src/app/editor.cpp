@@ -401,7 +401,8 @@ prompt_answer take_name(editor& e, const std::string& line, line_status status) 
     case line_status::end: return prompt_answer::input_ended;
     }
     copy_name(e.typed, line.c_str());
-    e.image.shown = e.typed;
+    e.image.shown.fill('\0');
+    copy_name(e.image.shown, e.typed.data());
     to_upper_ascii(e.image.shown);
     return line.empty() ? prompt_answer::empty : prompt_answer::name;
 }
@@ -434,7 +435,7 @@ prompt_answer given_name(editor& e, const std::string& name) {
 enum class load_answer { loaded, refused, input_ended };
 
 load_answer load(editor& e) {
-    e.image = image_name_for(e.typed);
+    e.image = image_name_for(e.typed.data());
     opened_image image = open_image(e.image.path.data());
     if (image.outcome == image_outcome::ok) {
         e.working = e.loaded = image.header;

@@ -21,9 +21,9 @@ int run(const tolvane::parsed_command& command) {
     case parsed_command::kind::answered: return command.status;
     case parsed_command::kind::info: return tolvane::run_info(command.info);
     case parsed_command::kind::set: return tolvane::run_set(command.set);
-    case parsed_command::kind::fam: return tolvane::run_convert(tolvane::conversion_kind::fam, command.files);
+    case parsed_command::kind::fam: return tolvane::run_convert(tolvane::conversion_kind::fam, command.files, command.output);
     case parsed_command::kind::pasofami:
-        return tolvane::run_convert(tolvane::conversion_kind::pasofami, command.files);
+        return tolvane::run_convert(tolvane::conversion_kind::pasofami, command.files, command.output);
     case parsed_command::kind::chr: return tolvane::run_chr(command.chr);
     case parsed_command::kind::to_nes: return tolvane::run_to_nes(command.to_nes);
     case parsed_command::kind::undo: return tolvane::run_undo(command.undo);

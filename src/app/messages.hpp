@@ -84,7 +84,7 @@ inline constexpr const char* refusal_line = "\n%s.";
 inline constexpr const char* not_kept_line = "\nNot kept in the output: %s.";
 
 // Why a conversion was refused, for the screen and the subcommands alike.
-inline constexpr const char* reason_output_name_too_long = "an output name would have more than 79 bytes";
+inline constexpr const char* reason_output_name_too_long = "an output name would have more than %s bytes";
 inline constexpr const char* reason_trained = "the image is a trained ROM";
 inline constexpr const char* reason_no_prg = "the image has no PRG ROM";
 inline constexpr const char* reason_exponent_form = "a ROM size is in NES 2.0's exponent form";
@@ -304,6 +304,7 @@ inline constexpr const char* needs_one_journal = "give one journal FILE";
 inline constexpr const char* to_nes_not_a_source = "not a .PRM or .FAM file, which to-nes makes an image of";
 inline constexpr const char* to_nes_output_exists = "%s exists; --force replaces it";
 inline constexpr const char* to_nes_cannot_open = "cannot open %s";
+inline constexpr const char* to_nes_output_is_source = "the output %s is a file it is made from";
 inline constexpr const char* to_nes_not_regular = "%s is not a regular file";
 inline constexpr const char* to_nes_prm_size = "%s holds %s bytes; a Pasofami .PRM holds 71";
 inline constexpr const char* to_nes_bank_size = "%s holds %s bytes, not a whole number of %s KB banks";
@@ -324,9 +325,10 @@ inline constexpr const char* to_nes_submapper = "--submapper: '%s': iNES 1.0 hol
 inline constexpr const char* not_a_mirroring = "--mirroring: '%s' is neither h, v nor 4";
 
 // tolvane fam and tolvane pasofami.
-inline constexpr const char* convert_name_too_long = "the name has more than 79 bytes; nothing was written";
+inline constexpr const char* convert_name_too_long = "the name has more than %s bytes; nothing was written";
 inline constexpr const char* convert_refused = "cannot convert: %s";
 inline constexpr const char* convert_not_kept = " (not kept: %s)";
+inline constexpr const char* convert_not_kept_note = "not kept: %s";
 inline constexpr const char* convert_cannot_create = "cannot create %s";
 inline constexpr const char* convert_cannot_write = "cannot write %s";
 inline constexpr const char* convert_cannot_replace = "cannot put %s in place";
@@ -352,6 +354,10 @@ inline constexpr const char* tiles_output_is_image = "the output %s is the image
 inline constexpr const char* output_cannot_resolve = "cannot write %s: %s; nothing was written";
 inline constexpr const char* output_is_terminal =
     "cannot write %s: standard output is a terminal (redirect it, or name a file); nothing was written";
+inline constexpr const char* reason_output_folder = "the output %s is a folder";
+inline constexpr const char* reason_output_not_regular = "the output %s is not a regular file";
+inline constexpr const char* reason_output_unresolved = "the output %s cannot be followed: %s";
+inline constexpr const char* reason_outputs_apart = "the outputs named lie in different folders (%s)";
 inline constexpr const char* output_many_images = "-o names the output of one file; %s files were given";
 inline constexpr const char* output_not_standard = "-o -: %s writes several files, never to standard output";
 inline constexpr const char* tiles_written = "%s -> %s";
@@ -594,8 +600,9 @@ inline constexpr const char* help_set =
     "  run names it: 'tolvane undo FILE' puts the headers back.\n";
 inline constexpr const char* help_fam =
     "\n"
-    "tolvane fam FILE...\n"
-    "  Writes NAME.FAM beside each image, with the checks and refusals of F8.\n";
+    "tolvane fam [-o OUT] FILE...\n"
+    "  Writes NAME.FAM beside each image, with the checks and refusals of F8.\n"
+    "  -o, --output OUT  the one image's FAM file is OUT (- for standard output)\n";
 inline constexpr const char* help_check =
     "\n"
     "tolvane check [--db FILE] [--json] [-r] PATH...\n"
@@ -633,9 +640,10 @@ inline constexpr const char* help_fix =
     "  beside the new one as .NAME.kept-XXXXXX.\n";
 inline constexpr const char* help_pasofami =
     "\n"
-    "tolvane pasofami FILE...\n"
+    "tolvane pasofami [-o BASE] FILE...\n"
     "  Writes NAME.PRM, NAME.PRG and NAME.CHR beside each image, with the checks and\n"
-    "  refusals of F7.\n";
+    "  refusals of F7.\n"
+    "  -o, --output BASE  the one image's set is BASE.PRM, BASE.PRG and BASE.CHR\n";
 inline constexpr const char* help_chr =
     "\n"
     "tolvane chr FILE [-o OUT.png] [--bank N] [--prg] [--palette P]\n"
@@ -643,7 +651,8 @@ inline constexpr const char* help_chr =
     "  bank as its two tables side by side, the banks one under the other. On a\n"
     "  terminal it pages through them (Space or PageDown next, b or PageUp back,\n"
     "  Home, End, q quits); banks the file lacks are drawn hatched.\n"
-    "  -o, --output OUT.png  write the picture as a PNG of four colours instead\n"
+    "  -o, --output OUT.png  write the picture as a PNG of four colours instead (-\n"
+    "                        for standard output)\n"
     "  --bank N              only bank N (from 0)\n"
     "  --prg                 the PRG ROM as tiles (where CHR-RAM games keep them)\n"
     "  --palette P           grey (the default), green, blue, red, or four colours\n"
@@ -664,7 +673,9 @@ inline constexpr const char* help_to_nes =
     "  --submapper N                  0 only: an iNES header holds no submapper\n"
     "  --mirroring h|v|4              horizontal, vertical or four-screen\n"
     "  --battery on|off               battery-backed RAM\n"
-    "  --force                        replace an existing NAME.NES\n";
+    "  --force                        replace an existing NAME.NES\n"
+    "  -o, --output OUT               the one file's image is OUT (- for standard\n"
+    "                                 output), replaced if it exists\n";
 inline constexpr const char* help_undo =
     "\n"
     "tolvane undo [--dry-run] FILE\n"

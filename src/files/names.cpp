@@ -22,11 +22,11 @@ bool exists(const char* path) {
 // Replaces the component at path[start, start+length) by the entry of its directory that
 // matches it ignoring case; several matches give the first in byte order, so the choice is
 // the same on every run. The entry has the same length, so the path length does not change.
-void match_component(name_field& path, std::size_t start, std::size_t length) {
-    name_field wanted{};
+void match_component(std::span<char> path, std::size_t start, std::size_t length) {
+    path_field wanted{};
     std::memcpy(wanted.data(), path.data() + start, length);
 
-    name_field parent{};
+    path_field parent{};
     if (start == 0) {
         std::strcpy(parent.data(), ".");
     } else {
@@ -35,7 +35,7 @@ void match_component(name_field& path, std::size_t start, std::size_t length) {
     directory dir(parent.data());
     if (dir.get() == nullptr) return;
 
-    name_field best{};
+    path_field best{};
     while (const dirent* entry = readdir(dir.get())) {
         if (!equal_ignoring_case(entry->d_name, wanted.data())) continue;
         if (best[0] == '\0' || std::strcmp(entry->d_name, best.data()) < 0) {
@@ -86,22 +86,22 @@ bool has_image_extension(std::string_view name) {
            equal_ignoring_case(name.substr(name.size() - image_extension.size()), image_extension);
 }
 
-bool copy_name(name_field& field, const char* text) {
+bool copy_name(std::span<char> field, const char* text) {
     const std::size_t length = std::strlen(text);
     if (length >= field.size()) return false;
     std::memcpy(field.data(), text, length + 1);
     return true;
 }
 
-void to_upper_ascii(name_field& field) {
+void to_upper_ascii(std::span<char> field) {
     for (char& c : field) {
         if (c == '\0') break;
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
 }
 
-void resolve_name_case(const char* name, name_field& resolved) {
-    resolved.fill('\0');
+void resolve_name_case(const char* name, std::span<char> resolved) {
+    std::fill(resolved.begin(), resolved.end(), '\0');
     if (!copy_name(resolved, name)) return;
     if (exists(resolved.data())) return;
 
@@ -130,7 +130,7 @@ bool same_file(const char* a, const char* b) {
 
 bool name_is_taken(const char* path) { return exists(path); }
 
-void resolve_entry_case(name_field& path) {
+void resolve_entry_case(std::span<char> path) {
     if (exists(path.data())) return;
     const std::size_t start = entry_start(path.data());
     const std::size_t length = std::strlen(path.data() + start);
@@ -142,7 +142,7 @@ std::size_t entry_start(const char* path) {
     return last_slash != nullptr ? static_cast<std::size_t>(last_slash - path) + 1 : 0;
 }
 
-bool replace_extension(name_field& name, const char* ext) {
+bool replace_extension(std::span<char> name, const char* ext) {
     const std::size_t length = std::strlen(name.data());
     // The file's own name only: a dot in a folder's name is no extension.
     const char* last_dot = std::strrchr(name.data() + entry_start(name.data()), '.');
@@ -153,11 +153,11 @@ bool replace_extension(name_field& name, const char* ext) {
     return true;
 }
 
-file_name image_name_for(const name_field& typed) {
+file_name image_name_for(const char* typed) {
     file_name image;
-    image.shown = typed;
+    copy_name(image.shown, typed);
     to_upper_ascii(image.shown);
-    resolve_name_case(typed.data(), image.path);
+    resolve_name_case(typed, image.path);
     return image;
 }
 
@@ -166,7 +166,7 @@ std::vector<std::string> names_starting_with(const std::string& text) {
     const std::string typed_folder = slash == std::string::npos ? "" : text.substr(0, slash + 1);
     const std::string start = slash == std::string::npos ? text : text.substr(slash + 1);
 
-    name_field folder{};
+    path_field folder{};
     if (!typed_folder.empty()) resolve_name_case(typed_folder.c_str(), folder);
     if (!typed_folder.empty() && folder[0] == '\0') return {};
     const std::string prefix = folder.data();

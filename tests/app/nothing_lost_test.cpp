@@ -20,6 +20,7 @@
 
 #include "support/database.hpp"
 #include "support/keys.hpp"
+#include "support/on_event.hpp"
 
 namespace tolvane::testing {
 namespace {
@@ -89,6 +90,43 @@ TEST_F(NothingLost, UndoOfARewriteTrustsTheBytesNotATimePutBack) {
         EXPECT_EQ(read("headerless.nes"), edited) << "the later write stays";
         for (const auto& [name, data] : contents()) {
             if (name.starts_with(".headerless.nes.kept-")) fs::remove(dir.file(name));
+        }
+    }
+}
+
+// Another program writes a byte of the image while fix rewrites it (fix held at the new file's
+// fsync, the write made when the new file appears) and puts its time back: fix, which compares
+// the bytes with the digest it took while reading, refuses, and the write stays.
+TEST_F(NothingLost, FixRefusesARewriteOverAWriteThatPutTheTimeBack) {
+    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    const std::vector<std::string> held = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync",
+                                           "-e", "inject=fsync:delay_enter=1000000:when=1"};
+    for (const bool journal : {false, true}) {
+        SCOPED_TRACE(journal ? "with a journal" : "without");
+        file("headerless.nes", body_a);
+        fs::remove(dir.file("j"));
+        const std::size_t offset = 5000;
+        const std::uint8_t value = static_cast<std::uint8_t>(~body_a[offset]);
+        bool written = false;
+        run_result r;
+        {
+            on_event writer(dir.path(), IN_CREATE, [&](const inotify_event& e) {
+                if (std::string(e.name).find(".headerless.nes.") != 0) return false;
+                write_keeping_time("headerless.nes", offset, value);
+                written = true;
+                return true;
+            });
+            ASSERT_TRUE(writer.watching());
+            r = in_folder({"fix", journal ? "--journal=j" : "--no-journal", "--db", "db.xml", "headerless.nes"}, held);
+        }
+        ASSERT_TRUE(written) << "the other program never wrote";
+        bytes expected = body_a;
+        expected[offset] = value;
+        EXPECT_EQ(r.exit_code, 1) << r.out;
+        EXPECT_NE(r.err.find("headerless.nes: the file changed since it was opened"), std::string::npos) << r.err;
+        EXPECT_EQ(read("headerless.nes"), expected) << "the other program's write stays";
+        for (const auto& [name, data] : contents()) {
+            EXPECT_FALSE(name.starts_with(".headerless.nes.")) << name << " left behind";
         }
     }
 }

@@ -242,6 +242,32 @@ TEST_F(NothingLost, AJournalHeaderLineWithoutTheMagicIsRefused) {
     EXPECT_NE(set_after, game);
 }
 
+// The database is given to the parser whole, never in pieces of a read buffer: Debian's expat
+// scans a token cut at the end of a piece again from its start at every later piece, which made
+// one long comment cost the square of its length. Seen by strace: no read of the database
+// returns a piece (the image's own read is 16 + 2 * 16384 + 8192 bytes).
+TEST_F(NothingLost, TheDatabaseIsNotReadInPieces) {
+    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    const std::size_t comment = std::size_t{3} << 20;
+    write_text("long.xml", "<?xml version=\"1.0\"?>\n<nes20db>\n<!--" + std::string(comment, 'a') +
+                               "-->\n</nes20db>\n");
+    with_header("game.nes", "4E 45 53 1A 02 01 00 00 00 00 00 00 00 00 00 00", body_a);
+    temp_dir logs;
+    const std::string trace = logs.file("trace");
+    const run_result r = in_folder({"check", "--db", "long.xml", "game.nes"},
+                                   {"/usr/bin/strace", "-f", "-qq", "-o", trace, "-e", "trace=read"});
+    EXPECT_EQ(r.exit_code, 1) << r.err;
+    EXPECT_EQ(r.out, "game.nes: not in the database\n");
+    std::ifstream in(trace);
+    std::size_t largest = 0;
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t equals = line.rfind(") = ");
+        if (line.find("read(") == std::string::npos || equals == std::string::npos) continue;
+        largest = std::max<std::size_t>(largest, std::strtoull(line.c_str() + equals + 4, nullptr, 10));
+    }
+    EXPECT_LT(largest, std::size_t{1} << 20) << "a read of the database's bytes in a piece";
+}
+
 // In a shared folder (sticky, as /tmp is) the image belongs to root and may be written by all:
 // the user nobody may give it a second name but may neither move it nor remove that name. The
 // rewrite fails, and the message says where the old content's second name stays; undo of that

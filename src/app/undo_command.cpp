@@ -2,6 +2,7 @@
 
 #include "app/batch.hpp"
 #include "app/dialogue.hpp"
+#include "app/journals_command.hpp"
 #include "app/messages.hpp"
 #include "app/text_layout.hpp"
 #include "files/undo.hpp"
@@ -76,9 +77,19 @@ void undo_one(const journal_entry& entry, bool dry_run, batch_run& run) {
 
 }  // namespace
 
-int run_undo(const undo_options& options) {
+int run_undo(const undo_options& given) {
+    undo_options options = given;
+    if (options.last) {
+        std::string problem;
+        if (!newest_journal(options.journal, problem)) {
+            batch_run none(0);
+            none.say(problem, true);
+            return none.finish();
+        }
+    }
     const journal_contents journal = read_journal(options.journal.c_str());
     batch_run run(journal.entries.size());
+    if (options.last) run.say(formatted(text::undo_last_journal, options.journal.c_str()));
     const std::string problem = journal_problem(journal);
     if (!problem.empty()) {
         run.say(options.journal + ": " + problem, true);

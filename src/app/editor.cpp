@@ -268,7 +268,9 @@ afterwards fields_command(editor& e) {
 // is begun or written, so that a save refused here leaves no journal and no entry behind.
 bool can_save(const editor& e) {
     const opened_file opened = open_regular_file(e.image.path.data(), O_RDWR);
-    if (opened.outcome == open_outcome::ok && identity_of(opened.info) == e.opened) return true;
+    if (opened.outcome == open_outcome::ok && identity_of(opened.info) == e.opened && !is_read_only(opened.info)) {
+        return true;
+    }
     // The save reports why.
     return false;
 }
@@ -321,6 +323,7 @@ std::string whole_write_problem(const write_result& r) {
 // journal_failed the problem is the journal's.
 std::string save_whole(editor& e, bool& journal_failed) {
     const checked_image& c = *e.headerless;
+    if (c.image.read_only) return text::read_only_file;
     int unresolved = 0;
     const std::string file = real_path_of(e.image.path.data(), unresolved);
     if (file.empty()) return with_reason(text::fix_cannot_resolve, error_text(unresolved));
@@ -332,7 +335,8 @@ std::string save_whole(editor& e, bool& journal_failed) {
     output_set outputs;
     int fd = -1;
     std::string kept;
-    const auto unchanged = [&c] { return still_as_opened(c.image); };
+    // Its time alone cannot show another program's write (put back, or in 2-second steps).
+    const auto unchanged = [&c] { return still_as_checked(c, 0); };
     const bool keeping = e.journal.is_open();
     write_result r = keeping ? outputs.begin_replacement_keeping(file, c.image.identity, fd, kept, unchanged)
                              : outputs.begin_replacement(file, c.image.identity, fd, unchanged);
@@ -360,6 +364,10 @@ std::string save_whole(editor& e, bool& journal_failed) {
         }
     }
     r = outputs.commit();
+    if (!r.kept_link_left.empty()) {
+        return with_reason(text::fix_cannot_rename, error_text(r.error)) + "; " +
+               formatted(text::fix_kept_link_stays, r.kept_link_left.c_str());
+    }
     if (r.left_kept) {
         return with_reason(text::fix_cannot_rename, error_text(r.error)) + "; " +
                formatted(text::fix_left_kept, kept.c_str());

@@ -105,12 +105,7 @@ std::string rewrite_whole(const std::string& path, const checked_image& c, const
     // still holds what was read. Its size, time and header moved say so at once; else its bytes
     // after the header, read again, against the digest the check took while reading them, as a
     // time put back, or kept in 2-second steps (FAT), cannot show a write.
-    const auto unchanged = [&c, data_start] {
-        sha1_digest now{};
-        return still_as_opened(c.image) &&
-               sha1_of_file_now(c.image.file.get(), data_start, c.image.size - data_start, now) == checksum_outcome::ok &&
-               now == c.keys.after_header;
-    };
+    const auto unchanged = [&c, data_start] { return still_as_checked(c, data_start); };
     write_result r = journal.records() ? outputs.begin_replacement_keeping(file, c.image.identity, fd, kept, unchanged)
                                        : outputs.begin_replacement(file, c.image.identity, fd, unchanged);
     if (r.outcome != write_outcome::ok) return write_problem(r);

@@ -35,6 +35,9 @@ protected:
                          const std::string& input = "") const {
         run_options o;
         o.cwd = dir.path();
+        // The editor's saves go into journals of their own, here; and it knows the database.
+        o.env["XDG_STATE_HOME"] = state.path();
+        o.env["TOLVANE_DB"] = "db.xml";
         o.args = std::move(args);
         o.wrapper = std::move(wrapper);
         o.user = user;
@@ -63,6 +66,10 @@ protected:
     void write_journal(const std::string& text) const {
         std::ofstream(dir.file("j"), std::ios::binary) << text;
     }
+    bool no_editor_journal() const {
+        return !fs::exists(state.file("tolvane")) || fs::is_empty(state.file("tolvane"));
+    }
+    temp_dir state;
 };
 
 // A byte written after the run, its time put back: undo of a whole rewrite, and of a header
@@ -94,15 +101,24 @@ TEST_F(NothingLost, UndoOfARewriteTrustsTheBytesNotATimePutBack) {
     }
 }
 
-// Another program writes a byte of the image while fix rewrites it (fix held at the new file's
-// fsync, the write made when the new file appears) and puts its time back: fix, which compares
-// the bytes with the digest it took while reading, refuses, and the write stays.
+// Another program writes a byte of the image while fix, or the editor's save of a headerless
+// image, rewrites it (held at each fsync, the write made when the new file appears) and puts its
+// time back: the rewrite, which compares the bytes with the digest the check took while reading
+// them, is refused, and the write stays.
 TEST_F(NothingLost, FixRefusesARewriteOverAWriteThatPutTheTimeBack) {
     if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
     const std::vector<std::string> held = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fsync",
-                                           "-e", "inject=fsync:delay_enter=1000000:when=1"};
-    for (const bool journal : {false, true}) {
-        SCOPED_TRACE(journal ? "with a journal" : "without");
+                                           "-e", "inject=fsync:delay_enter=700000:when=1+"};
+    const struct {
+        const char* what;
+        std::vector<std::string> args;  // empty: the editor, F11
+    } cases[] = {
+        {"fix without a journal", {"fix", "--no-journal", "--db", "db.xml", "headerless.nes"}},
+        {"fix with a journal", {"fix", "--journal=j", "--db", "db.xml", "headerless.nes"}},
+        {"the editor's save", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         file("headerless.nes", body_a);
         fs::remove(dir.file("j"));
         const std::size_t offset = 5000;
@@ -117,13 +133,17 @@ TEST_F(NothingLost, FixRefusesARewriteOverAWriteThatPutTheTimeBack) {
                 return true;
             });
             ASSERT_TRUE(writer.watching());
-            r = in_folder({"fix", journal ? "--journal=j" : "--no-journal", "--db", "db.xml", "headerless.nes"}, held);
+            r = in_folder(c.args, held, -1, c.args.empty() ? "headerless.nes\n" + fkey(11) + "\n" + fkey(9) : "");
         }
         ASSERT_TRUE(written) << "the other program never wrote";
         bytes expected = body_a;
         expected[offset] = value;
-        EXPECT_EQ(r.exit_code, 1) << r.out;
-        EXPECT_NE(r.err.find("headerless.nes: the file changed since it was opened"), std::string::npos) << r.err;
+        if (c.args.empty()) {
+            EXPECT_NE((r.out + r.err).find("the file changed since it was opened"), std::string::npos) << r.out;
+        } else {
+            EXPECT_EQ(r.exit_code, 1) << r.out;
+            EXPECT_NE(r.err.find("headerless.nes: the file changed since it was opened"), std::string::npos) << r.err;
+        }
         EXPECT_EQ(read("headerless.nes"), expected) << "the other program's write stays";
         for (const auto& [name, data] : contents()) {
             EXPECT_FALSE(name.starts_with(".headerless.nes.")) << name << " left behind";
@@ -166,6 +186,7 @@ TEST_F(NothingLost, AReadOnlyFileIsRefusedByEveryWriterForRootToo) {
         {"undo of a header entry", "game.nes", {"undo", "j"}},
         {"undo of a whole rewrite", "headerless.nes", {"undo", "j"}},
         {"the editor's save", "game.nes", {}},
+        {"the editor's save of a headerless image", "headerless.nes", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -190,7 +211,9 @@ TEST_F(NothingLost, AReadOnlyFileIsRefusedByEveryWriterForRootToo) {
         const run_result r = c.args.empty() ? in_folder({}, {}, -1, std::string(c.name) + "\n" + fkey(4) + fkey(11))
                                             : in_folder(c.args);
         if (c.args.empty()) {
-            EXPECT_NE((r.out + r.err).find("Can't write image file: " + read_only), std::string::npos) << r.err;
+            EXPECT_NE((r.out + r.err).find(read_only), std::string::npos) << r.out;
+            EXPECT_EQ((r.out + r.err).find("Changes saved"), std::string::npos) << r.out;
+            EXPECT_TRUE(no_editor_journal()) << "no journal begun for a save refused";
         } else {
             EXPECT_EQ(r.exit_code, 1) << r.out;
             EXPECT_NE(r.err.find(std::string(c.name) + ": " + read_only + "\n"), std::string::npos) << r.err;

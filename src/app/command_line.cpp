@@ -318,7 +318,7 @@ bool names_a_file(const std::string& given) {
     if (given.size() >= name_field_size) return false;
     name_field typed{};
     copy_name(typed, given.c_str());
-    return name_is_taken(image_name_for(typed).path.data());
+    return name_is_taken(image_name_for(typed.data()).path.data());
 }
 
 // The usage error of operands where sub takes them as its table says (one, or at least one, or
@@ -424,15 +424,32 @@ std::string finish_set(const command_entry& sub, std::vector<std::string>& opera
     return "";
 }
 
-// fam and pasofami: the images alone.
-std::string take_nothing(const option_entry&, const char*, std::vector<std::string>&) { return ""; }
-std::string finish_files(const command_entry& sub, std::vector<std::string>& operands, std::vector<std::string>& files) {
+// -o names the output of one file only.
+std::string one_output_error(const std::optional<std::string>& output, const std::vector<std::string>& operands) {
+    if (!output || operands.size() <= 1) return "";
+    return formatted(text::output_many_images, std::to_string(operands.size()).c_str());
+}
+
+// fam and pasofami: the images, and -o for the one image's output (pasofami: the base of its
+// three, which never go to standard output).
+struct convert_options {
+    std::vector<std::string> files;
+    std::optional<std::string> output;
+};
+std::string take_convert(const option_entry& entry, const char* value, convert_options& options) {
+    return entry.code == opt_output ? read_name(entry, value, options.output) : "";
+}
+std::string finish_convert(const command_entry& sub, std::vector<std::string>& operands, convert_options& options) {
     if (const std::string wrong = operands_error(sub, operands); !wrong.empty()) return wrong;
-    files = std::move(operands);
+    if (const std::string wrong = one_output_error(options.output, operands); !wrong.empty()) return wrong;
+    if (sub.kind == command_kind::pasofami && options.output == "-") return formatted(text::output_not_standard, sub.name);
+    options.files = std::move(operands);
     return "";
 }
-int run_fam(const std::vector<std::string>& files) { return run_convert(conversion_kind::fam, files); }
-int run_pasofami(const std::vector<std::string>& files) { return run_convert(conversion_kind::pasofami, files); }
+int run_fam(const convert_options& options) { return run_convert(conversion_kind::fam, options.files, options.output); }
+int run_pasofami(const convert_options& options) {
+    return run_convert(conversion_kind::pasofami, options.files, options.output);
+}
 
 std::string take_chr(const option_entry& entry, const char* value, chr_options& options) {
     switch (entry.code) {
@@ -472,12 +489,14 @@ std::string take_to_nes(const option_entry& entry, const char* value, to_nes_opt
     case opt_mirroring: return read_mirroring(value, options.mirroring);
     case opt_battery: return read_switch_value(entry, value, options.battery);
     case opt_force: options.force = true; return "";
+    case opt_output: return read_name(entry, value, options.output);
     default: return "";
     }
 }
 
 std::string finish_to_nes(const command_entry& sub, std::vector<std::string>& operands, to_nes_options& options) {
     if (const std::string wrong = operands_error(sub, operands); !wrong.empty()) return wrong;
+    if (const std::string wrong = one_output_error(options.output, operands); !wrong.empty()) return wrong;
     options.files = std::move(operands);
     return "";
 }
@@ -552,10 +571,10 @@ parsed_command parse_set(const command_entry& c, int argc, char** argv) {
     return read_subcommand<set_options>(c, argc, argv, {take_set, finish_set, run_set});
 }
 parsed_command parse_fam(const command_entry& c, int argc, char** argv) {
-    return read_subcommand<std::vector<std::string>>(c, argc, argv, {take_nothing, finish_files, run_fam});
+    return read_subcommand<convert_options>(c, argc, argv, {take_convert, finish_convert, run_fam});
 }
 parsed_command parse_pasofami(const command_entry& c, int argc, char** argv) {
-    return read_subcommand<std::vector<std::string>>(c, argc, argv, {take_nothing, finish_files, run_pasofami});
+    return read_subcommand<convert_options>(c, argc, argv, {take_convert, finish_convert, run_pasofami});
 }
 parsed_command parse_chr(const command_entry& c, int argc, char** argv) {
     return read_subcommand<chr_options>(c, argc, argv, {take_chr, finish_chr, run_chr});

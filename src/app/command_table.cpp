@@ -162,7 +162,17 @@ constexpr std::array set_options = {
     journal,
     no_journal,
 };
-constexpr std::array convert_options = {help};
+// -o of the conversions: the output's name (pasofami: the base of its three).
+constexpr std::array fam_options = {
+    help,
+    option_entry{.name = "output", .letter = 'o', .code = opt_output, .value = value_kind::file, .label = "OUT",
+                 .help = "the one image's FAM file is OUT (- for standard output)"},
+};
+constexpr std::array pasofami_options = {
+    help,
+    option_entry{.name = "output", .letter = 'o', .code = opt_output, .value = value_kind::file, .label = "BASE",
+                 .help = "the one image's set is BASE.PRM, BASE.PRG and BASE.CHR"},
+};
 constexpr std::array to_nes_options = {
     help,
     database,
@@ -173,6 +183,13 @@ constexpr std::array to_nes_options = {
     mirroring,
     battery,
     option_entry{.name = "force", .code = opt_force, .help = "replace an existing NAME.NES", .in_usage = false},
+    option_entry{.name = "output",
+                 .letter = 'o',
+                 .code = opt_output,
+                 .value = value_kind::file,
+                 .files = file_kind::image,
+                 .label = "OUT",
+                 .help = "the one file's image is OUT (- for standard output), replaced if it exists"},
 };
 constexpr std::array undo_options = {
     help,
@@ -229,8 +246,8 @@ constexpr command_entry program{
 constexpr std::array<command_entry, 10> subcommands = {{
     {"info", command_kind::info, text::help_info, text::about_info, info_options, paths, parse_info},
     {"set", command_kind::set, text::help_set, text::about_set, set_options, images, parse_set},
-    {"fam", command_kind::fam, text::help_fam, text::about_fam, convert_options, images, parse_fam},
-    {"pasofami", command_kind::pasofami, text::help_pasofami, text::about_pasofami, convert_options, images,
+    {"fam", command_kind::fam, text::help_fam, text::about_fam, fam_options, images, parse_fam},
+    {"pasofami", command_kind::pasofami, text::help_pasofami, text::about_pasofami, pasofami_options, images,
      parse_pasofami},
     {"chr", command_kind::chr, text::help_chr, text::about_chr, chr_options, one_image, parse_chr},
     {"to-nes", command_kind::to_nes, text::help_to_nes, text::about_to_nes, to_nes_options,

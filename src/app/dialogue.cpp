@@ -107,6 +107,7 @@ std::string save_problem_text(const save_result& saved) {
     case save_outcome::cannot_open: return with_reason(text::set_cannot_open, error_text(saved.error));
     case save_outcome::changed: return text::changed_since_opened;
     case save_outcome::cannot_write: return with_reason(text::set_cannot_write, error_text(saved.error));
+    case save_outcome::read_only: return text::read_only_file;
     }
     return "";
 }

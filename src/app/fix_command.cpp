@@ -94,6 +94,11 @@ struct rewrite_plan {
     std::uint64_t length = 0;
 };
 
+// Whether the rewrite copies less than the bytes after the header: trailing bytes trimmed.
+bool trims_trailing_bytes(const checked_image& c, const rewrite_plan& plan) {
+    return plan.data_start + plan.length < c.image.size && c.keys.cut_to_claimed.has_value();
+}
+
 // The whole file written anew into a temporary file that takes the file's place only when
 // complete and on the disk, and only while the name still holds the file that was read. With a
 // journal the old file stays beside it under a hidden name, which the journal records before the
@@ -112,8 +117,10 @@ file_write rewrite_whole(const std::string& path, const checked_image& c, const 
     int fd = -1;
     std::string kept;
     // Another program may write the file meanwhile: the new file takes its place only while it
-    // still holds what was read.
-    const auto unchanged = [&c] { return still_as_opened(c.image); };
+    // still holds what was read. Its size, time and header moved say so at once; else its bytes
+    // after the header, read again, against the digest the check took while reading them, as a
+    // time put back, or kept in 2-second steps (FAT), cannot show a write.
+    const auto unchanged = [&c, &plan] { return still_as_checked(c, plan.data_start); };
     write_result r = journal.records() ? outputs.begin_replacement_keeping(file, c.image.identity, fd, kept, unchanged)
                                        : outputs.begin_replacement(file, c.image.identity, fd, unchanged);
     if (r.outcome != write_outcome::ok) return with_problem(write_problem(r));
@@ -140,17 +147,26 @@ file_write rewrite_whole(const std::string& path, const checked_image& c, const 
         return run_stops;
     }
     r = outputs.commit();
+    if (!r.kept_link_left.empty()) {
+        return with_problem_leaving(with_reason(text::fix_cannot_rename, error_text(r.error)),
+                                    formatted(text::fix_kept_link_stays, r.kept_link_left.c_str()));
+    }
     if (r.left_kept) {
         return with_problem_leaving(with_reason(text::fix_cannot_rename, error_text(r.error)),
                               formatted(text::fix_left_kept, kept.c_str()));
     }
     if (!r.old_file.empty()) {
-        // undo takes back only a kept file that still begins as the run recorded it.
+        // undo takes back only a kept file that still holds what the new one was made from: it
+        // begins as the run recorded it, and its bytes from data_start on are the ones copied.
         image_header now;
+        sha1_digest kept_bytes{};
+        const sha1_value& made_from = trims_trailing_bytes(c, plan) ? *c.keys.cut_to_claimed : c.keys.after_header;
         const bool undoable =
-            !kept.empty() && read_header(c.image.file.get(), now) && now.bytes == old_start.bytes;
+            !kept.empty() && read_header(c.image.file.get(), now) && now.bytes == old_start.bytes &&
+            sha1_of_file_now(c.image.file.get(), plan.data_start, plan.length, kept_bytes) == checksum_outcome::ok &&
+            kept_bytes == made_from;
         return with_problem_leaving(text::fix_rewritten_over_change,
-                              formatted(undoable ? text::fix_kept_changed : text::fix_changed_left, r.old_file.c_str()));
+                                    formatted(undoable ? text::fix_kept_changed : text::fix_changed_left, r.old_file.c_str()));
     }
     if (r.outcome != write_outcome::ok) return with_problem(write_problem(r));
     return {};
@@ -254,6 +270,10 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
                                        before.c_str(), header_bytes_text(target).c_str(),
                                        options.dry_run ? text::fix_dry_run : "");
     if (!options.dry_run) {
+        if (c.image.read_only) {
+            run.problem(path, text::read_only_file);
+            return true;
+        }
         if (write_error != 0) {
             run.problem(path, with_reason(text::set_cannot_open, error_text(write_error)));
             return true;

@@ -93,7 +93,7 @@ inline constexpr const char* refusal_line = "\n%s.";
 inline constexpr const char* not_kept_line = "\nNot kept in the output: %s.";
 
 // Why a conversion was refused, for the screen and the subcommands alike.
-inline constexpr const char* reason_output_name_too_long = "an output name would have more than 79 bytes";
+inline constexpr const char* reason_output_name_too_long = "an output name would have more than %s bytes";
 inline constexpr const char* reason_trained = "the image is a trained ROM";
 inline constexpr const char* reason_no_prg = "the image has no PRG ROM";
 inline constexpr const char* reason_exponent_form = "a ROM size is in NES 2.0's exponent form";
@@ -248,6 +248,7 @@ inline constexpr const char* set_leftovers_cleaned = "note: bytes 7 to 15 cleane
 inline constexpr const char* set_nvram_claims_battery =
     "note: battery off, but PRG-NVRAM still says battery-backed RAM";
 inline constexpr const char* set_cannot_open = "cannot open for writing";
+inline constexpr const char* read_only_file = "read-only file; left as it is";
 inline constexpr const char* set_cannot_write = "cannot write";
 
 // tolvane set: the NES 2.0 fields. The values' words: a RAM size, and a type or device by the
@@ -287,6 +288,7 @@ inline constexpr const char* undo_into_empty_name = " (its name was empty: its k
 // A kept name a run or an undo cut short left behind, and removed.
 inline constexpr const char* undo_leftover_removed = "%s: removed, a leftover of the run%s";
 inline constexpr const char* undo_dry_run_kept = " (dry run: not removed)";
+inline constexpr const char* undo_leftover_stays = "%s: a second name of this file, left by the run, could not be removed";
 inline constexpr const char* undo_cannot_open = "cannot open";
 inline constexpr const char* undo_other_file = "it is another file than the one the run wrote; left as it is";
 inline constexpr const char* undo_changed = "changed since the run wrote it; left as it is";
@@ -312,6 +314,7 @@ inline constexpr const char* needs_one_journal = "give one journal FILE";
 inline constexpr const char* to_nes_not_a_source = "not a .PRM or .FAM file, which to-nes makes an image of";
 inline constexpr const char* to_nes_output_exists = "%s exists; --force replaces it";
 inline constexpr const char* to_nes_cannot_open = "cannot open %s";
+inline constexpr const char* to_nes_output_is_source = "the output %s is a file it is made from";
 inline constexpr const char* to_nes_not_regular = "%s is not a regular file";
 inline constexpr const char* to_nes_prm_size = "%s holds %s bytes; a Pasofami .PRM holds 71";
 inline constexpr const char* to_nes_bank_size = "%s holds %s bytes, not a whole number of %s KB banks";
@@ -332,9 +335,10 @@ inline constexpr const char* to_nes_submapper = "--submapper: '%s': iNES 1.0 hol
 inline constexpr const char* not_a_mirroring = "--mirroring: '%s' is no mirroring";
 
 // tolvane fam and tolvane pasofami.
-inline constexpr const char* convert_name_too_long = "the name has more than 79 bytes; nothing was written";
+inline constexpr const char* convert_name_too_long = "the name has more than %s bytes; nothing was written";
 inline constexpr const char* convert_refused = "cannot convert: %s";
 inline constexpr const char* convert_not_kept = " (not kept: %s)";
+inline constexpr const char* convert_not_kept_note = "not kept: %s";
 inline constexpr const char* convert_cannot_create = "cannot create %s";
 inline constexpr const char* convert_cannot_write = "cannot write %s";
 inline constexpr const char* convert_cannot_replace = "cannot put %s in place";
@@ -356,6 +360,16 @@ inline constexpr const char* tiles_no_png_library = "cannot write a PNG: package
 inline constexpr const char* tiles_output_not_regular = "cannot write %s: not a regular file; nothing was written";
 inline constexpr const char* tiles_output_is_folder = "cannot write %s: it is a folder; nothing was written";
 inline constexpr const char* tiles_output_is_image = "the output %s is the image itself; nothing was written";
+// An output the user named that cannot be: its name, then the system's reason where there is one.
+inline constexpr const char* output_cannot_resolve = "cannot write %s: %s; nothing was written";
+inline constexpr const char* output_is_terminal =
+    "cannot write %s: standard output is a terminal (redirect it, or name a file); nothing was written";
+inline constexpr const char* reason_output_folder = "the output %s is a folder";
+inline constexpr const char* reason_output_not_regular = "the output %s is not a regular file";
+inline constexpr const char* reason_output_unresolved = "the output %s cannot be followed: %s";
+inline constexpr const char* reason_outputs_apart = "the outputs named lie in different folders (%s)";
+inline constexpr const char* output_many_images = "-o names the output of one file; %s files were given";
+inline constexpr const char* output_not_standard = "-o -: %s writes several files, never to standard output";
 inline constexpr const char* tiles_written = "%s -> %s";
 inline constexpr const char* tiles_missing_bank = " (the file ends at byte %s: %s bank %s lacks tiles, drawn hatched)";
 inline constexpr const char* tiles_missing_banks =
@@ -461,6 +475,9 @@ inline constexpr const char* fix_changed_left = "what it then held is at %s";
 // The file to rewrite whole could not be followed to where it lies (a path too long, say).
 inline constexpr const char* fix_cannot_resolve = "cannot resolve its path (nothing changed)";
 inline constexpr const char* fix_left_kept = "old content at %s; undo puts it back if the name is free";
+// The file could not be rewritten and is as it was, but the second name of it made for undo could
+// not be removed again (a shared folder's rules).
+inline constexpr const char* fix_kept_link_stays = "%s holds the old content too and could not be removed";
 
 // The editor with a database: one line on the header screen, and Ctrl-R.
 inline constexpr const char* field_database = "\tDatabase:\t%s\n";

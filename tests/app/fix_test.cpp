@@ -374,8 +374,8 @@ TEST_F(Fix, AReadOnlyImageIsRefused) {
     EXPECT_EQ(r.out, "");
     const std::vector<std::string> err = lines_of(r.err);
     ASSERT_EQ(err.size(), 2u) << r.err;
-    EXPECT_TRUE(err[0].starts_with("tolvane: game.nes: cannot open for writing: ")) << err[0];
-    EXPECT_TRUE(err[1].starts_with("tolvane: headerless.nes: cannot open for writing: ")) << err[1];
+    EXPECT_EQ(err[0], "tolvane: game.nes: read-only file; left as it is");
+    EXPECT_EQ(err[1], "tolvane: headerless.nes: read-only file; left as it is");
     EXPECT_EQ(read("game.nes"), game);
     EXPECT_EQ(read("headerless.nes"), headerless);
 }
@@ -558,8 +558,9 @@ TEST_F(Fix, AFileWrittenByAnotherProgramMeanwhileIsNotReplaced) {
 // Another program writes the file the moment the exchange has moved it aside, so that the check
 // after the exchange finds it changed, and the exchange back fails (EIO): the new file holds the
 // name, and fix says so, and where the old one is, with that program's write: at the kept name,
-// which undo puts back unless that write changed its first 16 bytes, or without a journal at the
-// hidden name the exchange gave it. Each run's trace is counted on a first run, for the second
+// or without a journal at the hidden name the exchange gave it. undo, which takes the new file
+// for the run's only while its bytes are those of the kept file, whatever its time says, cannot
+// tell that write from a later one to the new file: it leaves both as they are. Each run's trace is counted on a first run, for the second
 // to be held right after the exchange.
 TEST_F(Fix, AFileWrittenMeanwhileThatCannotComeBackIsNamed) {
     if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
@@ -578,7 +579,6 @@ TEST_F(Fix, AFileWrittenMeanwhileThatCannotComeBackIsNamed) {
     };
     for (const meanwhile_case& c : {meanwhile_case{true, 100}, meanwhile_case{false, 100}, meanwhile_case{true, 0}}) {
         const bool journal = c.journal;
-        const bool undoable = journal && c.written_at >= 16;
         SCOPED_TRACE(std::string(journal ? "with a journal" : "without") + ", at " + std::to_string(c.written_at));
         temp_dir state;
         const auto run_fix = [&](std::vector<std::string> wrapper) {
@@ -647,7 +647,6 @@ TEST_F(Fix, AFileWrittenMeanwhileThatCannotComeBackIsNamed) {
         const std::string old_path = fs::canonical(dir.path()).string() + "/" + hidden[0];
         EXPECT_EQ(r.err, "tolvane: headerless.nes: rewritten, though another program wrote to it meanwhile\n"
                          "tolvane: headerless.nes: what it then held is at " + old_path +
-                             (undoable ? "; undo puts it back" : "") +
                              (journal ? "\ntolvane: undo with: tolvane undo " + state.path() + "/j" : std::string()) +
                              "\n");
         EXPECT_EQ(read("headerless.nes"), header_then(a_nes2, body_a));
@@ -656,14 +655,17 @@ TEST_F(Fix, AFileWrittenMeanwhileThatCannotComeBackIsNamed) {
         EXPECT_EQ(read(hidden[0]), theirs) << "the old file, with the other program's write";
         EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "headerless.nes", hidden[0]}))
             << "one hidden name only";
-        if (!undoable) {
-            ASSERT_EQ(unlink(dir.file(hidden[0]).c_str()), 0);
-            continue;
+        if (journal) {
+            const run_result undo = run({"undo", state.path() + "/j"});
+            EXPECT_EQ(undo.exit_code, 1) << undo.err;
+            // Refused as written since, or (the write at 0) as not the copy the run kept.
+            EXPECT_TRUE(undo.err.ends_with("; left as it is\n") ||
+                        undo.err.find("changed since the run wrote it; left as it is") != std::string::npos)
+                << undo.err;
+            EXPECT_EQ(read("headerless.nes"), header_then(a_nes2, body_a));
+            EXPECT_EQ(read(hidden[0]), theirs);
         }
-        const run_result undo = run({"undo", state.path() + "/j"});
-        EXPECT_EQ(undo.exit_code, 0) << undo.err;
-        EXPECT_EQ(read("headerless.nes"), theirs);
-        EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "headerless.nes"}));
+        ASSERT_EQ(unlink(dir.file(hidden[0]).c_str()), 0);
     }
 }
 

@@ -354,10 +354,10 @@ TEST(CommandLine, HelpVersionAndBadArguments) {
     EXPECT_NE(help.out.find("  F6  set the mapper number (prompt)   F12  save"), std::string::npos);
     // Every subcommand and every option is described.
     for (const char* word : {"tolvane info [--json] [-r] PATH...", "tolvane set [OPTIONS] FILE...",
-                             "tolvane fam FILE...", "tolvane pasofami FILE...", "--json", "-r, --recursive",
+                             "tolvane fam [-o OUT] FILE...", "tolvane pasofami [-o BASE] FILE...", "--json", "-r, --recursive",
                              "--mapper N", "--submapper N", "--mirroring h|v|4|horizontal|vertical|four-screen", "--four-screen on|off",
                              "--battery on|off", "--clear-tag", "--dry-run", "exit", "status is 0",
-                             "tolvane to-nes [--db FILE] [OPTIONS] FILE...", "tolvane undo [--dry-run] [--last] [FILE]",
+                             "tolvane to-nes [--db FILE] [-o OUT] [OPTIONS] FILE...", "tolvane undo [--dry-run] [--last] [FILE]",
                              "--form nes2|ines", "--prg-ram N",
                              "--prg-nvram N", "--chr-ram N", "--chr-nvram N", "--timing ntsc|pal|multi|dendy",
                              "--console N|NAME", "--vs-ppu N|NAME", "--vs-hardware N|NAME", "--expansion N",

@@ -136,10 +136,6 @@ TEST_F(Set, RefusedFilesAreLeftAsTheyWereWhileTheOthersGoOn) {
     ASSERT_EQ(mkfifo(dir.file("fifo.nes").c_str(), 0600), 0);
     read_only_file read_only(dir.file("locked.nes"));
     if (!read_only.in_force()) GTEST_SKIP() << "this file system cannot make a file read-only for root";
-    // The error the system gives for opening it to write, as the program must report it.
-    const int fd = open(dir.file("locked.nes").c_str(), O_WRONLY);
-    ASSERT_LT(fd, 0);
-    const std::string denied = std::strerror(errno);
 
     const run_result r = run({"set", "--no-journal", "--battery", "on", "first.nes", "text.nes", "missing.nes",
                               "fifo.nes", "locked.nes", "last.nes"});
@@ -148,7 +144,7 @@ TEST_F(Set, RefusedFilesAreLeftAsTheyWereWhileTheOthersGoOn) {
               "tolvane: text.nes: not an iNES image; left as it is\n"
               "tolvane: missing.nes: cannot open: No such file or directory; left as it is\n"
               "tolvane: fifo.nes: not a regular file; left as it is\n"
-              "tolvane: locked.nes: cannot open for writing: " + denied + "\n");
+              "tolvane: locked.nes: read-only file; left as it is\n");
     const std::vector<std::string> out = lines_of(r.out);
     ASSERT_EQ(out.size(), 2u) << r.out;
     EXPECT_TRUE(out[0].starts_with("first.nes: ")) << out[0];

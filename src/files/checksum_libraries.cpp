@@ -1,8 +1,6 @@
 #include "files/checksum_libraries.hpp"
 
-#include <dlfcn.h>
-
-#include "files/loaded_library.hpp"
+#include "base/loaded_library.hpp"
 
 namespace tolvane {
 
@@ -14,8 +12,8 @@ constexpr const char* libdeflate_name = "libdeflate.so.0";
 
 bool load(checksum_api& api) {
     // Both stay loaded for the rest of the run.
-    void* crypto = dlopen(libcrypto_name, RTLD_NOW | RTLD_LOCAL);
-    void* deflate = dlopen(libdeflate_name, RTLD_NOW | RTLD_LOCAL);
+    void* crypto = open_library(libcrypto_name);
+    void* deflate = open_library(libdeflate_name);
     if (crypto == nullptr || deflate == nullptr) return false;
     return find_symbol(crypto, "SHA1_Init", api.sha1_init) && find_symbol(crypto, "SHA1_Update", api.sha1_update) &&
            find_symbol(crypto, "SHA1_Final", api.sha1_final) && find_symbol(deflate, "libdeflate_crc32", api.crc32);
@@ -23,10 +21,6 @@ bool load(checksum_api& api) {
 
 }  // namespace
 
-const checksum_api* checksum_libraries() {
-    static checksum_api api{};
-    static const bool loaded = load(api);
-    return loaded ? &api : nullptr;
-}
+const checksum_api* checksum_libraries() { return loaded_once<checksum_api, load>(); }
 
 }  // namespace tolvane

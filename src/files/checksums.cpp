@@ -96,6 +96,30 @@ checksum_outcome sha1_of_parts(std::span<const std::span<const std::uint8_t>> pa
     return ok ? checksum_outcome::ok : checksum_outcome::sha1_failed;
 }
 
+checksum_outcome sha1_of_file_now(int fd, std::uint64_t offset, std::uint64_t length, sha1_digest& sha1) {
+    const checksum_api* api = checksum_libraries();
+    if (api == nullptr) return checksum_outcome::unavailable;
+    std::vector<std::uint8_t> buffer(read_size);
+    SHA_CTX context;
+    checksum_outcome outcome = api->sha1_init(&context) == 1 ? checksum_outcome::ok : checksum_outcome::sha1_failed;
+    for (std::uint64_t done = 0; outcome == checksum_outcome::ok && done < length;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - done));
+        const ssize_t got = read_at(fd, offset + done, std::span(buffer.data(), want));
+        if (got < 0) {
+            outcome = checksum_outcome::cannot_read;
+        } else if (static_cast<std::size_t>(got) < want) {
+            outcome = checksum_outcome::shorter_than_size;
+        } else if (api->sha1_update(&context, buffer.data(), want) != 1) {
+            outcome = checksum_outcome::sha1_failed;
+        }
+        done += want;
+    }
+    if (outcome == checksum_outcome::ok && api->sha1_final(sha1.data(), &context) != 1) {
+        outcome = checksum_outcome::sha1_failed;
+    }
+    return outcome;
+}
+
 struct checksummer::state {
     const checksum_api* api = checksum_libraries();
     // Never filled with zeros: read() fills what is used of it.

@@ -151,12 +151,6 @@ write_result write_whole_png(const deflate_api& api, int source_fd, const tile_p
 
 }  // namespace
 
-output_slot output_slot_of(const char* path) {
-    struct stat info;
-    if (lstat(path, &info) != 0 || S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) return output_slot::free;
-    return S_ISDIR(info.st_mode) ? output_slot::folder : output_slot::not_regular;
-}
-
 bool read_area_bytes(int fd, const byte_range& area, std::uint64_t from, std::size_t size,
                      std::vector<std::uint8_t>& out) {
     out.clear();
@@ -178,16 +172,24 @@ bool read_area_bytes(int fd, const byte_range& area, std::uint64_t from, std::si
 
 write_result write_tile_png(int source_fd, const tile_picture& picture, const std::string& output,
                             output_set& outputs) {
+    if (png_library() == nullptr) return {write_outcome::destination_failed, ELIBACC};
+    int fd = -1;
+    const write_result begun = outputs.begin_file(output, fd);
+    if (begun.outcome != write_outcome::ok) return begun;
+    const write_result written = write_tile_png_to(source_fd, picture, fd);
+    if (written.outcome != write_outcome::ok) return written;
+    return outputs.finish_file();
+}
+
+write_result write_tile_png_to(int source_fd, const tile_picture& picture, int destination_fd) {
     const png_api* api = png_library();
     if (api == nullptr) return {write_outcome::destination_failed, ELIBACC};
     png_destination destination;
-    const write_result begun = outputs.begin_file(output, destination.fd);
-    if (begun.outcome != write_outcome::ok) return begun;
+    destination.fd = destination_fd;
     const deflate_api* deflate = deflate_library();
     const std::uint64_t row_bytes = 1 + tables_per_bank * table_side / 4;
     if (deflate != nullptr && picture.banks <= whole_picture_limit / (png_rows_per_bank * row_bytes)) {
-        const write_result written = write_whole_png(*deflate, source_fd, picture, destination.fd);
-        return written.outcome == write_outcome::ok ? outputs.finish_file() : written;
+        return write_whole_png(*deflate, source_fd, picture, destination_fd);
     }
     const png_context context(api->ctx_new(SPNG_CTX_ENCODER), context_free{api});
     if (!context) return {write_outcome::destination_failed, ENOMEM};
@@ -208,7 +210,7 @@ write_result write_tile_png(int source_fd, const tile_picture& picture, const st
             if (code != 0 && code != SPNG_EOI) return encoder_failed(code, destination);
         }
     }
-    return outputs.finish_file();
+    return {};
 }
 
 }  // namespace tolvane

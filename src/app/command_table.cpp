@@ -387,12 +387,12 @@ std::string help_of(const command_entry& command) {
 }
 
 std::string whole_help() {
-    const command_entry& program = program_entry();
+    const command_entry& itself = program_entry();
     const std::string continued(std::string_view(text::usage_label).size(), ' ');
-    std::string all = text::usage_label + usage_of(program) + "\n";
+    std::string all = text::usage_label + usage_of(itself) + "\n";
     for (const command_entry& s : subcommand_entries()) all += continued + usage_of(s) + "\n";
     all += continued + text::help_answers + "\n";
-    all += options_list(program) + text::help_interactive;
+    all += options_list(itself) + text::help_interactive;
     for (const command_entry& s : subcommand_entries()) all += help_of(s);
     return all;
 }

@@ -85,7 +85,7 @@ struct file_write {
 // Written when problem is empty.
 file_write with_problem(std::string problem) { return {std::move(problem), "", false}; }
 file_write with_problem_leaving(std::string problem, std::string note) { return {std::move(problem), std::move(note), false}; }
-constexpr file_write run_stops{"", "", true};
+file_write run_stops() { return {"", "", true}; }
 
 // What a whole rewrite writes: the header, then length bytes of the file read from data_start.
 struct rewrite_plan {
@@ -112,7 +112,7 @@ file_write rewrite_whole(const std::string& path, const checked_image& c, const 
     const std::string file = real_path_of(path, unresolved);
     if (file.empty()) return with_problem(with_reason(text::fix_cannot_resolve, error_text(unresolved)));
     // Every check that could refuse the rewrite comes before its new file exists.
-    if (!journal.ready(path, run)) return run_stops;
+    if (!journal.ready(path, run)) return run_stops();
     output_set outputs;
     int fd = -1;
     std::string kept;
@@ -144,7 +144,7 @@ file_write rewrite_whole(const std::string& path, const checked_image& c, const 
     const image_header old_start = c.image.header;
     if (!journal.record(file_rewritten(file, written_file_of(written), old_start, target, kept, c.image.identity), path,
                         run)) {
-        return run_stops;
+        return run_stops();
     }
     r = outputs.commit();
     if (!r.kept_link_left.empty()) {
@@ -197,7 +197,7 @@ namespace {
 // it is still the one read.
 file_write write_header(const std::string& path, checked_image& c, const image_header& target, run_journal& journal,
                         batch_run& run) {
-    if (!journal.record(header_written(path, c.image.identity, c.image.header, target), path, run)) return run_stops;
+    if (!journal.record(header_written(path, c.image.identity, c.image.header, target), path, run)) return run_stops();
     return with_problem(
         save_problem_text(write_header_if_unchanged(std::move(c.image.file), path.c_str(), c.image.header, target)));
 }

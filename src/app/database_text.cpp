@@ -88,6 +88,53 @@ std::string differences_text(std::span<const field_difference> differences) {
     return all;
 }
 
+std::string quoted_bytes(std::span<const std::uint8_t> bytes) {
+    std::size_t length = bytes.size();
+    while (length != 0 && bytes[length - 1] == 0) --length;
+    std::string text = "\"";
+    constexpr char hex[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::uint8_t b = bytes[i];
+        if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
+            text += static_cast<char>(b);
+        } else {
+            text += "\\x";
+            text += hex[b >> 4];
+            text += hex[b & 0x0F];
+        }
+    }
+    return text + "\"";
+}
+
+std::string leftovers_place(const header_leftovers& leftovers) {
+    const std::string bytes = quoted_bytes(leftovers.bytes);
+    if (leftovers.first == leftovers.last) {
+        return formatted(text::leftovers_byte, static_cast<long>(leftovers.first), bytes.c_str());
+    }
+    return formatted(text::leftovers_bytes, static_cast<long>(leftovers.first), static_cast<long>(leftovers.last),
+                     bytes.c_str());
+}
+
+std::string leftovers_text(const header_leftovers& leftovers) {
+    return formatted(text::leftovers, leftovers_place(leftovers).c_str());
+}
+
+std::vector<std::string> comparison_items(const header_comparison& c) {
+    std::vector<std::string> items;
+    for (const field_difference& d : c.differences) items.push_back(differences_text({&d, 1}));
+    if (c.leftovers) items.push_back(leftovers_text(*c.leftovers));
+    return items;
+}
+
+std::string comparison_text(const header_comparison& c) {
+    std::string all;
+    for (const std::string& item : comparison_items(c)) {
+        if (!all.empty()) all += ", ";
+        all += item;
+    }
+    return all;
+}
+
 std::string fields_text(std::span<const encoding_refusal> fields) {
     std::string all;
     for (const encoding_refusal& f : fields) {

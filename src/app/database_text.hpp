@@ -21,6 +21,19 @@ std::string value_text(cartridge_field field, std::uint64_t value);
 
 // "mapper 1 -> 4, battery off -> on".
 std::string differences_text(std::span<const field_difference> differences);
+// "leftovers in bytes 7 to 15 "DiskDude!" -> none": the bytes quoted, without the zeros that end
+// them, each byte that is no printable ASCII as \xNN.
+std::string leftovers_text(const header_leftovers& leftovers);
+// Where they are and what they hold: "bytes 7 to 15 "DiskDude!"".
+std::string leftovers_place(const header_leftovers& leftovers);
+// The bytes alone, quoted, as leftovers_text shows them.
+std::string quoted_bytes(std::span<const std::uint8_t> bytes);
+// A comparison's differences and leftovers, as differences_text says them: check's and the
+// editor's "differs: ...".
+std::string comparison_text(const header_comparison& c);
+// Each difference and the leftovers as one item of their own, for a screen that fits them.
+std::vector<std::string> comparison_items(const header_comparison& c);
+
 // "submapper 1, PRG-RAM 8K".
 std::string fields_text(std::span<const encoding_refusal> fields);
 

@@ -46,9 +46,9 @@ std::string database_line(const editor& e) {
     case match_outcome::found: break;
     }
     const header_comparison c = compare_with_match(e.working, e.facts, *l.record, l.match);
-    const std::string verdict = c.differences.empty()
+    const std::string verdict = !c.differs()
                                     ? std::string(text::database_matches)
-                                    : formatted(text::database_differs, differences_text(c.differences).c_str());
+                                    : formatted(text::database_differs, comparison_text(c).c_str());
     return formatted(text::database_entry, l.record->name.c_str(), verdict.c_str());
 }
 

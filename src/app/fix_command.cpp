@@ -27,16 +27,33 @@ constexpr std::size_t copy_buffer_size = 1 << 16;
 
 // What the record gives in the form asked: the header, or why there is none. --form ines asks
 // for all of the record; keep writes what an iNES file's form holds of it, as check then calls
-// ok, and a headerless file, which has no form, gets NES 2.0.
+// ok, and a headerless file, which has no form, gets NES 2.0. An iNES header written takes the
+// battery bit the kind of the record's RAM implies. A file of another form than NES 2.0 that is
+// ok, or ok with what the database adds, keeps its header under ines and keep.
 encoded_header target_header(const checked_image& c, fix_form form) {
     const bool nes2_file = c.image.outcome == image_outcome::ok && c.image.facts.form == header_form::nes2;
     const bool headerless = c.image.outcome == image_outcome::not_an_image;
-    if (form == fix_form::ines) return encode_ines(c.record->cart);
-    if (form == fix_form::keep && !nes2_file && !headerless) return encode_ines(within_ines(c.record->cart));
+    const bool ok = c.verdict == check_verdict::ok || c.verdict == check_verdict::ok_with_additions;
+    cartridge as_ines = c.record->cart;
+    as_ines.battery = ines_battery(as_ines);
+    if (form != fix_form::nes2 && ok && !nes2_file && !headerless) return {c.image.header, std::nullopt};
+    if (form == fix_form::ines) return encode_ines(as_ines);
+    if (form == fix_form::keep && !nes2_file && !headerless) return encode_ines(within_ines(as_ines));
     return encode_nes2(c.record->cart);
 }
 
-// "mapper 1 -> 4, iNES -> NES 2.0, 20 trailing bytes removed".
+// Each RAM size an iNES header implies that the NES 2.0 header it replaces stated: not lost.
+struct implied_ram {
+    cartridge_field field;
+    const char* words;
+};
+constexpr std::array<implied_ram, 3> implied_rams = {{
+    {cartridge_field::prg_nvram, text::implied_prg_nvram},
+    {cartridge_field::prg_ram, text::implied_prg_ram},
+    {cartridge_field::chr_ram, text::implied_chr_ram},
+}};
+
+// "mapper 1 -> 4, iNES -> NES 2.0, adds submapper 0, PRG-NVRAM 8K, 20 trailing bytes removed".
 std::string changes_text(const checked_image& c, const image_header& target, std::uint64_t new_size,
                          std::uint64_t trimmed) {
     std::string changes;
@@ -50,11 +67,45 @@ std::string changes_text(const checked_image& c, const image_header& target, std
     } else {
         const header_facts& old_facts = c.image.facts;
         const header_facts new_facts = decode_header(target, new_size);
-        add(differences_text(cartridge_differences(describe_cartridge(c.image.header, old_facts),
-                                                   describe_cartridge(target, new_facts))));
+        const cartridge old_raw = describe_cartridge(c.image.header, old_facts);
+        const cartridge new_raw = describe_cartridge(target, new_facts);
+        const cartridge old_cart = with_console_read_plainly(old_raw);
+        const cartridge new_cart = with_console_read_plainly(new_raw);
+        const bool old_nes2 = old_facts.form == header_form::nes2;
+        const bool new_nes2 = new_facts.form == header_form::nes2;
+        std::string form_change;
         if (old_facts.form != new_facts.form) {
-            add(formatted(text::form_change, form_name(old_facts.form), form_name(new_facts.form)));
+            form_change = formatted(text::form_change, form_name(old_facts.form), form_name(new_facts.form));
         }
+        std::vector<field_difference> differences;
+        std::vector<encoding_refusal> added;
+        if (!old_nes2 && new_nes2) {
+            // What the iNES header had no place for is added, not changed.
+            for (const field_difference& d : cartridge_differences(old_cart, new_cart)) {
+                if (ines_form_states(d.field, old_cart, new_cart)) differences.push_back(d);
+            }
+            added = database_additions(old_cart, new_cart, false);
+        } else if (old_nes2 && !new_nes2) {
+            // RAM the iNES header implies is kept: only what it cannot say is lost.
+            const cartridge implied = with_ines_implications(new_cart, new_facts);
+            differences = cartridge_differences(old_cart, implied);
+            std::string kept;
+            for (const implied_ram& r : implied_rams) {
+                const std::uint64_t value = field_value(implied, r.field);
+                if (value != 0 && field_value(new_cart, r.field) == 0 && field_value(old_cart, r.field) == value) {
+                    if (!kept.empty()) kept += ", ";
+                    kept += r.words;
+                }
+            }
+            if (!kept.empty()) form_change = formatted(text::implied_in_parentheses, form_change.c_str(), kept.c_str());
+        } else {
+            differences = cartridge_differences(old_cart, new_cart);
+        }
+        add(differences_text(differences));
+        if (c.comparison.leftovers) add(leftovers_text(*c.comparison.leftovers));
+        if (old_cart.console == new_cart.console && old_raw.console != new_raw.console) add(text::console_encoding);
+        add(form_change);
+        if (!added.empty()) add(formatted(text::fix_adds, fields_text(added).c_str()));
     }
     if (trimmed != 0) add(formatted(text::fix_trimmed, with_thousands(trimmed).c_str()));
     return changes.empty() ? text::fix_same_fields : changes;
@@ -167,6 +218,13 @@ std::string write_header(const std::string& path, checked_image& c, const image_
     return save_problem_text(write_header_if_unchanged(std::move(c.image.file), path.c_str(), c.image.header, target));
 }
 
+// The summary's words: what became of each file.
+constexpr const char* fix_words[] = {"fixed", "refused", "already right"};
+constexpr const char* fix_dry_run_words[] = {"to fix", "refused", "already right"};
+constexpr std::size_t fix_fixed = 0;
+constexpr std::size_t fix_refused = 1;
+constexpr std::size_t fix_already_right = 2;
+
 // False when the run must stop: its journal could not record a write.
 bool fix_one(const std::string& path, const fix_options& options, const header_database& db, checksummer& sums,
              run_journal& journal, batch_run& run) {
@@ -181,6 +239,7 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
                                     record_names(c.match, db).c_str()));
         return true;
     case check_verdict::ok:
+    case check_verdict::ok_with_additions:
     case check_verdict::differs:
     case check_verdict::headerless: break;
     }
@@ -205,7 +264,9 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
     const bool proven = c.match.key == match_key::rom_cut_to_claimed;
     const bool trimming = options.trim && trailing != 0 && proven;
     const std::uint64_t data_start = headerless ? 0 : header_size;
-    const std::uint64_t data_length = trimming ? c.match.proven_length : c.image.size - data_start;
+    // A PlayChoice-10 image's PROM after the ROM stays.
+    const std::uint64_t data_length =
+        trimming ? c.match.proven_length + c.prom_length : c.image.size - data_start;
     const std::uint64_t new_size = header_size + data_length;
     const bool rewritten = headerless || trimming;
     if (!record_layout_fits(*c.record, target, new_size, c.match, headerless ? nullptr : &c.image.facts)) {
@@ -225,6 +286,7 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
     };
     if (!rewritten && target.bytes == c.image.header.bytes) {
         run.line(formatted(text::fix_unchanged, path.c_str()));
+        run.outcome(fix_already_right);
         tell_trailing();
         return true;
     }
@@ -260,8 +322,11 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
 
 int run_fix(const fix_options& options) {
     run_journal journal(options.journal, "fix");
+    const run_summary summary = options.dry_run
+                                    ? run_summary(text::summary_fix_dry_run, fix_dry_run_words, fix_fixed, fix_refused)
+                                    : run_summary(text::summary_fix, fix_words, fix_fixed, fix_refused);
     return run_over_images(
-        options.database, options.paths, options.recursive,
+        options.database, options.paths, options.recursive, summary,
         [&](const std::string& path, const header_database& db, checksummer& sums, batch_run& run) {
             return fix_one(path, options, db, sums, journal, run);
         },

@@ -402,10 +402,34 @@ inline constexpr const char* reserved_value = "reserved %d";
 inline constexpr const char* difference = "%s %s -> %s";
 inline constexpr const char* would_add_item = "%s %s";
 inline constexpr const char* form_change = "%s -> %s";
+// Bytes of a header that hold no field: its leftovers, which the record's header has not.
+inline constexpr const char* leftovers = "leftovers in %s -> none";
+inline constexpr const char* leftovers_bytes = "bytes %ld to %ld %s";
+inline constexpr const char* leftovers_byte = "byte %ld %s";
+// The same console in another encoding (NES 2.0's extended console type 1 or 2).
+inline constexpr const char* console_encoding = "console encoding";
+// What a new NES 2.0 header states that the iNES header had no place for.
+inline constexpr const char* fix_adds = "adds %s";
+// RAM that an iNES header written in place of an NES 2.0 one still implies.
+inline constexpr const char* implied_in_parentheses = "%s (%s)";
+inline constexpr const char* implied_prg_nvram = "8 KB PRG-NVRAM implied by the battery bit";
+inline constexpr const char* implied_prg_ram = "8 KB PRG-RAM implied";
+inline constexpr const char* implied_chr_ram = "8 KB CHR-RAM implied";
+
+// The summary line of a run given more than one file, on standard error.
+inline constexpr const char* summary_check = "%ld images: ";
+inline constexpr const char* summary_fix = "fix: ";
+inline constexpr const char* summary_fix_dry_run = "fix (dry run, nothing written): ";
+inline constexpr const char* summary_info = "info: ";
+inline constexpr const char* summary_set = "set: ";
+inline constexpr const char* summary_undo = "undo: ";
+inline constexpr const char* summary_to_nes = "to-nes: ";
+inline constexpr const char* summary_fam = "fam: ";
+inline constexpr const char* summary_pasofami = "pasofami: ";
 
 // tolvane check: one line per image (header -> database).
 inline constexpr const char* check_ok = "%s: ok";
-inline constexpr const char* check_ok_would_add = "%s: ok, NES 2.0 would add %s";
+inline constexpr const char* check_ok_adds = "%s: ok, the database adds %s";
 inline constexpr const char* check_differs = "%s: differs: %s";
 inline constexpr const char* check_not_found = "%s: not in the database";
 inline constexpr const char* check_headerless = "%s: headerless (database: %s)";

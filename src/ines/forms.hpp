@@ -134,6 +134,10 @@ struct nes2_fields {
 nes2_fields nes2_fields_of(const image_header& h);
 // The most byte 15 holds: a default expansion device of 7 bits.
 constexpr unsigned highest_expansion_device = 0x7F;
+// The expansion devices NES 2.0's list defines: 0 (unspecified) to 0x3F, all that byte 15's
+// bits 0-5 hold (bits 6 and 7 are reserved).
+constexpr unsigned highest_defined_expansion_device = 0x3F;
+constexpr bool expansion_device_defined(unsigned device) { return device <= highest_defined_expansion_device; }
 // "NTSC", "PAL", "multi-region", "Dendy".
 const char* timing_name(timing_mode mode);
 

@@ -64,32 +64,37 @@ TEST_F(Fix, WritesTheRecordsHeaderInTheFormAsked) {
         std::string err;      // after "tolvane: GAME.NES: "
     } cases[] = {
         {"nes2 from iNES", {}, wrong, &body_a, a_nes2,
-         "mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on, PRG-NVRAM 0 -> 8K, iNES -> NES 2.0; " +
-             wrong + " -> " + a_nes2,
+         "mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on, iNES -> NES 2.0, adds submapper 0, "
+         "PRG-NVRAM 8K; " + wrong + " -> " + a_nes2,
          ""},
         {"nes2 from a wrong NES 2.0", {"--form", "nes2"}, "4E 45 53 1A 02 01 43 08 30 00 00 00 01 00 00 00", &body_a,
          a_nes2, "submapper 3 -> 0, timing PAL -> NTSC, PRG-NVRAM 0 -> 8K; 4E 45 53 1A 02 01 43 08 30 00 00 00 01 00 00 "
                  "00 -> " + a_nes2,
          ""},
         {"nes2 over a right iNES header", {}, a_ines, &body_a, a_nes2,
-         "PRG-NVRAM 0 -> 8K, iNES -> NES 2.0; " + a_ines + " -> " + a_nes2, ""},
+         "iNES -> NES 2.0, adds submapper 0, PRG-NVRAM 8K; " + a_ines + " -> " + a_nes2, ""},
         {"already right", {}, a_nes2, &body_a, "", "ok (unchanged)", ""},
         {"ines from NES 2.0", {"--form", "ines"}, a_nes2, &body_a, a_ines,
-         "PRG-NVRAM 8K -> 0, NES 2.0 -> iNES; " + a_nes2 + " -> " + a_ines, ""},
+         "NES 2.0 -> iNES (8 KB PRG-NVRAM implied by the battery bit); " + a_nes2 + " -> " + a_ines, ""},
         {"ines from a wrong iNES, its tag cleared", {"--form", "ines"}, "4E 45 53 1A 02 01 10 00 44 55 4D 50 00 00 00 00",
          &body_a, a_ines,
-         "mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on; 4E 45 53 1A 02 01 10 00 44 55 4D 50 00 "
-         "00 00 00 -> " + a_ines,
+         "mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on, leftovers in bytes 8 to 15 \"DUMP\" -> "
+         "none; 4E 45 53 1A 02 01 10 00 44 55 4D 50 00 00 00 00 -> " + a_ines,
          ""},
-        {"ines where the record does not fit one", {"--form", "ines"}, b_ines, &body_b, "", "",
-         "iNES cannot hold submapper 1; left as it is"},
+        // What only the database adds is no reason to rewrite an iNES header as iNES.
+        {"ines where the record does not fit one but only adds", {"--form", "ines"}, b_ines, &body_b, "",
+         "ok (unchanged)", ""},
+        {"ines where the record does not fit one", {"--form", "ines"}, "4E 45 53 1A 01 01 00 00 00 00 00 00 00 00 00 00",
+         &body_b, "", "", "iNES cannot hold submapper 1; left as it is"},
         {"keep: iNES stays iNES", {"--form", "keep"}, wrong, &body_a, a_ines,
          "mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on; " + wrong + " -> " + a_ines, ""},
         {"keep: NES 2.0 stays NES 2.0", {"--form", "keep"}, "4E 45 53 1A 01 01 10 08 00 00 00 00 00 00 00 00", &body_b,
          b_nes2, "submapper 0 -> 1, PRG-RAM 0 -> 32K; 4E 45 53 1A 01 01 10 08 00 00 00 00 00 00 00 00 -> " + b_nes2,
          ""},
         {"keep: a dirty header becomes iNES", {"--form", "keep"}, "4E 45 53 1A 02 01 43 41 00 00 00 00 72 69 70 00",
-         &body_a, a_ines, "dirty -> iNES; 4E 45 53 1A 02 01 43 41 00 00 00 00 72 69 70 00 -> " + a_ines, ""},
+         &body_a, a_ines,
+         "leftovers in bytes 7 to 15 \"A\\x00\\x00\\x00\\x00rip\" -> none, dirty -> iNES; "
+         "4E 45 53 1A 02 01 43 41 00 00 00 00 72 69 70 00 -> " + a_ines, ""},
         {"keep: iNES, what only NES 2.0 says left out", {"--form", "keep"},
          "4E 45 53 1A 01 01 40 00 00 00 00 00 00 00 00 00", &body_b, b_ines,
          "mapper 4 -> 1; 4E 45 53 1A 01 01 40 00 00 00 00 00 00 00 00 00 -> " + b_ines, ""},
@@ -111,7 +116,8 @@ TEST_F(Fix, WritesTheRecordsHeaderInTheFormAsked) {
 }
 
 // --form keep on an iNES file writes what iNES holds of the record, which check then calls ok;
-// a cartridge iNES cannot say at all is refused, and a headerless image gets NES 2.0.
+// a cartridge iNES cannot say at all is refused, one whose console only the database adds is
+// left as it is, and a headerless image gets NES 2.0.
 TEST_F(Fix, KeepWritesWhatInesHoldsOfTheRecord) {
     const bytes body_d = rom_bytes({1, 0, 0, 0, ""});
     const bytes body_e = rom_bytes({2, 0, 0, 0, ""});
@@ -137,16 +143,17 @@ TEST_F(Fix, KeepWritesWhatInesHoldsOfTheRecord) {
     EXPECT_EQ(r.exit_code, 1);
     const std::string d_nes2 = "4E 45 53 1A 01 00 C1 28 01 00 00 00 00 00 00 00";
     EXPECT_EQ(r.out, "B.NES: mapper 4 -> 1, console NES/Famicom -> Vs. System; " + wrong_b + " -> " + b_vs +
-                         "\nHEADERLESS.NES: header added; - -> " + d_nes2 + "\n");
+                         "\nE.NES: ok (unchanged)\nHEADERLESS.NES: header added; - -> " + d_nes2 + "\n");
     EXPECT_EQ(r.err,
               "tolvane: D.NES: iNES cannot hold mapper 300; left as it is\n"
-              "tolvane: E.NES: iNES cannot hold console Famiclone with decimal mode CPU; left as it is\n");
+              "fix: 2 fixed, 1 refused, 1 already right\n");
     EXPECT_EQ(read("HEADERLESS.NES"), header_then(d_nes2, body_d));
     EXPECT_EQ(read("B.NES"), header_then(b_vs, body_b));
     EXPECT_EQ(read("D.NES"), d);
     EXPECT_EQ(read("E.NES"), e);
     const run_result checked = run({"check", "--db", "db.xml", "B.NES"});
-    EXPECT_EQ(checked.out, "B.NES: ok, NES 2.0 would add submapper 1, PRG-RAM 32K, timing PAL, expansion device 8\n");
+    EXPECT_EQ(checked.out,
+              "B.NES: ok, the database adds submapper 1, timing PAL, PRG-RAM 32K, expansion device 8\n");
     EXPECT_EQ(checked.exit_code, 0) << checked.err;
 }
 
@@ -159,8 +166,8 @@ TEST_F(Fix, DryRunWritesNothingAndRefusedImagesAreLeftAsTheyWere) {
     const run_result dry = fix({"--dry-run", "game.nes", "headerless.nes"});
     EXPECT_EQ(dry.exit_code, 0) << dry.err;
     EXPECT_EQ(dry.out,
-              "game.nes: mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on, PRG-NVRAM 0 -> 8K, iNES -> "
-              "NES 2.0; " + wrong + " -> " + a_nes2 + " (dry run: not written)\n"
+              "game.nes: mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on, iNES -> NES 2.0, adds "
+              "submapper 0, PRG-NVRAM 8K; " + wrong + " -> " + a_nes2 + " (dry run: not written)\n"
               "headerless.nes: header added; - -> " + a_nes2 + " (dry run: not written)\n");
     EXPECT_EQ(contents(), before);
 
@@ -170,7 +177,8 @@ TEST_F(Fix, DryRunWritesNothingAndRefusedImagesAreLeftAsTheyWere) {
               "tolvane: ambiguous.nes: ambiguous: 2 records of this ROM differ (Unlicensed\\C.nes; "
               "Unlicensed\\C (alt).nes)\n"
               "tolvane: unknown.nes: not in the database; left as it is\n"
-              "tolvane: missing.nes: cannot open: No such file or directory\n");
+              "tolvane: missing.nes: cannot open: No such file or directory\n"
+              "fix: 1 fixed, 3 refused\n");
     EXPECT_EQ(lines_of(refused.out).size(), 1u) << "the image after them is fixed: " << refused.out;
     EXPECT_EQ(read("ambiguous.nes"), ambiguous);
     EXPECT_EQ(read("unknown.nes"), unknown);
@@ -204,7 +212,8 @@ TEST_F(Fix, TrailingBytesAreReportedAndTrimmedOnlyWhenAsked) {
     const run_result trimmed = fix({"--trim", "trailing.nes"});
     EXPECT_EQ(trimmed.exit_code, 0) << trimmed.err;
     EXPECT_EQ(trimmed.err, "");
-    EXPECT_EQ(trimmed.out, "trailing.nes: PRG-NVRAM 0 -> 8K, iNES -> NES 2.0, 100 trailing bytes removed; " + a_ines +
+    EXPECT_EQ(trimmed.out, "trailing.nes: iNES -> NES 2.0, adds submapper 0, PRG-NVRAM 8K, 100 trailing bytes removed; " +
+                               a_ines +
                                " -> " + a_nes2 + "\n");
     EXPECT_EQ(read("trailing.nes"), header_then(a_nes2, body_a));
     EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "trailing.nes"}));
@@ -258,7 +267,8 @@ TEST_F(Fix, ARecordsSizesCountOnlyAsFarAsItsSha1Proves) {
         const run_result r = fix({"--trim", "trailing.nes", "exact.nes"});
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, c.err_first + "tolvane: trailing.nes: " + c.reason + "\ntolvane: exact.nes: " + c.reason + "\n");
+        EXPECT_EQ(r.err, c.err_first + "tolvane: trailing.nes: " + c.reason + "\ntolvane: exact.nes: " + c.reason +
+                             "\nfix: 2 refused\n");
         EXPECT_EQ(read("trailing.nes"), long_one);
         EXPECT_EQ(read("exact.nes"), exact);
     }
@@ -295,7 +305,7 @@ TEST_F(Fix, ASplitTheRecordsPrgSha1ContradictsIsNeverWritten) {
         if (contradicts) {
             EXPECT_EQ(r.exit_code, 1);
             EXPECT_EQ(r.out, "");
-            EXPECT_EQ(r.err, "tolvane: headed.nes: " + refused + "\ntolvane: bare.nes: " + refused + "\n");
+            EXPECT_EQ(r.err, "tolvane: headed.nes: " + refused + "\ntolvane: bare.nes: " + refused + "\nfix: 2 refused\n");
             EXPECT_EQ(read("headed.nes"), headed);
             EXPECT_EQ(read("bare.nes"), bare);
         } else {
@@ -315,7 +325,7 @@ TEST_F(Fix, AMiscRomTheFileLacksIsNeverWritten) {
     with_header("held.nes", ines, m.whole);
     const run_result held = fix({"held.nes"});
     EXPECT_EQ(held.exit_code, 0) << held.err;
-    EXPECT_EQ(held.out, "held.nes: misc ROMs 0 -> 1, iNES -> NES 2.0; " + ines + " -> " + nes2_misc + "\n");
+    EXPECT_EQ(held.out, "held.nes: iNES -> NES 2.0, adds submapper 0, misc ROMs 1; " + ines + " -> " + nes2_misc + "\n");
     EXPECT_EQ(read("held.nes"), header_then(nes2_misc, m.whole));
 
     const bytes lacks = with_header("lacks.nes", ines, m.rom);
@@ -327,7 +337,8 @@ TEST_F(Fix, AMiscRomTheFileLacksIsNeverWritten) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err,
                   "tolvane: lacks.nes: the record lays the file out otherwise; left as it is\n"
-                  "tolvane: lacks_wrong.nes: the record lays the file out otherwise; left as it is\n");
+                  "tolvane: lacks_wrong.nes: the record lays the file out otherwise; left as it is\n"
+                  "fix: 2 refused\n");
         EXPECT_EQ(read("lacks.nes"), lacks);
         EXPECT_EQ(read("lacks_wrong.nes"), lacks_wrong);
     }
@@ -343,9 +354,10 @@ TEST_F(Fix, AReadOnlyImageIsRefused) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
     const std::vector<std::string> err = lines_of(r.err);
-    ASSERT_EQ(err.size(), 2u) << r.err;
+    ASSERT_EQ(err.size(), 3u) << r.err;
     EXPECT_TRUE(err[0].starts_with("tolvane: game.nes: cannot open for writing: ")) << err[0];
     EXPECT_TRUE(err[1].starts_with("tolvane: headerless.nes: cannot open for writing: ")) << err[1];
+    EXPECT_EQ(err[2], "fix: 2 refused");
     EXPECT_EQ(read("game.nes"), game);
     EXPECT_EQ(read("headerless.nes"), headerless);
 }
@@ -652,9 +664,10 @@ TEST_F(Fix, KeepsAJournalThatUndoesEveryKindOfWrite) {
     const run_result r = run_program("", options);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::vector<std::string> err = lines_of(r.err);
-    ASSERT_EQ(err.size(), 1u) << r.err;
+    ASSERT_EQ(err.size(), 2u) << r.err;
     const std::string prefix = "tolvane: undo with: tolvane undo ";
     ASSERT_TRUE(err[0].starts_with(prefix)) << err[0];
+    EXPECT_EQ(err[1], "fix: 3 fixed") << "the summary ends the run";
     const std::string journal = err[0].substr(prefix.size());
     EXPECT_TRUE(journal.starts_with(state.path() + "/tolvane/fix-")) << journal;
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -44,7 +45,7 @@ std::vector<field_change> every_field() {
         {cartridge_field::trainer, [](cartridge& c) { c.trainer = true; }, true},
         {cartridge_field::console, [](cartridge& c) { c.console = console_type::playchoice; }, true},
         {cartridge_field::timing, [](cartridge& c) { c.timing = timing_mode::pal; }, false},
-        {cartridge_field::prg_ram, [](cartridge& c) { c.prg_ram = 8 * k; }, false},
+        {cartridge_field::prg_ram, [](cartridge& c) { c.prg_ram = 16 * k; }, false},
         {cartridge_field::prg_nvram, [](cartridge& c) { c.prg_nvram = 32 * k; }, false},
         {cartridge_field::chr_ram, [](cartridge& c) { c.chr_ram = 8 * k; }, false},
         {cartridge_field::chr_nvram, [](cartridge& c) { c.chr_nvram = 8 * k; }, false},
@@ -61,7 +62,7 @@ TEST(HeaderRecord, Nes2IsComparedInEveryField) {
     const cartridge record = record_cart();
     const image_header same = *encode_nes2(record).header;
     EXPECT_TRUE(compare(same, record).differences.empty());
-    EXPECT_TRUE(compare(same, record).nes2_would_add.empty()) << "NES 2.0 says everything already";
+    EXPECT_TRUE(compare(same, record).additions.empty()) << "NES 2.0 says everything already";
     for (const field_change& f : every_field()) {
         cartridge header_cart = record;
         f.change(header_cart);
@@ -89,10 +90,11 @@ TEST(HeaderRecord, Vs_PpuAndHardwareAreComparedOnAVsSystem) {
 
 TEST(HeaderRecord, InesIsComparedInTheFieldsItHolds) {
     cartridge record = record_cart();
-    record.prg_nvram = 8 * k;  // what iNES implies with the battery bit
+    record.prg_nvram = 0;  // the battery bit is the record's own, not the kind of its RAM
     const image_header same = *encode_ines(record).header;
     EXPECT_TRUE(compare(same, record).differences.empty());
-    EXPECT_TRUE(compare(same, record).nes2_would_add.empty()) << "iNES implies the 8 KB of PRG-NVRAM";
+    EXPECT_EQ(compare(same, record).additions, (std::vector<encoding_refusal>{{cartridge_field::submapper, 0}}))
+        << "an iNES header never states a submapper";
     for (const field_change& f : every_field()) {
         SCOPED_TRACE(static_cast<int>(f.field));
         cartridge known = record;
@@ -104,8 +106,10 @@ TEST(HeaderRecord, InesIsComparedInTheFieldsItHolds) {
             EXPECT_EQ(c.differences[0].database, field_value(known, f.field));
         } else {
             EXPECT_TRUE(c.differences.empty()) << "an iNES header is not different for what it cannot say";
-            EXPECT_EQ(c.nes2_would_add, beyond_ines(known));
-            EXPECT_FALSE(c.nes2_would_add.empty());
+            const auto added = std::find_if(c.additions.begin(), c.additions.end(),
+                                            [&f](const encoding_refusal& a) { return a.field == f.field; });
+            ASSERT_NE(added, c.additions.end()) << "what an iNES header cannot say, the database adds";
+            EXPECT_EQ(added->value, field_value(known, f.field));
         }
     }
 }

@@ -596,7 +596,7 @@ inline constexpr const char* help_set =
     "                                 to -0004, 8 to 11 RC2C05-01 to -04\n"
     "  --vs-hardware N|NAME           Vs. System hardware: 0 to 6 (0 Unisystem, 5\n"
     "                                 Dual System)\n"
-    "  --expansion N                  default expansion device, 0 to 127\n"
+    "  --expansion N                  default expansion device, 0 to 63\n"
     "  --form nes2|ines               the header said again as NES 2.0 (the RAM iNES\n"
     "                                 implies written out) or as iNES, where it fits\n"
     "  --journal FILE                 the journal to record the run in (else a new\n"

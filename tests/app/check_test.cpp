@@ -92,6 +92,92 @@ TEST_F(Check, AnInesHeaderIsOkForLackingWhatOnlyNes2HoldsAndTheDatabaseAddsIt) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
+// The rules where a header and a record meet: the kind of RAM the battery bit implies, consoles
+// by what they are rather than how they are encoded, and what a header leaves unspecified. Each
+// image is A's ROM, held against a record of its own.
+TEST_F(Check, EachRuleWhereAHeaderMeetsARecord) {
+    const std::string battery_nvram = R"(mapper="4" mirroring="V" battery="1")";
+    const std::string nvram = "    <prgnvram size=\"8192\"/>\n";
+    const struct {
+        const char* what;
+        std::string pcb;
+        std::string more;
+        std::string console;
+        std::string header;
+        std::string line;  // after "GAME.NES: "
+    } cases[] = {
+        {"8 KB of PRG-RAM against the battery bit", battery_nvram, "    <prgram size=\"8192\"/>\n",
+         R"(type="0" region="0")", "4E 45 53 1A 02 01 43 00 00 00 00 00 00 00 00 00", "differs: battery on -> off"},
+        {"8 KB of PRG-NVRAM without the battery bit", R"(mapper="4" mirroring="V" battery="0")", nvram,
+         R"(type="0" region="0")", "4E 45 53 1A 02 01 41 00 00 00 00 00 00 00 00 00", "differs: battery off -> on"},
+        {"an extended console against the Vs. System bit", battery_nvram, nvram, R"(type="7" region="0")",
+         "4E 45 53 1A 02 01 43 01 00 00 00 00 00 00 00 00", "differs: console Vs. System -> V.R. Technology VT03"},
+        {"an extended console against the PlayChoice-10 bit", battery_nvram, nvram, R"(type="3" region="0")",
+         "4E 45 53 1A 02 01 43 02 00 00 00 00 00 00 00 00",
+         "differs: console PlayChoice-10 -> Famiclone with decimal mode CPU"},
+        {"an extended console iNES has no bits for", battery_nvram, nvram, R"(type="7" region="0")",
+         "4E 45 53 1A 02 01 43 00 00 00 00 00 00 00 00 00",
+         "ok, the database adds submapper 0, console V.R. Technology VT03, PRG-NVRAM 8K"},
+        {"a Vs. System through extended console type 1", battery_nvram, nvram, R"(type="1" region="0")",
+         "4E 45 53 1A 02 01 43 0B 00 00 70 00 00 01 00 00", "ok"},
+        {"a PlayChoice-10 through extended console type 2", battery_nvram, nvram, R"(type="2" region="0")",
+         "4E 45 53 1A 02 01 43 0B 00 00 70 00 00 02 00 00", "ok"},
+        {"NES 2.0's expansion device 0 is not specified", battery_nvram, nvram + "    <expansion type=\"1\"/>\n",
+         R"(type="0" region="0")", "4E 45 53 1A 02 01 43 08 00 00 70 00 00 00 00 00",
+         "ok, the database adds expansion device 1"},
+        {"an expansion device stated otherwise", battery_nvram, nvram + "    <expansion type=\"1\"/>\n",
+         R"(type="0" region="0")", "4E 45 53 1A 02 01 43 08 00 00 70 00 00 00 00 02",
+         "differs: expansion device 2 -> 1"},
+        {"reserved bits set in an NES 2.0 header", battery_nvram, nvram, R"(type="0" region="0")",
+         "4E 45 53 1A 02 01 43 08 00 00 70 00 04 00 00 40",
+         "differs: leftovers in bytes 12 to 15 \"\\x04\\x00\\x00@\" -> none"},
+        {"byte 13 of an NES 2.0 header for the NES", battery_nvram, nvram, R"(type="0" region="0")",
+         "4E 45 53 1A 02 01 43 08 00 00 70 00 00 21 00 00", "differs: leftovers in byte 13 \"!\" -> none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_text("db.xml", database_xml(game_record({dir.file("a.bin"), 0, 2 * 16384, 8192}, "Licensed\\A.nes",
+                                                      c.pcb, c.more, c.console)));
+        with_header("GAME.NES", c.header, body_a);
+        const run_result r = check({"GAME.NES"});
+        EXPECT_EQ(r.out, "GAME.NES: " + c.line + "\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.exit_code, c.line.starts_with("differs") ? 1 : 0);
+    }
+}
+
+// A record with a value NES 2.0 reserves, or past its lists, or without PRG ROM, is skipped and
+// counted as a value the reader does not know, as set refuses the same numbers.
+TEST_F(Check, ARecordOfAValueTheFormatDoesNotDefineIsSkipped) {
+    const rom_place a{dir.file("a.bin"), 0, 2 * 16384, 8192};
+    const std::string pcb = R"(mapper="4" mirroring="V" battery="1")";
+    const struct {
+        const char* what;
+        std::string record;
+        std::string skipped;  // after "line N: "
+    } cases[] = {
+        {"console type 13", game_record(a, "A.nes", pcb, "", R"(type="13" region="0")"), "console type=\"13\" unknown"},
+        {"console type 15", game_record(a, "A.nes", pcb, "", R"(type="15" region="0")"), "console type=\"15\" unknown"},
+        {"a reserved Vs. PPU", game_record(a, "A.nes", pcb, "    <vs hardware=\"0\" ppu=\"1\"/>\n", R"(type="1")"),
+         "vs ppu=\"1\" unknown"},
+        {"a reserved Vs. hardware", game_record(a, "A.nes", pcb, "    <vs hardware=\"7\" ppu=\"0\"/>\n", R"(type="1")"),
+         "vs hardware=\"7\" unknown"},
+        {"an expansion device past the list", game_record(a, "A.nes", pcb, "    <expansion type=\"64\"/>\n"),
+         "expansion type=\"64\" unknown"},
+        {"no PRG ROM, the whole ROM as CHR", game_record({dir.file("a.bin"), 0, 0, 2 * 16384 + 8192}, "A.nes", pcb),
+         "prgrom size=\"0\" unknown"},
+    };
+    with_header("GAME.NES", "4E 45 53 1A 02 01 43 08 00 00 70 00 00 00 00 00", body_a);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_text("db.xml", database_xml(c.record));
+        const run_result r = check({"GAME.NES"});
+        EXPECT_EQ(r.out, "GAME.NES: not in the database\n");
+        EXPECT_EQ(r.err, "tolvane: db.xml: 1 record skipped: line 3: " + c.skipped + "\n");
+        EXPECT_EQ(r.exit_code, 1);
+    }
+}
+
 TEST_F(Check, EachKeyFindsTheRecordAndTrailingBytesAreNoted) {
     const std::string ines = "4E 45 53 1A 02 01 43 00 00 00 00 00 00 00 00 00";
     bytes trailing = body_a;

@@ -259,7 +259,7 @@ TEST(HeaderForm, Nes2FieldsOfBytesTenToFifteen) {
     EXPECT_EQ(f.chr_nvram, 0u) << "a shift of 0 is none";
     EXPECT_EQ(f.timing, timing_mode::dendy);
     EXPECT_EQ(f.misc_rom_count, 3u);
-    EXPECT_EQ(f.expansion_device, 0x7Fu);
+    EXPECT_EQ(f.expansion_device, 0x3Fu) << "bits 6 and 7 of byte 15 are reserved";
     EXPECT_STREQ(timing_name(timing_mode::ntsc), "NTSC");
     EXPECT_STREQ(timing_name(timing_mode::pal), "PAL");
     EXPECT_STREQ(timing_name(timing_mode::multi_region), "multi-region");
@@ -668,6 +668,9 @@ TEST(Nes2Fields, EachEditWritesOnlyItsBits) {
         {"expansion device 0x2A keeps bit 7", nes2_fields_header,
          [](image_header& h, const header_facts& f) { return set_expansion_device(h, f, 0x2A); }, none,
          "4E 45 53 1A 02 01 31 49 5C 00 07 07 FD 00 00 AA"},
+        {"expansion device 64 is past the format's list", nes2_fields_header,
+         [](image_header& h, const header_facts& f) { return set_expansion_device(h, f, 64); },
+         edit_refusal::value_out_of_range, nes2_fields_header},
         {"expansion device 128 is none", nes2_fields_header,
          [](image_header& h, const header_facts& f) { return set_expansion_device(h, f, 128); },
          edit_refusal::value_out_of_range, nes2_fields_header},

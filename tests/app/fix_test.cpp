@@ -115,6 +115,90 @@ TEST_F(Fix, WritesTheRecordsHeaderInTheFormAsked) {
     EXPECT_EQ(names(), (std::set<std::string>{"GAME.NES", "a.bin", "b.bin", "c.bin", "db.xml"}));
 }
 
+// What fix writes and says where a header meets a record by the format's rules: the battery bit
+// the kind of the record's RAM implies, the same console in the record's encoding, and what
+// each form does with a file that is ok but for what the database adds. Each image is A's ROM,
+// held against a record of its own.
+TEST_F(Fix, EachRuleWhereAHeaderMeetsARecord) {
+    const std::string ram8 = "    <prgram size=\"8192\"/>\n";
+    const std::string nvram8 = "    <prgnvram size=\"8192\"/>\n";
+    const std::string battery = R"(mapper="4" mirroring="V" battery="1")";
+    const std::string nes = R"(type="0" region="0")";
+    const struct {
+        const char* what;
+        std::string pcb, more, console;
+        std::vector<std::string> options;
+        std::string header;
+        std::string after;  // empty: left as it is
+        std::string line;   // after "GAME.NES: "
+    } cases[] = {
+        {"--form ines: the battery bit of 8 KB of PRG-RAM", battery, ram8, nes, {"--form", "ines"},
+         "4E 45 53 1A 02 01 43 08 00 00 07 00 00 00 00 00", "4E 45 53 1A 02 01 41 00 00 00 00 00 00 00 00 00",
+         "battery on -> off, NES 2.0 -> iNES (8 KB PRG-RAM implied)"},
+        {"--form keep on iNES: the battery bit of 8 KB of PRG-RAM", battery, ram8, nes, {"--form", "keep"},
+         "4E 45 53 1A 02 01 43 00 00 00 00 00 00 00 00 00", "4E 45 53 1A 02 01 41 00 00 00 00 00 00 00 00 00",
+         "battery on -> off"},
+        {"the record's encoding of a Vs. System", battery, nvram8, R"(type="1" region="0")", {},
+         "4E 45 53 1A 02 01 43 0B 00 00 70 00 00 01 00 00", "4E 45 53 1A 02 01 43 09 00 00 70 00 00 00 00 00",
+         "console encoding"},
+        {"ok with additions, --form nes2", battery, nvram8, nes, {}, a_ines, a_nes2,
+         "iNES -> NES 2.0, adds submapper 0, PRG-NVRAM 8K"},
+        {"ok with additions, --form ines", battery, nvram8, nes, {"--form", "ines"}, a_ines, "", "ok (unchanged)"},
+        {"ok with additions, --form keep", battery, nvram8, nes, {"--form", "keep"}, a_ines, "", "ok (unchanged)"},
+        {"ok with additions on NES 2.0, --form keep", battery, nvram8 + "    <expansion type=\"1\"/>\n", nes,
+         {"--form", "keep"}, a_nes2, "4E 45 53 1A 02 01 43 08 00 00 70 00 00 00 00 01", "expansion device 0 -> 1"},
+        {"leftovers only, --form keep", battery, nvram8, nes, {"--form", "keep"},
+         "4E 45 53 1A 02 01 43 00 48 41 43 4B 00 00 00 00", a_ines, "leftovers in bytes 8 to 15 \"HACK\" -> none"},
+        {"a dirty header's leftovers, --form keep", battery, nvram8, nes, {"--form", "keep"},
+         "4E 45 53 1A 02 01 43 00 48 41 43 4B 45 44 00 00", a_ines,
+         "leftovers in bytes 7 to 15 \"\\x00HACKED\" -> none, dirty -> iNES"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_text("db.xml", database_xml(game_record({dir.file("a.bin"), 0, 2 * 16384, 8192}, "Licensed\\A.nes",
+                                                      c.pcb, c.more, c.console)));
+        const bytes before = with_header("GAME.NES", c.header, body_a);
+        std::vector<std::string> args = c.options;
+        args.push_back("GAME.NES");
+        const run_result r = fix(args);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.exit_code, 0);
+        const std::string bytes_part = c.after.empty() ? "" : "; " + c.header + " -> " + c.after;
+        EXPECT_EQ(r.out, "GAME.NES: " + c.line + bytes_part + "\n");
+        EXPECT_EQ(read("GAME.NES"), c.after.empty() ? before : header_then(c.after, body_a));
+    }
+}
+
+// A PlayChoice-10 image's 32 bytes of PROM after its INST-ROM are the cartridge's: check counts
+// no trailing bytes for them and --trim keeps them, removing only what follows.
+TEST_F(Fix, TrimKeepsAPlayChoiceImagesProm) {
+    const bytes rom = rom_bytes({1, 2, 0, 0, ""});
+    bytes with_inst = rom;
+    append(with_inst, repeat(0x49, 8192));
+    file("p.bin", with_inst);
+    write_text("db.xml", database_xml(game_record({dir.file("p.bin"), 0, 16384, 16384, 8192}, "Licensed\\P.nes",
+                                                  R"(mapper="0" mirroring="V")", "", R"(type="2" region="0")")));
+    const std::string wrong_pc10 = "4E 45 53 1A 01 02 00 02 00 00 00 00 00 00 00 00";  // horizontal
+    const std::string pc10 = "4E 45 53 1A 01 02 01 02 00 00 00 00 00 00 00 00";
+    bytes prom = with_inst;
+    append(prom, repeat(0x50, 32));
+    bytes more = prom;
+    append(more, repeat(0xEE, 10));
+    with_header("prom.nes", wrong_pc10, prom);
+    with_header("more.nes", wrong_pc10, more);
+    const run_result checked = run({"check", "--db", "db.xml", "prom.nes", "more.nes"});
+    EXPECT_EQ(checked.err,
+              "tolvane: more.nes: note: 10 bytes after the ROM (fix --trim removes them)\n"
+              "2 images: 2 differ\n");
+    const run_result r = fix({"--trim", "--form", "keep", "prom.nes", "more.nes"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "prom.nes: mirroring horizontal -> vertical; " + wrong_pc10 + " -> " + pc10 +
+                         "\nmore.nes: mirroring horizontal -> vertical, 10 trailing bytes removed; " + wrong_pc10 +
+                         " -> " + pc10 + "\n");
+    EXPECT_EQ(read("prom.nes"), header_then(pc10, prom));
+    EXPECT_EQ(read("more.nes"), header_then(pc10, prom)) << "the PROM stays, the 10 bytes after it go";
+}
+
 // --form keep on an iNES file writes what iNES holds of the record, which check then calls ok;
 // a cartridge iNES cannot say at all is refused, one whose console only the database adds is
 // left as it is, and a headerless image gets NES 2.0.

@@ -47,9 +47,10 @@ batch_run::~batch_run() {
 }
 
 void batch_run::close_file() {
-    if (summary_ && current_ != 0) {
+    if (summary_ && current_ != 0 && !file_closed_) {
         summary_->count(outcome_.value_or(file_problem_ ? summary_->failed() : summary_->done()));
     }
+    file_closed_ = true;
     outcome_.reset();
     file_problem_ = false;
 }
@@ -57,6 +58,7 @@ void batch_run::close_file() {
 void batch_run::next_file() {
     close_file();
     ++current_;
+    file_closed_ = false;
     if (!counting_) return;
     // Files counted as they come: a counter from the second on, as for a known total.
     if (total_ == total_unknown && current_ == 1) return;
@@ -103,14 +105,21 @@ void batch_run::say(const std::string& message, bool problem) {
 
 void batch_run::tell(const std::string& name, const std::string& message) { say(name + ": " + message); }
 
+void batch_run::say_summary() {
+    close_file();
+    if (summary_said_) return;
+    summary_said_ = true;
+    if (summary_ && current_ > 1) {
+        hide_counter();
+        print_error(for_standard_error(summary_->text(current_)) + "\n");
+    }
+}
+
 int batch_run::finish() {
     hide_counter();
     finished_ = true;
-    close_file();
+    say_summary();
     flush_output();
-    if (summary_ && current_ > 1) {
-        print_error(for_standard_error(summary_->text(current_)) + "\n");
-    }
     if (output_error() != 0) {
         print_error(output_failure_line(output_error()));
         return status_some_failed;

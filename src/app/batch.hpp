@@ -77,6 +77,9 @@ public:
     bool summarizes() const { return summary_.has_value(); }
     // The outcome of the file now handled, by its index among the summary's words.
     void outcome(std::size_t which) { outcome_ = which; }
+    // The summary line now, once, after the last file: before what the run says last (where its
+    // journal is, which stays the last line); finish says it otherwise.
+    void say_summary();
 
     // Clears the counter and gives the exit status (1 also when standard output failed).
     int finish();
@@ -98,6 +101,8 @@ private:
     std::optional<run_summary> summary_;
     std::optional<std::size_t> outcome_;
     bool file_problem_ = false;
+    bool summary_said_ = false;
+    bool file_closed_ = false;  // the file last begun is counted
 };
 
 }  // namespace tolvane

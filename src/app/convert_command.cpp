@@ -73,6 +73,8 @@ bool image_named(const std::string& name, file_name& image) {
 
 int run_convert(conversion_kind kind, const std::vector<std::string>& files) {
     batch_run run(files.size());
+    static constexpr const char* words[] = {"written", "refused"};
+    run.summarize(run_summary(kind == conversion_kind::fam ? text::summary_fam : text::summary_pasofami, words, 0, 1));
     for (const std::string& name : files) {
         run.next_file();
         file_name image;

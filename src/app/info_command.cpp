@@ -325,6 +325,8 @@ int run_info(const info_options& options) {
     bool any_folder = false;
     for (const std::string& path : options.paths) any_folder = any_folder || is_folder(path);
     batch_run run(any_folder ? batch_run::total_unknown : options.paths.size());
+    static constexpr const char* words[] = {"images read", "not read"};
+    if (!options.json) run.summarize(run_summary(text::summary_info, words, 0, 1));
     checksummer sums;
     std::vector<image_record> records;  // for the table, which lines up every record
     const auto record = [&](const std::string& path) {
@@ -338,8 +340,9 @@ int run_info(const info_options& options) {
             records.push_back(std::move(r));
         }
     };
+    // A folder is no file of the summary's.
     visit_named_files(options.paths, options.recursive, record, [&run](const folder_problem& p) {
-        run.problem(p.path, folder_problem_text(p));
+        run.say(p.path + ": " + folder_problem_text(p), true);
     });
     if (!options.json && !records.empty()) print_table(records, run);
     return run.finish();

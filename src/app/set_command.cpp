@@ -181,6 +181,7 @@ bool set_one(const set_options& o, const std::string& path, run_journal& journal
             return true;
         }
     }
+    if (!changed) run.outcome(1);
     const char* note = !changed ? text::set_unchanged : o.dry_run ? text::set_dry_run : "";
     run.line(formatted(text::set_line, path.c_str(), header_bytes_text(before).c_str(),
                        header_bytes_text(after).c_str(), note));
@@ -192,6 +193,9 @@ bool set_one(const set_options& o, const std::string& path, run_journal& journal
 
 int run_set(const set_options& options) {
     batch_run run(options.files.size());
+    static constexpr const char* words[] = {"changed", "unchanged", "refused"};
+    static constexpr const char* dry_run_words[] = {"to change", "unchanged", "refused"};
+    run.summarize(run_summary(text::summary_set, options.dry_run ? dry_run_words : words, 0, 2));
     run_journal journal(options.journal, "set");
     for (const std::string& path : options.files) {
         run.next_file();

@@ -40,6 +40,7 @@ void undo_one(const journal_entry& entry, bool dry_run, batch_run& run) {
                            dry_run ? text::set_dry_run : text::undo_into_empty_name));
         return;
     case undo_outcome::already_as_before:
+        run.outcome(1);
         run.line(formatted(text::set_line, path.c_str(), header_bytes_text(r.found).c_str(),
                            header_bytes_text(entry.old_header).c_str(), text::undo_already));
         if (r.kept_removed) {
@@ -74,6 +75,9 @@ void undo_one(const journal_entry& entry, bool dry_run, batch_run& run) {
 int run_undo(const undo_options& options) {
     const journal_contents journal = read_journal(options.journal.c_str());
     batch_run run(journal.entries.size());
+    static constexpr const char* words[] = {"put back", "already as before", "refused"};
+    static constexpr const char* dry_run_words[] = {"to put back", "already as before", "refused"};
+    run.summarize(run_summary(text::summary_undo, options.dry_run ? dry_run_words : words, 0, 2));
     const std::string problem = journal_problem(journal);
     if (!problem.empty()) {
         run.say(options.journal + ": " + problem, true);

@@ -45,7 +45,7 @@ TEST_F(ConvertCommand, FamWritesEachImageAsF8DoesWithOneLineEach) {
     }
     const run_result r = run(args);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "fam: 4 written\n");
     EXPECT_EQ(r.out, "one.nes -> ONE.FAM\nFour.NES -> FOUR.FAM\nfive.nes -> FIVE.FAM\nthree.nes -> THREE.FAM\n");
     for (const std::string out : {"ONE.FAM", "FOUR.FAM", "FIVE.FAM", "THREE.FAM"}) EXPECT_TRUE(exists(out)) << out;
     EXPECT_EQ(read("ONE.FAM"), expected_fam(1, images[0].shape));
@@ -121,7 +121,8 @@ TEST_F(ConvertCommand, RefusedImagesAreReportedAndLeaveEveryFileAsItWas) {
               "tolvane: missing.nes: cannot open: No such file or directory\n"
               "tolvane: " + too_long + ": the name has more than 79 bytes; nothing was written\n"
               "tolvane: exponent.nes: cannot convert: a ROM size is in NES 2.0's exponent form\n"
-              "tolvane: many.nes: cannot convert: 1 PRG and 256 CHR banks; 255 of each at most\n");
+              "tolvane: many.nes: cannot convert: 1 PRG and 256 CHR banks; 255 of each at most\n"
+              "fam: 1 written, 10 refused\n");
     EXPECT_EQ(r.out, "good.nes -> GOOD.FAM\n") << "the others are still handled";
     auto after = contents();
     EXPECT_EQ(after.erase("GOOD.FAM"), 1u);
@@ -133,7 +134,8 @@ TEST_F(ConvertCommand, RefusedImagesAreReportedAndLeaveEveryFileAsItWas) {
     EXPECT_EQ(set.err,
               "tolvane: trained.nes: cannot convert: the image is a trained ROM\n"
               "tolvane: text.nes: cannot convert: not an iNES image\n"
-              "tolvane: many.nes: cannot convert: 1 PRG and 256 CHR banks; 255 of each at most\n");
+              "tolvane: many.nes: cannot convert: 1 PRG and 256 CHR banks; 255 of each at most\n"
+              "pasofami: 3 refused\n");
     EXPECT_EQ(set.out, "");
     after = contents();
     after.erase("GOOD.FAM");
@@ -211,7 +213,7 @@ TEST_F(ConvertCommand, OutputsReplaceLinksAndFifosAndASourceMustBeARegularFile) 
     options.timeout_seconds = 10;  // a FIFO opened to read or write could wait for ever
     const run_result r = run_program("", options);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "tolvane: pipe.nes: not a regular file\n");
+    EXPECT_EQ(r.err, "tolvane: pipe.nes: not a regular file\nfam: 2 written, 1 refused\n");
     EXPECT_EQ(r.out, "link.nes -> LINK.FAM\nfifo.nes -> FIFO.FAM\n");
     EXPECT_EQ(read("elsewhere/victim"), victim);
     for (const std::string out : {"LINK.FAM", "FIFO.FAM"}) {
@@ -253,7 +255,8 @@ TEST_F(ConvertCommand, ASetThatCannotTakeItsNamesIsReportedAndChangesNothing) {
     const run_result r = run_program("", options);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err,
-              "tolvane: GAME.NES: cannot put GAME.PRM GAME.PRG GAME.CHR in place: Operation not permitted\n");
+              "tolvane: GAME.NES: cannot put GAME.PRM GAME.PRG GAME.CHR in place: Operation not permitted\n"
+              "pasofami: 1 written, 1 refused\n");
     EXPECT_EQ(r.out, "OTHER.NES -> OTHER.PRM OTHER.PRG\n");
     EXPECT_FALSE(exists("shared/GAME.PRM")) << "the PRM file, complete, was taken back";
     EXPECT_FALSE(exists("shared/GAME.CHR"));

@@ -750,9 +750,9 @@ TEST_F(Fix, KeepsAJournalThatUndoesEveryKindOfWrite) {
     const std::vector<std::string> err = lines_of(r.err);
     ASSERT_EQ(err.size(), 2u) << r.err;
     const std::string prefix = "tolvane: undo with: tolvane undo ";
-    ASSERT_TRUE(err[0].starts_with(prefix)) << err[0];
-    EXPECT_EQ(err[1], "fix: 3 fixed") << "the summary ends the run";
-    const std::string journal = err[0].substr(prefix.size());
+    EXPECT_EQ(err[0], "fix: 3 fixed") << "the summary, before where the journal is";
+    ASSERT_TRUE(err[1].starts_with(prefix)) << err[1];
+    const std::string journal = err[1].substr(prefix.size());
     EXPECT_TRUE(journal.starts_with(state.path() + "/tolvane/fix-")) << journal;
 
     const bytes raw = read_file(journal);

@@ -60,10 +60,11 @@ TEST_F(HostileBytes, NamesOnStandardErrorCannotDriveATerminalAtTheEndOfAPipe) {
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(bytes_driving_a_terminal(r.err), "") << r.err;
         const std::vector<std::string> lines = lines_of(r.err);
-        ASSERT_EQ(lines.size(), 3u) << r.err;
+        ASSERT_EQ(lines.size(), 4u) << r.err;
         EXPECT_TRUE(lines[0].starts_with("tolvane: ?]2;EVIL?.nes: ")) << lines[0];
         EXPECT_TRUE(lines[1].starts_with("tolvane: C1?31m.nes: ")) << lines[1];
         EXPECT_TRUE(lines[2].starts_with("tolvane: caf\xe9.nes: ")) << lines[2];
+        EXPECT_TRUE(lines[3].starts_with(args[0] + ": ")) << "the run's summary: " << lines[3];
     }
 }
 

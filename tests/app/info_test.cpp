@@ -331,7 +331,7 @@ TEST_F(Info, OnATerminalAProgressCounterShowsAndIsClearedBeforeTheTable) {
     const std::string dumb = on_terminal({"info", "GAME.NES", "mmc1.nes"}, "dumb");
     EXPECT_EQ(dumb.find("\x1b"), std::string::npos) << dumb;
     const run_result piped = run({"info", "GAME.NES", "mmc1.nes"});
-    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(piped.err, "info: 2 images read\n") << "the summary alone";
 }
 
 // A file whose size says 0 but that reads on and on: only the bytes its size gives are read, and
@@ -388,8 +388,10 @@ TEST_F(Info, OnATerminalTheTableFitsTheWindow) {
         EXPECT_EQ(t.wait_exit(), 0);
         const std::string shown = t.transcript().substr(t.transcript().find("Name"));
         EXPECT_LE(extent_of_last_screen(shown).columns, width - 1) << shown;
-        const std::vector<std::string> lines = lines_of(shown);
-        ASSERT_EQ(lines.size(), names.size() + 1) << shown;
+        std::vector<std::string> lines = lines_of(shown);
+        ASSERT_EQ(lines.size(), names.size() + 2) << shown;
+        EXPECT_EQ(lines.back(), "info: 5 images read\r") << "the summary, on standard error";
+        lines.pop_back();
         if (width >= 40) {
             for (std::size_t i = 0; i < names.size(); ++i) {
                 EXPECT_TRUE(lines[i + 1].starts_with(names[i] + " ")) << "the name stays whole: " << lines[i + 1];

@@ -143,7 +143,8 @@ TEST_F(Set, RefusedFilesAreLeftAsTheyWereWhileTheOthersGoOn) {
               "tolvane: text.nes: not an iNES image; left as it is\n"
               "tolvane: missing.nes: cannot open: No such file or directory; left as it is\n"
               "tolvane: fifo.nes: not a regular file; left as it is\n"
-              "tolvane: locked.nes: cannot open for writing: " + denied + "\n");
+              "tolvane: locked.nes: cannot open for writing: " + denied + "\n"
+              "set: 2 changed, 4 refused\n");
     const std::vector<std::string> out = lines_of(r.out);
     ASSERT_EQ(out.size(), 2u) << r.out;
     EXPECT_TRUE(out[0].starts_with("first.nes: ")) << out[0];

@@ -177,7 +177,7 @@ TEST_F(UndoWhole, ARewriteIsUndoneAfterALaterHeaderWriteWasUndone) {
         }
         const run_result r = undo();
         EXPECT_EQ(r.exit_code, 0) << r.err;
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, own_journal ? "" : "undo: 2 put back\n");
         const std::vector<std::string> lines = lines_of(undone + r.out);
         ASSERT_EQ(lines.size(), 2u) << undone + r.out;
         EXPECT_TRUE(lines[0].ends_with(" -> " + a_nes2)) << lines[0];

@@ -42,73 +42,17 @@ encoded_header target_header(const checked_image& c, fix_form form) {
     return encode_nes2(c.record->cart);
 }
 
-// Each RAM size an iNES header implies that the NES 2.0 header it replaces stated: not lost.
-struct implied_ram {
-    cartridge_field field;
-    const char* words;
-};
-constexpr std::array<implied_ram, 3> implied_rams = {{
-    {cartridge_field::prg_nvram, text::implied_prg_nvram},
-    {cartridge_field::prg_ram, text::implied_prg_ram},
-    {cartridge_field::chr_ram, text::implied_chr_ram},
-}};
-
 // "mapper 1 -> 4, iNES -> NES 2.0, adds submapper 0, PRG-NVRAM 8K, 20 trailing bytes removed".
 std::string changes_text(const checked_image& c, const image_header& target, std::uint64_t new_size,
                          std::uint64_t trimmed) {
-    std::string changes;
-    const auto add = [&changes](const std::string& part) {
-        if (part.empty()) return;
-        if (!changes.empty()) changes += ", ";
-        changes += part;
-    };
+    std::vector<std::string> changes;
     if (c.image.outcome == image_outcome::not_an_image) {
-        add(text::fix_header_added);
+        changes.push_back(text::fix_header_added);
     } else {
-        const header_facts& old_facts = c.image.facts;
-        const header_facts new_facts = decode_header(target, new_size);
-        const cartridge old_raw = describe_cartridge(c.image.header, old_facts);
-        const cartridge new_raw = describe_cartridge(target, new_facts);
-        const cartridge old_cart = with_console_read_plainly(old_raw);
-        const cartridge new_cart = with_console_read_plainly(new_raw);
-        const bool old_nes2 = old_facts.form == header_form::nes2;
-        const bool new_nes2 = new_facts.form == header_form::nes2;
-        std::string form_change;
-        if (old_facts.form != new_facts.form) {
-            form_change = formatted(text::form_change, form_name(old_facts.form), form_name(new_facts.form));
-        }
-        std::vector<field_difference> differences;
-        std::vector<encoding_refusal> added;
-        if (!old_nes2 && new_nes2) {
-            // What the iNES header had no place for is added, not changed.
-            for (const field_difference& d : cartridge_differences(old_cart, new_cart)) {
-                if (ines_form_states(d.field, old_cart, new_cart)) differences.push_back(d);
-            }
-            added = database_additions(old_cart, new_cart, false);
-        } else if (old_nes2 && !new_nes2) {
-            // RAM the iNES header implies is kept: only what it cannot say is lost.
-            const cartridge implied = with_ines_implications(new_cart, new_facts);
-            differences = cartridge_differences(old_cart, implied);
-            std::string kept;
-            for (const implied_ram& r : implied_rams) {
-                const std::uint64_t value = field_value(implied, r.field);
-                if (value != 0 && field_value(new_cart, r.field) == 0 && field_value(old_cart, r.field) == value) {
-                    if (!kept.empty()) kept += ", ";
-                    kept += r.words;
-                }
-            }
-            if (!kept.empty()) form_change = formatted(text::implied_in_parentheses, form_change.c_str(), kept.c_str());
-        } else {
-            differences = cartridge_differences(old_cart, new_cart);
-        }
-        add(differences_text(differences));
-        if (c.comparison.leftovers) add(leftovers_text(*c.comparison.leftovers));
-        if (old_cart.console == new_cart.console && old_raw.console != new_raw.console) add(text::console_encoding);
-        add(form_change);
-        if (!added.empty()) add(formatted(text::fix_adds, fields_text(added).c_str()));
+        changes = header_change_items(c.image.header, c.image.facts, target, decode_header(target, new_size));
     }
-    if (trimmed != 0) add(formatted(text::fix_trimmed, with_thousands(trimmed).c_str()));
-    return changes.empty() ? text::fix_same_fields : changes;
+    if (trimmed != 0) changes.push_back(formatted(text::fix_trimmed, with_thousands(trimmed).c_str()));
+    return changes.empty() ? text::fix_same_fields : joined_items(changes);
 }
 
 std::string write_problem(const write_result& r) {

@@ -224,6 +224,8 @@ inline constexpr const char* not_a_set_form = "--form: '%s': nes2 or ines";
 
 // tolvane set: the line per file and the refusals, after which the file is left as it was.
 inline constexpr const char* set_line = "%s: %s -> %s%s";
+// A header that changed: what it changes (as fix says it), then the bytes.
+inline constexpr const char* set_changed_line = "%s: %s; %s -> %s%s";
 inline constexpr const char* set_unchanged = " (unchanged)";
 inline constexpr const char* set_dry_run = " (dry run: not written)";
 inline constexpr const char* set_nothing_to_change = "nothing to change: give at least one edit";
@@ -273,6 +275,8 @@ inline constexpr const char* journal_both_choices = "give --journal or --no-jour
 // tolvane undo.
 inline constexpr const char* left_as_it_is = "left as it is";
 inline constexpr const char* undo_already = " (already as before the run)";
+// A file put back as it was before a header was added to it.
+inline constexpr const char* undo_header_removed = "header removed";
 inline constexpr const char* undo_into_empty_name = " (its name was empty: its kept file put back)";
 // A kept name a run or an undo cut short left behind, and removed.
 inline constexpr const char* undo_leftover_removed = "%s: removed, a leftover of the run%s";

@@ -106,8 +106,10 @@ TEST_F(Journal, EachRunThatWritesGetsOneAndUndoPutsEveryHeaderBack) {
     EXPECT_EQ(lines[3], "end");
 
     // Last written, first put back.
-    const std::string odd_line = dir.path() + "/odd \xFF name.nes: " + spaced_hex(odd_on) + " -> " + spaced_hex(odd_name);
-    const std::string plain_line = dir.file("GAME.NES") + ": " + spaced_hex(battery_on) + " -> " + spaced_hex(plain);
+    const std::string odd_line =
+        dir.path() + "/odd \xFF name.nes: battery on -> off; " + spaced_hex(odd_on) + " -> " + spaced_hex(odd_name);
+    const std::string plain_line =
+        dir.file("GAME.NES") + ": battery on -> off; " + spaced_hex(battery_on) + " -> " + spaced_hex(plain);
     const run_result dry = run({"undo", "--dry-run", journal});
     EXPECT_EQ(dry.exit_code, 0) << dry.err;
     EXPECT_EQ(dry.out, odd_line + " (dry run: not written)\n" + plain_line + " (dry run: not written)\n");
@@ -337,7 +339,7 @@ TEST_F(Journal, UndoPutsBackAFileRewrittenWholeFromTheFileThatKeptIt) {
     file("j", bytes(text.begin(), text.end()));
     const run_result undo = run({"undo", "j"});
     EXPECT_EQ(undo.exit_code, 0) << undo.err;
-    EXPECT_EQ(undo.out, dir.file("GAME.NES") + ": " + spaced_hex(rewritten) + " -> " + spaced_hex(headerless) + "\n");
+    EXPECT_EQ(undo.out, dir.file("GAME.NES") + ": header removed; " + spaced_hex(rewritten) + " -> -\n");
     EXPECT_EQ(read("GAME.NES"), headerless);
     EXPECT_FALSE(exists(".GAME.NES.kept"));
 }

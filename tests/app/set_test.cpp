@@ -72,7 +72,13 @@ protected:
         }
         EXPECT_EQ(r.exit_code, 0) << r.err;
         const bool unchanged = after == c_unchanged(before);
-        EXPECT_EQ(r.out, "GAME.NES: " + before + " -> " + (unchanged ? before + " (unchanged)" : after) + "\n");
+        if (unchanged) {
+            EXPECT_EQ(r.out, "GAME.NES: " + before + " -> " + before + " (unchanged)\n");
+        } else {
+            // The fields it changes come first (their words have a test of their own), then the bytes.
+            EXPECT_TRUE(r.out.starts_with("GAME.NES: ")) << r.out;
+            EXPECT_TRUE(r.out.ends_with("; " + before + " -> " + after + "\n")) << r.out;
+        }
         bytes expected = data;
         const bytes header = hex(unchanged ? before : after);
         std::copy(header.begin(), header.end(), expected.begin());
@@ -84,22 +90,33 @@ TEST_F(Set, EachEditChangesItsBitsAndNothingElse) {
     const struct {
         std::vector<std::string> options;
         image_shape shape;
-        std::string after;  // the header it gives
+        std::string after;   // the header it gives
+        std::string fields;  // what the line says it changes, before the bytes
     } cases[] = {
-        {{"--mapper", "4"}, {2, 1, 0x01, 0x00, ""}, "4E 45 53 1A 02 01 41 00 00 00 00 00 00 00 00 00"},
-        {{"--mapper", "200"}, {2, 1, 0x03, 0x00, ""}, "4E 45 53 1A 02 01 83 C0 00 00 00 00 00 00 00 00"},
-        {{"--mapper", "0"}, {2, 1, 0x13, 0x40, ""}, "4E 45 53 1A 02 01 03 00 00 00 00 00 00 00 00 00"},
-        {{"--mapper", "007"}, {2, 1, 0x00, 0x00, ""}, "4E 45 53 1A 02 01 70 00 00 00 00 00 00 00 00 00"},
-        {{"--mirroring", "horizontal"}, {2, 1, 0x13, 0x00, ""}, "4E 45 53 1A 02 01 12 00 00 00 00 00 00 00 00 00"},
-        {{"--mirroring", "vertical"}, {2, 1, 0x10, 0x00, ""}, "4E 45 53 1A 02 01 11 00 00 00 00 00 00 00 00 00"},
-        {{"--four-screen", "on"}, {2, 1, 0x01, 0x00, ""}, "4E 45 53 1A 02 01 09 00 00 00 00 00 00 00 00 00"},
-        {{"--four-screen", "off"}, {2, 1, 0x09, 0x00, ""}, "4E 45 53 1A 02 01 01 00 00 00 00 00 00 00 00 00"},
-        {{"--battery", "on"}, {1, 0, 0x04, 0x00, ""}, "4E 45 53 1A 01 00 06 00 00 00 00 00 00 00 00 00"},
-        {{"--battery", "off"}, {1, 0, 0x06, 0x00, ""}, "4E 45 53 1A 01 00 04 00 00 00 00 00 00 00 00 00"},
-        {{"--clear-tag"}, {1, 1, 0x00, 0x00, "RIPPER!!"}, "4E 45 53 1A 01 01 00 00 00 00 00 00 00 00 00 00"},
+        {{"--mapper", "4"}, {2, 1, 0x01, 0x00, ""}, "4E 45 53 1A 02 01 41 00 00 00 00 00 00 00 00 00", "mapper 0 -> 4"},
+        {{"--mapper", "200"}, {2, 1, 0x03, 0x00, ""}, "4E 45 53 1A 02 01 83 C0 00 00 00 00 00 00 00 00",
+         "mapper 0 -> 200"},
+        {{"--mapper", "0"}, {2, 1, 0x13, 0x40, ""}, "4E 45 53 1A 02 01 03 00 00 00 00 00 00 00 00 00", "mapper 65 -> 0"},
+        {{"--mapper", "007"}, {2, 1, 0x00, 0x00, ""}, "4E 45 53 1A 02 01 70 00 00 00 00 00 00 00 00 00",
+         "mapper 0 -> 7"},
+        {{"--mirroring", "horizontal"}, {2, 1, 0x13, 0x00, ""}, "4E 45 53 1A 02 01 12 00 00 00 00 00 00 00 00 00",
+         "mirroring vertical -> horizontal"},
+        {{"--mirroring", "vertical"}, {2, 1, 0x10, 0x00, ""}, "4E 45 53 1A 02 01 11 00 00 00 00 00 00 00 00 00",
+         "mirroring horizontal -> vertical"},
+        {{"--four-screen", "on"}, {2, 1, 0x01, 0x00, ""}, "4E 45 53 1A 02 01 09 00 00 00 00 00 00 00 00 00",
+         "mirroring vertical -> four-screen and vertical bits"},
+        {{"--four-screen", "off"}, {2, 1, 0x09, 0x00, ""}, "4E 45 53 1A 02 01 01 00 00 00 00 00 00 00 00 00",
+         "mirroring four-screen and vertical bits -> vertical"},
+        {{"--battery", "on"}, {1, 0, 0x04, 0x00, ""}, "4E 45 53 1A 01 00 06 00 00 00 00 00 00 00 00 00",
+         "battery off -> on"},
+        {{"--battery", "off"}, {1, 0, 0x06, 0x00, ""}, "4E 45 53 1A 01 00 04 00 00 00 00 00 00 00 00 00",
+         "battery on -> off"},
+        {{"--clear-tag"}, {1, 1, 0x00, 0x00, "RIPPER!!"}, "4E 45 53 1A 01 01 00 00 00 00 00 00 00 00 00 00",
+         "leftovers in bytes 7 to 15 \"\\x00RIPPER!!\" -> none, dirty -> iNES"},
         {{"--battery", "on", "--mapper", "1", "--mirroring", "vertical", "--clear-tag"},
          {1, 1, 0x00, 0x00, "ab"},
-         "4E 45 53 1A 01 01 13 00 00 00 00 00 00 00 00 00"},
+         "4E 45 53 1A 01 01 13 00 00 00 00 00 00 00 00 00",
+         "mapper 0 -> 1, mirroring horizontal -> vertical, battery off -> on, leftovers in bytes 8 to 15 \"ab\" -> none"},
     };
     for (const auto& c : cases) {
         std::string options;
@@ -115,7 +132,7 @@ TEST_F(Set, EachEditChangesItsBitsAndNothingElse) {
         const run_result r = run(args);
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.out, "GAME.NES: " + spaced_hex(data) + " -> " + c.after + "\n");
+        EXPECT_EQ(r.out, "GAME.NES: " + c.fields + "; " + spaced_hex(data) + " -> " + c.after + "\n");
         bytes expected = data;
         const bytes header = hex(c.after);
         std::copy(header.begin(), header.end(), expected.begin());
@@ -307,7 +324,7 @@ TEST_F(Set, DryRunAndUnchangedFilesWriteNothing) {
     const bytes game = image("GAME.NES", {2, 1, 0x01, 0, ""});
     const run_result dry = run({"set", "--dry-run", "--mapper", "2", "GAME.NES"});
     EXPECT_EQ(dry.exit_code, 0);
-    EXPECT_EQ(dry.out, "GAME.NES: " + spaced_hex(game) +
+    EXPECT_EQ(dry.out, "GAME.NES: mapper 0 -> 2; " + spaced_hex(game) +
                            " -> 4E 45 53 1A 02 01 21 00 00 00 00 00 00 00 00 00 (dry run: not written)\n");
     EXPECT_EQ(read("GAME.NES"), game);
 

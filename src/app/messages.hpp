@@ -95,6 +95,7 @@ inline constexpr const char* reason_source_too_short = "the file is short: %s of
 
 // What an output leaves out of its image.
 inline constexpr const char* lost_mapper = "mapper %d";
+inline constexpr const char* lost_mirroring = "%s mirroring";
 inline constexpr const char* lost_battery = "battery-backed RAM";
 inline constexpr const char* lost_four_screen = "four-screen VRAM";
 inline constexpr const char* lost_console = "console type";

@@ -46,7 +46,11 @@ TEST_F(ConvertCommand, FamWritesEachImageAsF8DoesWithOneLineEach) {
     const run_result r = run(args);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "fam: 4 written\n");
-    EXPECT_EQ(r.out, "one.nes -> ONE.FAM\nFour.NES -> FOUR.FAM\nfive.nes -> FIVE.FAM\nthree.nes -> THREE.FAM\n");
+    // A FAM file has no place for the mirroring.
+    EXPECT_EQ(r.out,
+              "one.nes -> ONE.FAM (not kept: vertical mirroring)\nFour.NES -> FOUR.FAM (not kept: horizontal mirroring)\n"
+              "five.nes -> FIVE.FAM (not kept: horizontal mirroring)\n"
+              "three.nes -> THREE.FAM (not kept: horizontal mirroring)\n");
     for (const std::string out : {"ONE.FAM", "FOUR.FAM", "FIVE.FAM", "THREE.FAM"}) EXPECT_TRUE(exists(out)) << out;
     EXPECT_EQ(read("ONE.FAM"), expected_fam(1, images[0].shape));
     EXPECT_EQ(read("FOUR.FAM"), expected_fam(4, images[1].shape));
@@ -63,7 +67,7 @@ TEST_F(ConvertCommand, TheLineSaysWhatTheOutputLeavesOut) {
     EXPECT_EQ(set.out, "mmc1.nes -> MMC1.PRM MMC1.PRG MMC1.CHR (not kept: mapper 1, battery-backed RAM)\n");
     const run_result fam = run({"fam", "vs.nes"});
     EXPECT_EQ(fam.exit_code, 0);
-    EXPECT_EQ(fam.out, "vs.nes -> VS.FAM (not kept: console type)\n") << "layout 4 is mapper 2's";
+    EXPECT_EQ(fam.out, "vs.nes -> VS.FAM (not kept: horizontal mirroring, console type)\n") << "layout 4 is mapper 2's";
 }
 
 TEST_F(ConvertCommand, PasofamiWritesEachSetAsF7Does) {
@@ -123,7 +127,7 @@ TEST_F(ConvertCommand, RefusedImagesAreReportedAndLeaveEveryFileAsItWas) {
               "tolvane: exponent.nes: cannot convert: a ROM size is in NES 2.0's exponent form\n"
               "tolvane: many.nes: cannot convert: 1 PRG and 256 CHR banks; 255 of each at most\n"
               "fam: 1 written, 10 refused\n");
-    EXPECT_EQ(r.out, "good.nes -> GOOD.FAM\n") << "the others are still handled";
+    EXPECT_EQ(r.out, "good.nes -> GOOD.FAM (not kept: horizontal mirroring)\n") << "the others are still handled";
     auto after = contents();
     EXPECT_EQ(after.erase("GOOD.FAM"), 1u);
     EXPECT_EQ(after, before) << "only the good image's output was written";
@@ -214,7 +218,7 @@ TEST_F(ConvertCommand, OutputsReplaceLinksAndFifosAndASourceMustBeARegularFile) 
     const run_result r = run_program("", options);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err, "tolvane: pipe.nes: not a regular file\nfam: 2 written, 1 refused\n");
-    EXPECT_EQ(r.out, "link.nes -> LINK.FAM\nfifo.nes -> FIFO.FAM\n");
+    EXPECT_EQ(r.out, "link.nes -> LINK.FAM (not kept: horizontal mirroring)\nfifo.nes -> FIFO.FAM (not kept: horizontal mirroring)\n");
     EXPECT_EQ(read("elsewhere/victim"), victim);
     for (const std::string out : {"LINK.FAM", "FIFO.FAM"}) {
         SCOPED_TRACE(out);
@@ -269,7 +273,7 @@ TEST_F(ConvertCommand, NamesAreFoundAsThePromptFindsThem) {
     image("Roms/game.nes", {2, 1, 0, 0, ""});
     const run_result r = run({"fam", "roms/GAME.nes"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, "roms/GAME.nes -> Roms/GAME.FAM\n");
+    EXPECT_EQ(r.out, "roms/GAME.nes -> Roms/GAME.FAM (not kept: horizontal mirroring)\n");
     EXPECT_EQ(read("Roms/GAME.FAM"), expected_fam(1, {2, 1, 0, 0, ""}));
     EXPECT_EQ(run({"fam"}).exit_code, 2) << "at least one file";
 }

@@ -479,11 +479,14 @@ inline constexpr const char* fix_left_kept = "old content at %s; undo puts it ba
 // The editor with a database: one line on the header screen, and Ctrl-R.
 inline constexpr const char* field_database = "\tDatabase:\t%s\n";
 inline constexpr const char* database_matches = "header matches";
-inline constexpr const char* database_differs = "differs: %s";
+inline constexpr const char* database_differs = "differs: ";
+inline constexpr const char* database_adds = "header matches; the database adds ";
 inline constexpr const char* database_not_found = "not in the database";
 inline constexpr const char* database_ambiguous = "ambiguous: records with different headers";
 inline constexpr const char* database_unreadable = "not read: %s";
-inline constexpr const char* database_entry = "%s: %s";
+inline constexpr const char* database_entry = "(%s)";
+// The database's line where it goes on under the first.
+inline constexpr const char* field_database_more = "\t\t\t%s\n";
 inline constexpr const char* menu_take_record = "Header from Database";
 inline constexpr const char* took_record = "Header taken from the database's record; F11 or F12 saves it.";
 inline constexpr const char* take_no_database = "Ctrl-R changed nothing: no header database is configured.";

@@ -114,8 +114,8 @@ TEST_F(HostileBytes, ARawC1ByteOfANameShowsAsAQuestionMarkThroughAPipe) {
     image("Z\x9d" "2;C1\x9c.nes", {1, 1, 0, 0, ""});
     const run_result table = run({"info", "."});
     EXPECT_EQ(table.exit_code, 0) << table.err;
-    EXPECT_NE(table.out.find("./Y?31mC1.nes  "), std::string::npos) << table.out;
-    EXPECT_NE(table.out.find("./Z?2;C1?.nes  "), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("\nY?31mC1.nes  "), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("\nZ?2;C1?.nes  "), std::string::npos) << table.out;
     EXPECT_EQ(bytes_driving_a_terminal(table.out), "");
 
     const run_result listing = run_with_input("\n\nq\n");

@@ -311,6 +311,7 @@ parsed_command parse_subcommand(const command_entry& sub, int argc, char** argv)
             c.check.database = c.fix.database = c.to_nes.database = std::string(optarg);
             break;
         case opt_trim: c.fix.trim = true; break;
+        case opt_last: c.undo.last = true; break;
         case opt_form: {
             const bool for_set = c.which == parsed_command::kind::set;
             const std::size_t count = for_set ? set_form_count : form_values.size();
@@ -363,6 +364,14 @@ parsed_command parse_subcommand(const command_entry& sub, int argc, char** argv)
         }
     }
     std::vector<std::string> operands(argv + optind, argv + argc);
+    if (c.which == parsed_command::kind::journals) {
+        if (!operands.empty()) return usage_error(sub, formatted(text::unexpected_argument, operands[0].c_str()));
+        return c;
+    }
+    if (c.which == parsed_command::kind::undo && c.undo.last) {
+        if (!operands.empty()) return usage_error(sub, text::undo_last_and_file);
+        return c;
+    }
     if (operands.empty()) {
         if (c.which == parsed_command::kind::undo) return usage_error(sub, text::needs_one_journal);
         const bool takes_paths = c.which == parsed_command::kind::info || c.which == parsed_command::kind::check ||
@@ -437,6 +446,13 @@ parsed_command parse_command_line(int argc, char** argv) {
     if (optind < argc) c.file = argv[optind];
     if (optind + 1 < argc) return usage_error(program, formatted(text::unexpected_argument, argv[optind + 1]));
     return c;
+}
+
+std::string read_set_value(option_code code, const char* value, set_options& options) {
+    for (const command_entry& sub : subcommand_entries()) {
+        if (sub.kind == command_kind::set) return take_set_value(sub, code, value, options);
+    }
+    return "";
 }
 
 }  // namespace tolvane

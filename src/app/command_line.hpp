@@ -37,4 +37,8 @@ struct parsed_command {
 // Prints the help, the version or a usage error itself (status 0, 0 or 2).
 parsed_command parse_command_line(int argc, char** argv);
 
+// The value of one of set's options read into options as the command line reads it: empty, or
+// the usage error's text. The editor's field screen reads what is typed through it.
+std::string read_set_value(option_code code, const char* value, set_options& options);
+
 }  // namespace tolvane

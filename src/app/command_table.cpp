@@ -103,7 +103,8 @@ constexpr std::array to_nes_options = {
     battery,
     option_entry{"force", 0, opt_force},
 };
-constexpr std::array undo_options = {help, dry_run};
+constexpr std::array undo_options = {help, dry_run, option_entry{"last", 0, opt_last}};
+constexpr std::array journals_options = {help};
 constexpr std::array chr_options = {
     help,
     option_entry{"output", 'o', opt_output, value_kind::file, file_kind::picture},
@@ -128,7 +129,7 @@ constexpr operand_entry images{file_kind::image, false, text::operand_images};
 constexpr operand_entry paths{file_kind::image, false, text::operand_paths};
 
 constexpr command_entry program{"", command_kind::interactive, "", "", program_options, one_image};
-constexpr std::array<command_entry, 9> subcommands = {{
+constexpr std::array<command_entry, 10> subcommands = {{
     {"info", command_kind::info, text::help_info, text::about_info, info_options, paths},
     {"set", command_kind::set, text::help_set, text::about_set, set_options, images},
     {"fam", command_kind::fam, text::help_fam, text::about_fam, convert_options, images},
@@ -140,6 +141,8 @@ constexpr std::array<command_entry, 9> subcommands = {{
      {file_kind::journal, true, text::operand_journal}},
     {"check", command_kind::check, text::help_check, text::about_check, check_options, paths},
     {"fix", command_kind::fix, text::help_fix, text::about_fix, fix_options, paths},
+    {"journals", command_kind::journals, text::help_journals, text::about_journals, journals_options,
+     {file_kind::journal, true, text::operand_none}},
 }};
 
 }  // namespace

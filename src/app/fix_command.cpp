@@ -133,6 +133,8 @@ std::string rewrite_whole(const std::string& path, const checked_image& c, const
     return r.outcome == write_outcome::ok ? "" : write_problem(r);
 }
 
+}  // namespace
+
 // Why the split target lays out cannot be written, where the match did not prove it: empty when
 // the record's PRG SHA-1 finds its PRG where target puts it (in the file as it will stand, its
 // bytes from data_start on after the header).
@@ -149,6 +151,8 @@ std::string unproven_split(const checked_image& c, const image_header& target, s
     if (r.outcome != checksum_outcome::ok) return text::sha1_failed;
     return r.ranges[0].complete && r.ranges[0].sha1 == c.record->prg.sha1 ? "" : text::fix_layout;
 }
+
+namespace {
 
 // The header written over the file's own, under the lock taken when it was opened, only while
 // it is still the one read. Empty when it worked; stop is set when the journal could not record

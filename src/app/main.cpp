@@ -7,6 +7,7 @@
 #include "app/editor.hpp"
 #include "app/fix_command.hpp"
 #include "app/info_command.hpp"
+#include "app/journals_command.hpp"
 #include "app/set_command.hpp"
 #include "app/to_nes_command.hpp"
 #include "app/undo_command.hpp"
@@ -29,6 +30,7 @@ int run(const tolvane::parsed_command& command) {
     case parsed_command::kind::undo: return tolvane::run_undo(command.undo);
     case parsed_command::kind::check: return tolvane::run_check(command.check);
     case parsed_command::kind::fix: return tolvane::run_fix(command.fix);
+    case parsed_command::kind::journals: return tolvane::run_journals();
     case parsed_command::kind::interactive: break;
     }
     tolvane::editor session;

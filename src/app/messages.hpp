@@ -18,6 +18,13 @@ inline constexpr const char* name_too_long =
 inline constexpr const char* aborted = "\nProgram aborted!";
 inline constexpr const char* not_saved = "\nChanges NOT saved.";
 inline constexpr const char* saved = "\nChanges saved.";
+// The editor's saves go into a journal of the run, named after each.
+inline constexpr const char* editor_journal_command = "editor";
+inline constexpr const char* saved_undo_with = "undo with: tolvane undo %s";
+inline constexpr const char* not_saved_no_journal = "\nChanges NOT saved: no journal to undo them with";
+// A headerless image the header database knows opens with the record's header.
+inline constexpr const char* headerless_opened = "Headerless image: header from the database, NOT saved yet (F11/F12 write it).";
+inline constexpr const char* cannot_restore_image = "\nCan't write the image file with its header";
 inline constexpr const char* pause = "\nPress <Enter> to continue...";
 inline constexpr const char* unknown_error = "Unknown error";
 
@@ -360,10 +367,13 @@ inline constexpr const char* tiles_bad_palette = "--palette: '%s' is no palette"
 inline constexpr const char* tiles_status_bank = "%s bank %s (0 to %s)";
 inline constexpr const char* tiles_status_banks = "%s banks %s to %s (0 to %s)";
 inline constexpr const char* tiles_status_part = ", part %s of %s";
+inline constexpr const char* tiles_status_reflowed = ", %s tiles a row";
+inline constexpr const char* tiles_go_to_bank = "Go to bank (%s to %s), Enter: %s";
+inline constexpr const char* tiles_no_bank_here = ", no bank %s here";
 inline constexpr const char* tiles_status_missing = ", missing from the file";
 inline constexpr const char* tiles_status_partly_missing = ", partly missing from the file";
 inline constexpr const char* tiles_status_unreadable = ", unreadable: %s";
-inline constexpr const char* tiles_status_keys = "  Space next  b back  Home End  q quit";
+inline constexpr const char* tiles_status_keys = "  Space next  b back  Home End  g bank  q quit";
 // The header database: where it comes from and what reading it found. A message about the
 // database follows "tolvane: " on standard error, or stands under the menu in the editor.
 inline constexpr const char* db_none = "no header database: give --db FILE or set TOLVANE_DB (see --help)";
@@ -495,6 +505,40 @@ inline constexpr const char* take_ambiguous = "Ctrl-R changed nothing: records w
 inline constexpr const char* take_layout = "Ctrl-R changed nothing: the record lays the file out otherwise.";
 inline constexpr const char* take_unreadable = "Ctrl-R changed nothing: the database or the image could not be read.";
 
+// The field screen (Ctrl-N): every field of the header, each edited as tolvane set edits it.
+inline constexpr const char* menu_fields = "NES 2.0 Fields";
+inline constexpr const char* fields_heading = "Header fields of %s: %s header\n";
+inline constexpr const char* fields_keys = "Up/Down j/k: choose  Enter: edit  Esc or Ctrl-N: back  F11/F12: save\n";
+inline constexpr const char* fields_prompt = "%s, as set %s takes it (Enter alone: no change): ";
+inline constexpr const char* fields_fixed = "%s is the file's own: no header edit changes it.";
+inline constexpr const char* fields_convert = "No %s in %s: convert to NES 2.0 (as set --form nes2)? (y/n) ";
+inline constexpr const char* fields_converted = "The header is NES 2.0 now, as set --form nes2 writes it.";
+inline constexpr const char* fields_not_in_form = "(%s has none)";
+inline constexpr const char* fields_too_long = "%s: no value is that long; nothing changed.";
+inline constexpr const char* fields_reserved = "reserved";
+inline constexpr const char* fields_vs_only = "(Vs. System only)";
+inline constexpr const char* fields_bytes = "%s bytes";
+inline constexpr const char* fields_ram = "%s bytes (%s)";
+inline constexpr const char* fields_numbered = "%s - %s";
+inline constexpr const char* field_label_prg_rom = "PRG-ROM";
+inline constexpr const char* field_label_chr_rom = "CHR-ROM";
+inline constexpr const char* field_label_mapper = "Mapper";
+inline constexpr const char* field_label_submapper = "Submapper";
+inline constexpr const char* field_label_mirroring = "Mirroring";
+inline constexpr const char* field_label_four_screen = "4-Page VRAM";
+inline constexpr const char* field_label_battery = "Battery";
+inline constexpr const char* field_label_trainer = "Trainer";
+inline constexpr const char* field_label_console = "Console type";
+inline constexpr const char* field_label_prg_ram = "PRG-RAM";
+inline constexpr const char* field_label_prg_nvram = "PRG-NVRAM";
+inline constexpr const char* field_label_chr_ram = "CHR-RAM";
+inline constexpr const char* field_label_chr_nvram = "CHR-NVRAM";
+inline constexpr const char* field_label_timing = "Timing";
+inline constexpr const char* field_label_vs_ppu = "Vs. PPU";
+inline constexpr const char* field_label_vs_hardware = "Vs. hardware";
+inline constexpr const char* field_label_misc_roms = "Misc. ROMs";
+inline constexpr const char* field_label_expansion = "Expansion device";
+
 // The shells' completion: each subcommand in a line, and what its operands and option values are.
 inline constexpr const char* about_info = "one record per image (sizes, mapper, flags, checksums)";
 inline constexpr const char* about_set = "edit the headers in place";
@@ -502,7 +546,8 @@ inline constexpr const char* about_fam = "write NAME.FAM beside each image";
 inline constexpr const char* about_pasofami = "write NAME.PRM, NAME.PRG and NAME.CHR beside each image";
 inline constexpr const char* about_chr = "draw an image's tiles";
 inline constexpr const char* about_to_nes = "an image again from a Pasofami set or a FAM file";
-inline constexpr const char* about_undo = "put back what a set or fix run wrote";
+inline constexpr const char* about_undo = "put back what a set, fix or editor run wrote";
+inline constexpr const char* about_journals = "list the journals of the runs, newest first";
 inline constexpr const char* about_check = "hold each header against the header database";
 inline constexpr const char* about_fix = "rewrite the headers the header database has otherwise";
 inline constexpr const char* operand_image = "image";
@@ -510,6 +555,7 @@ inline constexpr const char* operand_images = "images";
 inline constexpr const char* operand_paths = "images or folders";
 inline constexpr const char* operand_sources = "Pasofami .PRM or FAM files";
 inline constexpr const char* operand_journal = "journal";
+inline constexpr const char* operand_none = "nothing";
 inline constexpr const char* operand_subcommand = "subcommand";
 inline constexpr const char* value_number = "number";
 inline constexpr const char* value_file = "file";
@@ -687,12 +733,34 @@ inline constexpr const char* help_to_nes =
     "  --mirroring h|v|4              horizontal, vertical or four-screen\n"
     "  --battery on|off               battery-backed RAM\n"
     "  --force                        replace an existing NAME.NES\n";
+// tolvane journals, and undo --last.
+inline constexpr const char* journals_line = "%s  %s  %s  %s";  // time, command, state, journal
+inline constexpr const char* journals_file = "    %s";
+inline constexpr const char* journals_undone = "undone";
+inline constexpr const char* journals_not_undone = "not undone";
+inline constexpr const char* journals_partly_undone = "partly undone";
+inline constexpr const char* journals_changed_since = "changed since";
+inline constexpr const char* journals_no_writes = "no writes";
+inline constexpr const char* journals_unreadable = "unreadable";
+inline constexpr const char* journals_unknown_command = "?";
+inline constexpr const char* journals_none = "no journals in %s";
+inline constexpr const char* journals_no_folder = "no journal folder: set HOME (or XDG_STATE_HOME)";
+inline constexpr const char* journals_cannot_read = "cannot read %s";
+inline constexpr const char* undo_last_journal = "undoing %s";
+inline constexpr const char* undo_last_and_file = "give a journal FILE or --last, not both";
+
 inline constexpr const char* help_undo =
     "\n"
-    "tolvane undo [--dry-run] FILE\n"
+    "tolvane undo [--dry-run] FILE | --last\n"
     "  Puts back each header the journal FILE recorded, last first, where the file\n"
     "  still holds exactly what the run wrote; a file changed since is refused and\n"
     "  named.\n"
-    "  --dry-run                      show what would be put back, write nothing\n";
+    "  --dry-run                      show what would be put back, write nothing\n"
+    "  --last                         the newest journal of the user's runs\n";
+inline constexpr const char* help_journals =
+    "\n"
+    "tolvane journals\n"
+    "  Lists the journals of the user's runs (set, fix and the editor's saves),\n"
+    "  newest first: time, command, whether undone, the journal, and its files.\n";
 
 }  // namespace tolvane::text

@@ -199,6 +199,15 @@ bool set_one(const set_options& o, const std::string& path, run_journal& journal
 
 }  // namespace
 
+std::string apply_set_edits(const set_options& options, image_header& h, std::uint64_t size) {
+    image_header edited = h;
+    edit_notes notes;
+    const refused_edit refused = apply_edits(options, edited, size, notes);
+    if (refused.any()) return !refused.reason.empty() ? refused.reason : refusal_text(refused.refused, refused.option, refused.facts);
+    h = edited;
+    return "";
+}
+
 int run_set(const set_options& options) {
     batch_run run(options.files.size());
     static constexpr const char* words[] = {"changed", "unchanged", "refused"};

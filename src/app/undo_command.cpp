@@ -3,6 +3,7 @@
 #include "app/batch.hpp"
 #include "app/database_text.hpp"
 #include "app/dialogue.hpp"
+#include "app/journals_command.hpp"
 #include "app/messages.hpp"
 #include "app/text_layout.hpp"
 #include "files/undo.hpp"
@@ -88,12 +89,22 @@ void undo_one(const journal_entry& entry, bool dry_run, batch_run& run) {
 
 }  // namespace
 
-int run_undo(const undo_options& options) {
+int run_undo(const undo_options& given) {
+    undo_options options = given;
+    if (options.last) {
+        std::string problem;
+        if (!newest_journal(options.journal, problem)) {
+            batch_run none(0);
+            none.say(problem, true);
+            return none.finish();
+        }
+    }
     const journal_contents journal = read_journal(options.journal.c_str());
     batch_run run(journal.entries.size());
     static constexpr const char* words[] = {"put back", "already as before", "refused"};
     static constexpr const char* dry_run_words[] = {"to put back", "already as before", "refused"};
     run.summarize(run_summary(text::summary_undo, options.dry_run ? dry_run_words : words, 0, 2));
+    if (options.last) run.say(formatted(text::undo_last_journal, options.journal.c_str()));
     const std::string problem = journal_problem(journal);
     if (!problem.empty()) {
         run.say(options.journal + ": " + problem, true);

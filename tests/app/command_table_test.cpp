@@ -30,7 +30,8 @@ std::vector<std::string> line_with(const command_entry& sub, const option_entry&
     if (o.value != value_kind::none) args.push_back(value);
     // set refuses a run that changes nothing.
     if (sub.kind == command_kind::set && o.code != opt_mapper) args.insert(args.end(), {"--mapper", "0"});
-    args.push_back("GAME.NES");
+    // undo --last takes the newest journal, never one named with it.
+    if (!(sub.kind == command_kind::undo && o.code == opt_last)) args.push_back("GAME.NES");
     return args;
 }
 

@@ -35,7 +35,7 @@ const std::string menu =
     "    F3: Toggle V/H Mirroring\t\tF10: Discard and Open New\n"
     "    F4: Toggle 4-page VRAM on/off\tF11: Save and Quit\n"
     "    F5: Toggle Battery RAM on/off\tF12: Save and Open New\n"
-    "   Tab: Show CHR Tiles\t\t\tCtrl-R: Header from Database";
+    "   Tab: Show CHR Tiles  Ctrl-N: NES 2.0 Fields\tCtrl-R: Header from Database";
 const std::string pause = "\nPress <Enter> to continue...";
 const std::string aborted = "\nProgram aborted!\n";
 

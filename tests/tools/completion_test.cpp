@@ -136,7 +136,7 @@ protected:
     temp_dir fish_home;
 };
 
-const names subcommands = {"info", "set", "fam", "pasofami", "chr", "to-nes", "undo", "check", "fix"};
+const names subcommands = {"info", "set", "fam", "pasofami", "chr", "to-nes", "undo", "check", "fix", "journals"};
 const names images = {"A.NES", "b.nes", "My Game.nes", "roms/", "sub dir/"};
 const names every_file = {"A.NES", "b.nes", "My Game.nes", "c.txt", "GAME.PRM", "other.fam", "x.PRG",
                           "run.journal", "pic.png", "roms/", "sub dir/"};
@@ -183,7 +183,7 @@ const std::vector<completion_case>& cases() {
         {"tolvane chr -o ", {"pic.png", "roms/", "sub dir/"}},
         {"tolvane chr --bank 3 ", images},
         {"tolvane chr A.NES ", {}, names{"-h", "--help", "-o", "--output", "--bank", "--prg", "--palette"}},
-        {"tolvane undo run.journal ", {}, names{"-h", "--help", "--dry-run"}},
+        {"tolvane undo run.journal ", {}, names{"-h", "--help", "--dry-run", "--last"}},
         {"tolvane --db run.journal ", images},
         {"tolvane A.NES ", {}, names{"-h", "--help", "--version", "--db"}},
     };

@@ -285,6 +285,19 @@ TEST_F(Check, JsonNamesEachDifference) {
     EXPECT_TRUE(record["error"].is_null());
 }
 
+// Leftovers are one more difference in JSON, named by their place and bytes.
+TEST_F(Check, JsonNamesLeftoversAndWhatTheDatabaseAdds) {
+    with_header("DUDE.NES", "4E 45 53 1A 02 01 43 44 69 73 6B 44 75 64 65 21", body_a);
+    const run_result r = check({"--json", "DUDE.NES"});
+    EXPECT_EQ(r.exit_code, 1);
+    const json record = json::parse(r.out);
+    EXPECT_EQ(record["verdict"], "differs");
+    EXPECT_EQ(record["differences"],
+              json::parse(R"([{"field":"leftovers","header":"bytes 7 to 15 \"DiskDude!\"","database":"none"}])"));
+    EXPECT_EQ(record["additions"],
+              json::parse(R"([{"field":"submapper","database":"0"},{"field":"prg_nvram","database":"8K"}])"));
+}
+
 // A name that is not UTF-8 leads back to its file through path_bytes, as info's records do.
 TEST_F(Check, JsonGivesTheBytesOfANameThatIsNotUtf8) {
     with_header("bad\xFF\xFE.nes", "4E 45 53 1A 02 01 43 08 00 00 70 00 00 00 00 00", body_a);

@@ -137,6 +137,46 @@ TEST(HeaderRecord, EachFormIsReadByItsOwnRules) {
     }
 }
 
+// The bytes of a header that hold no field of its form, by form; none where bytes 8 to 15 are a
+// short NES 2.0 header's fields.
+TEST(HeaderRecord, LeftoversAreTheBytesNoFieldOfTheFormHolds) {
+    const struct {
+        const char* what;
+        const char* header;
+        std::uint64_t size;
+        bool any;
+        std::size_t first, last;
+    } cases[] = {
+        {"clean iNES", "4E 45 53 1A 08 10 43 00 00 00 00 00 00 00 00 00", file_size, false, 0, 0},
+        {"an iNES tag", "4E 45 53 1A 08 10 43 00 44 55 4D 50 00 00 00 00", file_size, true, 8, 15},
+        {"iNES 0.7", "4E 45 53 1A 08 10 43 0C 00 00 00 00 00 00 00 00", file_size, true, 7, 15},
+        {"dirty", "4E 45 53 1A 08 10 43 41 00 00 00 00 72 69 70 00", file_size, true, 7, 15},
+        {"archaic", "4E 45 53 1A 08 10 42 44 69 73 6B 44 75 64 65 21", file_size, true, 7, 15},
+        {"clean NES 2.0", "4E 45 53 1A 08 10 43 08 00 00 70 00 00 00 00 00", file_size, false, 0, 0},
+        {"NES 2.0, byte 12's reserved bits", "4E 45 53 1A 08 10 43 08 00 00 70 00 04 00 00 00", file_size, true, 12,
+         12},
+        {"NES 2.0, byte 15 bit 6", "4E 45 53 1A 08 10 43 08 00 00 70 00 00 00 00 41", file_size, true, 15, 15},
+        {"NES 2.0, byte 14's reserved bits", "4E 45 53 1A 08 10 43 08 00 00 70 00 00 00 05 00", file_size, true, 14,
+         14},
+        {"NES 2.0, byte 13 of the NES", "4E 45 53 1A 08 10 43 08 00 00 70 00 00 21 00 00", file_size, true, 13, 13},
+        {"NES 2.0, byte 13 of a Vs. System", "4E 45 53 1A 08 10 43 09 00 00 70 00 00 21 00 00", file_size, false, 0, 0},
+        {"a short NES 2.0 header", "4E 45 53 1A 08 10 43 08 10 01 70 00 00 00 00 00", 1024, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const image_header h = header_from_bytes(testing::hex(c.header));
+        const std::optional<header_leftovers> l = leftovers_of(h, decode_header(h, c.size));
+        ASSERT_EQ(l.has_value(), c.any);
+        if (!l) continue;
+        EXPECT_EQ(l->first, c.first);
+        EXPECT_EQ(l->last, c.last);
+        EXPECT_EQ(l->bytes, std::vector<std::uint8_t>(h.bytes.begin() + static_cast<std::ptrdiff_t>(c.first),
+                                                      h.bytes.begin() + static_cast<std::ptrdiff_t>(c.last) + 1));
+        // What the record's header has not: leftovers make a header differ, whatever its fields.
+        EXPECT_TRUE(compare(h, record_cart()).differs());
+    }
+}
+
 TEST(HeaderRecord, DifferencesBetweenTwoDescriptionsAreEveryField) {
     cartridge a = record_cart();
     cartridge b = a;

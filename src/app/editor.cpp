@@ -262,7 +262,7 @@ afterwards fam_command(editor& e) {
 
 afterwards tiles_command(editor& e) {
     const char* notice = nullptr;
-    const bool answered = show_image_tiles(e.image.path.data(), notice);
+    const bool answered = show_image_tiles(e.image, notice);
     if (notice != nullptr) e.pending = {notice};
     return after_pause(answered, afterwards::redraw);
 }
@@ -286,7 +286,9 @@ afterwards fields_command(editor& e) {
 // is begun or written, so that a save refused here leaves no journal and no entry behind.
 bool can_save(const editor& e) {
     const opened_file opened = open_regular_file(e.image.path.data(), O_RDWR);
-    if (opened.outcome == open_outcome::ok && identity_of(opened.info) == e.opened) return true;
+    if (opened.outcome == open_outcome::ok && identity_of(opened.info) == e.opened && !is_read_only(opened.info)) {
+        return true;
+    }
     // The save reports why.
     return false;
 }
@@ -339,6 +341,7 @@ std::string whole_write_problem(const write_result& r) {
 // journal_failed the problem is the journal's.
 std::string save_whole(editor& e, bool& journal_failed) {
     const checked_image& c = *e.headerless;
+    if (c.image.read_only) return text::read_only_file;
     int unresolved = 0;
     const std::string file = real_path_of(e.image.path.data(), unresolved);
     if (file.empty()) return with_reason(text::fix_cannot_resolve, error_text(unresolved));
@@ -350,7 +353,8 @@ std::string save_whole(editor& e, bool& journal_failed) {
     output_set outputs;
     int fd = -1;
     std::string kept;
-    const auto unchanged = [&c] { return still_as_opened(c.image); };
+    // Its time alone cannot show another program's write (put back, or in 2-second steps).
+    const auto unchanged = [&c] { return still_as_checked(c, 0); };
     const bool keeping = e.journal.is_open();
     write_result r = keeping ? outputs.begin_replacement_keeping(file, c.image.identity, fd, kept, unchanged)
                              : outputs.begin_replacement(file, c.image.identity, fd, unchanged);
@@ -378,6 +382,10 @@ std::string save_whole(editor& e, bool& journal_failed) {
         }
     }
     r = outputs.commit();
+    if (!r.kept_link_left.empty()) {
+        return with_reason(text::fix_cannot_rename, error_text(r.error)) + "; " +
+               formatted(text::fix_kept_link_stays, r.kept_link_left.c_str());
+    }
     if (r.left_kept) {
         return with_reason(text::fix_cannot_rename, error_text(r.error)) + "; " +
                formatted(text::fix_left_kept, kept.c_str());
@@ -406,9 +414,12 @@ bool save(editor& e) {
     const save_result r = save_image_header(e.image.path.data(), e.opened, e.loaded, e.working);
     switch (r.outcome) {
     case save_outcome::ok: return true;
-    case save_outcome::cannot_open: report_error(text::cannot_open_image, r.error); return false;
+    case save_outcome::cannot_open:
+        report_problem(named(text::cannot_open_image, e.image.shown.data()).c_str(), error_text(r.error));
+        return false;
     case save_outcome::changed: report_problem(text::cannot_write_image, text::changed_since_opened); return false;
     case save_outcome::cannot_write: report_error(text::cannot_write_image, r.error); return false;
+    case save_outcome::read_only: report_problem(text::cannot_write_image, text::read_only_file); return false;
     }
     return false;
 }
@@ -573,7 +584,8 @@ prompt_answer take_name(editor& e, const std::string& line, line_status status) 
     case line_status::end: return prompt_answer::input_ended;
     }
     copy_name(e.typed, line.c_str());
-    e.image.shown = e.typed;
+    e.image.shown.fill('\0');
+    copy_name(e.image.shown, e.typed.data());
     to_upper_ascii(e.image.shown);
     return line.empty() ? prompt_answer::empty : prompt_answer::name;
 }
@@ -644,7 +656,7 @@ bool open_headerless(editor& e, opened_image& image) {
 }
 
 load_answer load(editor& e) {
-    e.image = image_name_for(e.typed);
+    e.image = image_name_for(e.typed.data());
     opened_image image = open_image(e.image.path.data());
     if (image.outcome == image_outcome::ok) {
         e.working = e.loaded = image.header;
@@ -658,7 +670,7 @@ load_answer load(editor& e) {
         return load_answer::loaded;
     }
     if (image.outcome == image_outcome::not_an_image && open_headerless(e, image)) return load_answer::loaded;
-    report_image_problem(image, image_role::image);
+    report_image_problem(image, image_role::image, e.image.shown.data());
     return wait_for_enter() ? load_answer::refused : load_answer::input_ended;
 }
 

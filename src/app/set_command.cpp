@@ -170,6 +170,10 @@ bool set_one(const set_options& o, const std::string& path, run_journal& journal
     }
     const bool changed = after.bytes != before.bytes;
     if (changed && !o.dry_run) {
+        if (image.read_only) {
+            run.problem(path, text::read_only_file);
+            return true;
+        }
         if (write_error != 0) {
             run.problem(path, with_reason(text::set_cannot_open, error_text(write_error)));
             return true;

@@ -62,6 +62,10 @@ void undo_one(const journal_entry& entry, bool dry_run, batch_run& run) {
         if (r.kept_removed) {
             run.line(formatted(text::undo_leftover_removed, entry.kept.c_str(), dry_run ? text::undo_dry_run_kept : ""));
         }
+        if (r.kept_left_error != 0) {
+            run.note(path, with_reason(formatted(text::undo_leftover_stays, entry.kept.c_str()).c_str(),
+                                       error_text(r.kept_left_error)));
+        }
         return;
     }
     case undo_outcome::cannot_open:
@@ -84,6 +88,7 @@ void undo_one(const journal_entry& entry, bool dry_run, batch_run& run) {
         return;
     case undo_outcome::kept_changed: run.problem(path, formatted(text::undo_kept_changed, entry.kept.c_str())); return;
     case undo_outcome::cannot_write: run.problem(path, with_reason(text::undo_cannot_write, error_text(r.error))); return;
+    case undo_outcome::read_only: run.problem(path, text::read_only_file); return;
     }
 }
 

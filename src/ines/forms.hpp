@@ -128,16 +128,16 @@ struct nes2_fields {
     std::uint32_t chr_nvram = 0;
     timing_mode timing = timing_mode::ntsc;
     unsigned misc_rom_count = 0;    // byte 14 bits 0-1
-    unsigned expansion_device = 0;  // byte 15 bits 0-5
+    unsigned expansion_device = 0;  // byte 15 bits 0-6
 };
 // Meaningful on NES 2.0 only.
 nes2_fields nes2_fields_of(const image_header& h);
 // The most a number for byte 15 is read as on the command line and in a database, 7 bits; the
 // format defines fewer (expansion_device_defined).
 constexpr unsigned highest_expansion_device = 0x7F;
-// The expansion devices NES 2.0's list defines: 0 (unspecified) to 0x3F, all that byte 15's
-// bits 0-5 hold (bits 6 and 7 are reserved).
-constexpr unsigned highest_defined_expansion_device = 0x3F;
+// The expansion devices NES 2.0's list defines: 0 (unspecified) to $40; byte 15's bits 0-6
+// hold more, which the list does not name.
+constexpr unsigned highest_defined_expansion_device = 0x40;
 constexpr bool expansion_device_defined(unsigned device) { return device <= highest_defined_expansion_device; }
 // "NTSC", "PAL", "multi-region", "Dendy".
 const char* timing_name(timing_mode mode);

@@ -63,12 +63,6 @@ constexpr std::size_t tag_end = header_size - 1;
 constexpr std::size_t byte_7 = 7;
 constexpr std::size_t console_byte = 13;
 
-// The bits NES 2.0 reserves, by byte [NES2].
-constexpr std::array<std::pair<std::size_t, std::uint8_t>, 3> reserved_nes2_bits = {{
-    {12, 0xFC},
-    {14, 0xFC},
-    {15, 0xC0},
-}};
 
 header_leftovers leftovers_in(const image_header& h, std::size_t first, std::size_t last) {
     header_leftovers l{first, last, {}};
@@ -97,12 +91,12 @@ std::optional<header_leftovers> leftovers_of(const image_header& h, const header
         last = offset;
     };
     const bool console_reads_13 = f.console == console_type::vs_system || f.console == console_type::extended;
-    for (std::size_t offset = reserved_nes2_bits.front().first; offset < header_size; ++offset) {
+    for (std::size_t offset = nes2_reserved_bits.front().first; offset < header_size; ++offset) {
         if (offset == console_byte) {
             if (!console_reads_13 && h.bytes[offset] != 0) mark(offset);
             continue;
         }
-        for (const auto& [where, bits] : reserved_nes2_bits) {
+        for (const auto& [where, bits] : nes2_reserved_bits) {
             if (where == offset && (h.bytes[offset] & bits) != 0) mark(offset);
         }
     }

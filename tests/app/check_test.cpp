@@ -129,8 +129,8 @@ TEST_F(Check, EachRuleWhereAHeaderMeetsARecord) {
          R"(type="0" region="0")", "4E 45 53 1A 02 01 43 08 00 00 70 00 00 00 00 02",
          "differs: expansion device 2 -> 1"},
         {"reserved bits set in an NES 2.0 header", battery_nvram, nvram, R"(type="0" region="0")",
-         "4E 45 53 1A 02 01 43 08 00 00 70 00 04 00 00 40",
-         "differs: leftovers in bytes 12 to 15 \"\\x04\\x00\\x00@\" -> none"},
+         "4E 45 53 1A 02 01 43 08 00 00 70 00 04 00 00 80",
+         "differs: leftovers in bytes 12 to 15 \"\\x04\\x00\\x00\\x80\" -> none"},
         {"byte 13 of an NES 2.0 header for the NES", battery_nvram, nvram, R"(type="0" region="0")",
          "4E 45 53 1A 02 01 43 08 00 00 70 00 00 21 00 00", "differs: leftovers in byte 13 \"!\" -> none"},
     };
@@ -162,8 +162,8 @@ TEST_F(Check, ARecordOfAValueTheFormatDoesNotDefineIsSkipped) {
          "vs ppu=\"1\" unknown"},
         {"a reserved Vs. hardware", game_record(a, "A.nes", pcb, "    <vs hardware=\"7\" ppu=\"0\"/>\n", R"(type="1")"),
          "vs hardware=\"7\" unknown"},
-        {"an expansion device past the list", game_record(a, "A.nes", pcb, "    <expansion type=\"64\"/>\n"),
-         "expansion type=\"64\" unknown"},
+        {"an expansion device past the list", game_record(a, "A.nes", pcb, "    <expansion type=\"65\"/>\n"),
+         "expansion type=\"65\" unknown"},
         {"no PRG ROM, the whole ROM as CHR", game_record({dir.file("a.bin"), 0, 0, 2 * 16384 + 8192}, "A.nes", pcb),
          "prgrom size=\"0\" unknown"},
     };
@@ -388,6 +388,36 @@ TEST_F(Check, ADatabaseThatCannotBeReadIsStatusTwoAndTouchesNoImage) {
         EXPECT_EQ(r.err, c.err);
     }
     EXPECT_EQ(contents(), before);
+}
+
+// With neither --db nor TOLVANE_DB, the message names the place a database is looked for (HOME
+// shown as ~), which holds none; check, fix and to-nes with a database alike.
+TEST_F(Check, WithoutADatabaseTheMessageNamesTheDefaultPlace) {
+    with_header("GAME.NES", "4E 45 53 1A 02 01 43 00 00 00 00 00 00 00 00 00", body_a);
+    const std::string none = "tolvane: no header database: give --db FILE or set TOLVANE_DB (see --help)\n";
+    const struct {
+        std::map<std::string, std::string> env;
+        std::string place;  // empty: none to name
+    } cases[] = {
+        {{{"HOME", dir.path()}}, "~/.local/share/tolvane/nes20db.xml"},
+        {{{"HOME", dir.path() + "/"}}, "~/.local/share/tolvane/nes20db.xml"},
+        {{{"HOME", dir.path()}, {"XDG_DATA_HOME", "/nowhere/data"}}, "/nowhere/data/tolvane/nes20db.xml"},
+        {{{"HOME", dir.path()}, {"XDG_DATA_HOME", "relative"}}, "~/.local/share/tolvane/nes20db.xml"},
+        {{{"XDG_DATA_HOME", dir.path() + "/data"}}, dir.path() + "/data/tolvane/nes20db.xml"},
+        {{}, ""},
+    };
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"check", "GAME.NES"}, {"fix", "GAME.NES"}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(args[0] + " " + c.place);
+            run_options o;
+            o.cwd = dir.path();
+            o.args = args;
+            o.env = c.env;
+            const run_result r = run_program("", o);
+            EXPECT_EQ(r.exit_code, 2);
+            EXPECT_EQ(r.err, c.place.empty() ? none : none + "tolvane: nor is there one at " + c.place + "\n");
+        }
+    }
 }
 
 TEST_F(Check, SkippedRecordsAreCountedAndTheRestServes) {

@@ -259,7 +259,7 @@ TEST(HeaderForm, Nes2FieldsOfBytesTenToFifteen) {
     EXPECT_EQ(f.chr_nvram, 0u) << "a shift of 0 is none";
     EXPECT_EQ(f.timing, timing_mode::dendy);
     EXPECT_EQ(f.misc_rom_count, 3u);
-    EXPECT_EQ(f.expansion_device, 0x3Fu) << "bits 6 and 7 of byte 15 are reserved";
+    EXPECT_EQ(f.expansion_device, 0x7Fu);
     EXPECT_STREQ(timing_name(timing_mode::ntsc), "NTSC");
     EXPECT_STREQ(timing_name(timing_mode::pal), "PAL");
     EXPECT_STREQ(timing_name(timing_mode::multi_region), "multi-region");
@@ -555,6 +555,13 @@ TEST(Verdicts, FollowTheFormsSizesAndName) {
          {v::dirty}},
         {"NES 2.0 truncated, byte 12 set: short NES 2.0, not dirty", "4E 45 53 1A 02 01 00 08 00 00 00 00 01 00 00 00",
          small_image - 1, {v::truncated, v::short_nes2}},
+        // Byte 15: bits 0-6 the default expansion device (devices $40 and up set bit 6), bit 7 reserved.
+        {"NES 2.0, expansion device $40 (byte 15 bit 6)", "4E 45 53 1A 02 01 00 08 00 00 00 00 00 00 00 40",
+         small_image, {v::nes2}},
+        {"NES 2.0 truncated, expansion device $40: short NES 2.0, not dirty",
+         "4E 45 53 1A 02 01 00 08 00 00 00 00 00 00 00 40", small_image - 1, {v::truncated, v::short_nes2}},
+        {"NES 2.0 identifier, truncated, byte 15's reserved bit 7 set: dirty",
+         "4E 45 53 1A 02 01 00 08 00 00 00 00 00 00 00 80", small_image - 1, {v::truncated, v::dirty}},
         {"\"HACKED BY\" from byte 7: 'H' looks like the NES 2.0 identifier, but 'D' sets byte 12's reserved bits",
          "4E 45 53 1A 02 01 00 48 41 43 4B 45 44 20 42 59", small_image, {v::dirty}},
         {"archaic", "4E 45 53 1A 02 01 40 44 69 73 6B 44 75 64 65 21", small_image, {v::archaic}},
@@ -668,8 +675,8 @@ TEST(Nes2Fields, EachEditWritesOnlyItsBits) {
         {"expansion device 0x2A keeps bit 7", nes2_fields_header,
          [](image_header& h, const header_facts& f) { return set_expansion_device(h, f, 0x2A); }, none,
          "4E 45 53 1A 02 01 31 49 5C 00 07 07 FD 00 00 AA"},
-        {"expansion device 64 is past the format's list", nes2_fields_header,
-         [](image_header& h, const header_facts& f) { return set_expansion_device(h, f, 64); },
+        {"expansion device 65 is past the format's list", nes2_fields_header,
+         [](image_header& h, const header_facts& f) { return set_expansion_device(h, f, 65); },
          edit_refusal::value_out_of_range, nes2_fields_header},
         {"expansion device 128 is none", nes2_fields_header,
          [](image_header& h, const header_facts& f) { return set_expansion_device(h, f, 128); },

@@ -155,7 +155,7 @@ TEST(HeaderRecord, LeftoversAreTheBytesNoFieldOfTheFormHolds) {
         {"clean NES 2.0", "4E 45 53 1A 08 10 43 08 00 00 70 00 00 00 00 00", file_size, false, 0, 0},
         {"NES 2.0, byte 12's reserved bits", "4E 45 53 1A 08 10 43 08 00 00 70 00 04 00 00 00", file_size, true, 12,
          12},
-        {"NES 2.0, byte 15 bit 6", "4E 45 53 1A 08 10 43 08 00 00 70 00 00 00 00 41", file_size, true, 15, 15},
+        {"NES 2.0, byte 15 bit 7", "4E 45 53 1A 08 10 43 08 00 00 70 00 00 00 00 81", file_size, true, 15, 15},
         {"NES 2.0, byte 14's reserved bits", "4E 45 53 1A 08 10 43 08 00 00 70 00 00 00 05 00", file_size, true, 14,
          14},
         {"NES 2.0, byte 13 of the NES", "4E 45 53 1A 08 10 43 08 00 00 70 00 00 21 00 00", file_size, true, 13, 13},

@@ -150,7 +150,7 @@ constexpr std::array set_options = {
                  .help = "Vs. System hardware: 0 to 6 (0 Unisystem, 5 Dual System); NES 2.0 only",
                  .in_usage = false},
     option_entry{.name = "expansion", .code = opt_expansion, .value = value_kind::number, .label = "N",
-                 .help = "default expansion device, 0 to 127; NES 2.0 only", .in_usage = false},
+                 .help = "default expansion device, 0 to 64; NES 2.0 only", .in_usage = false},
     option_entry{.name = "form",
                  .code = opt_form,
                  .value = value_kind::word,

@@ -20,7 +20,8 @@ check_verdict verdict_of(const header_record* record, const database_match& matc
     }
     if (record == nullptr) return check_verdict::not_found;
     if (headerless) return check_verdict::headerless;
-    return c.differences.empty() ? check_verdict::ok : check_verdict::differs;
+    if (c.differs()) return check_verdict::differs;
+    return c.additions.empty() ? check_verdict::ok : check_verdict::ok_with_additions;
 }
 
 header_comparison compare_with_match(const image_header& h, const header_facts& f, const header_record& record,
@@ -29,7 +30,7 @@ header_comparison compare_with_match(const image_header& h, const header_facts& 
     // A misc ROM count the file has no bytes for is nothing to add to its header.
     if (!holds_misc_rom(record, match.proven_length)) {
         std::erase_if(c.differences, [](const field_difference& d) { return d.field == cartridge_field::misc_roms; });
-        std::erase_if(c.nes2_would_add,
+        std::erase_if(c.additions,
                       [](const encoding_refusal& e) { return e.field == cartridge_field::misc_roms; });
     }
     return c;
@@ -67,6 +68,13 @@ checked_image check_opened_image(opened_image image, const database_source& sour
     c.keys = found.keys;
     c.match = found.match;
     if (!c.match.records.empty()) c.record = &db.record(c.match.records.front());
+    // A PlayChoice-10 image may end with its PROM after the INST-ROM, which the record's ROM
+    // leaves out: those bytes are the cartridge's, not trailing ones.
+    if (c.record != nullptr && is_playchoice_cartridge(c.record->cart) &&
+        c.match.trailing_bytes >= playchoice_prom_size) {
+        c.prom_length = playchoice_prom_size;
+        c.match.trailing_bytes -= playchoice_prom_size;
+    }
     if (c.record != nullptr && !headerless) {
         c.comparison = compare_with_match(c.image.header, c.image.facts, *c.record, c.match);
         c.misc_rom_unproven = !holds_misc_rom(*c.record, c.match.proven_length);
@@ -77,6 +85,8 @@ checked_image check_opened_image(opened_image image, const database_source& sour
 
 bool record_layout_fits(const header_record& record, const image_header& new_header, std::uint64_t new_size,
                         const database_match& match, const header_facts* old_facts) {
+    // No cartridge has no PRG ROM: such a record lays out no image worth writing.
+    if (record.cart.prg_rom == 0) return false;
     const header_facts now = decode_header(new_header, new_size);
     if (now.has(verdict::truncated)) return false;
     const std::uint64_t proven_end = saturating_add(header_size, match.proven_length);
@@ -110,10 +120,12 @@ std::string record_names(const database_match& match, const header_database& db)
 }
 
 int run_over_images(const std::optional<std::string>& database, const std::vector<std::string>& paths,
-                    bool recursive, unsigned jobs, std::size_t in_flight_per_worker, const image_reader& read_one,
-                    const image_action& one_image, const run_end& at_end) {
+                    bool recursive, const std::optional<run_summary>& summary, unsigned jobs,
+                    std::size_t in_flight_per_worker, const image_reader& read_one, const image_action& one_image,
+                    const run_end& at_end) {
     const named_files collected = files_named(paths, recursive);
     batch_run run(collected.files.size());
+    if (summary) run.summarize(*summary);
     const header_database* db = nullptr;
     bool database_told = false;  // the database's messages are out; the files' may follow
     {
@@ -150,9 +162,11 @@ int run_over_images(const std::optional<std::string>& database, const std::vecto
             pool.add([read, &path, &read_one, &sums, &source, here_too](std::size_t worker) {
                          *read = read_one(path, source, *sums[worker], here_too);
                      },
-                     [read, &path, &one_image, &here, &run, &stopped, &db] {
+                     [read, &path, &one_image, &here, &run, &stopped, &db, here_too] {
                          // Once one has stopped the run, those read meanwhile are left as they are.
-                         if (!stopped) stopped = !one_image(path, *read, *db, here, run);
+                         if (stopped) return;
+                         if (!here_too) run.begin_file();
+                         stopped = !one_image(path, *read, *db, here, run);
                      });
         }
         pool.finish();

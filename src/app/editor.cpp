@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <array>
 #include <cstring>
@@ -264,13 +265,19 @@ afterwards fields_command(editor& e) {
     return afterwards::redraw;
 }
 
-// Whether a save can reach the file: the one loaded, open for writing. Asked before the journal
-// is begun or written, so that a save refused here leaves no journal and no entry behind.
-bool can_save(const editor& e) {
+// Why a save cannot reach the file; empty when it can: the one loaded, open for writing, and
+// still as it was read (a header image: its header; a headerless one: all of it). Asked before
+// the journal is begun or written, so that a save refused here leaves no journal and no entry
+// behind, which undo would take for a write of the run's.
+std::string save_refusal(const editor& e) {
     const opened_file opened = open_regular_file(e.image.path.data(), O_RDWR);
-    if (opened.outcome == open_outcome::ok && identity_of(opened.info) == e.opened) return true;
-    // The save reports why.
-    return false;
+    if (opened.outcome == open_outcome::cannot_open && opened.error != EISDIR) {
+        return with_reason(text::set_cannot_open, error_text(opened.error));
+    }
+    if (opened.outcome != open_outcome::ok || identity_of(opened.info) != e.opened) return text::changed_since_opened;
+    if (e.headerless) return still_as_opened(e.headerless->image) ? "" : text::changed_since_opened;
+    image_header now;
+    return read_header(opened.file.get(), now) && now.bytes == e.loaded.bytes ? "" : text::changed_since_opened;
 }
 
 // Before a save that changes the file: its entry in the run's journal, which the run's first
@@ -324,7 +331,8 @@ std::string save_whole(editor& e, bool& journal_failed) {
     int unresolved = 0;
     const std::string file = real_path_of(e.image.path.data(), unresolved);
     if (file.empty()) return with_reason(text::fix_cannot_resolve, error_text(unresolved));
-    // Every check that could refuse the rewrite comes before its new file exists.
+    // Every check that could refuse the rewrite comes before its journal and its new file exist.
+    if (const std::string refused = save_refusal(e); !refused.empty()) return refused;
     if (const std::string problem = ready_journal(e); !problem.empty()) {
         journal_failed = true;
         return problem;
@@ -378,7 +386,8 @@ bool save(editor& e) {
         report_problem(journal_failed ? text::not_saved_no_journal : text::cannot_restore_image, problem);
         return false;
     }
-    if (can_save(e)) {
+    // A save refused here reports why below, in its own words.
+    if (save_refusal(e).empty()) {
         const std::string unjournaled = journal_save(e);
         if (!unjournaled.empty()) {
             report_problem(text::not_saved_no_journal, unjournaled);

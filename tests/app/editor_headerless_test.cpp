@@ -3,6 +3,8 @@
 // takes back. One it does not know is refused as before.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -133,6 +135,32 @@ TEST_F(EditorHeaderless, AFileChangedSinceItWasOpenedIsNotWritten) {
     for (const fs::directory_entry& e : fs::directory_iterator(dir.path())) {
         EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
     }
+    EXPECT_EQ(journals(), std::vector<std::string>{}) << "no entry for a rewrite that never was";
+}
+
+// A file its user may not write is not rewritten (though its folder would allow it), and the
+// refused save leaves no journal.
+TEST_F(EditorHeaderless, AFileThatMayNotBeWrittenIsNotRewritten) {
+    file("GAME.NES", body_a);
+    fs::permissions(dir.file("GAME.NES"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    run_options o;
+    o.cwd = dir.path();
+    o.env = {{"TOLVANE_DB", "db.xml"}, {"XDG_STATE_HOME", state.path()}};
+    if (geteuid() == 0) {
+        // Root writes any file: the program runs as nobody, who owns the image and the journals.
+        for (const std::string& p : {dir.path(), dir.file("GAME.NES"), state.path()}) {
+            ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0) << p;
+        }
+        o.user = 65534;
+    }
+    const run_result r = run_program("GAME.NES\n" + fkey(11) + "\n" + fkey(9), o);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.out.find(notice), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Can't write the image file with its header: cannot open for writing: "), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.out.find("Changes saved."), std::string::npos);
+    EXPECT_EQ(read("GAME.NES"), body_a);
+    EXPECT_EQ(journals(), std::vector<std::string>{});
 }
 
 }  // namespace

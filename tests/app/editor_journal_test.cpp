@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
 #include <sstream>
 
 #include <filesystem>
@@ -135,20 +136,42 @@ TEST_F(EditorJournal, AJournalThatCannotBeHadRefusesTheSave) {
     EXPECT_EQ(read("GAME.NES"), before);
 
     fs::remove(state.file("tolvane"));
-    // The image removed while it is open: the save is refused before any journal exists.
-    run_options o = in_state();
-    pty_session t(o);
-    ASSERT_TRUE(t.wait_for(": "));
-    ASSERT_TRUE(t.wait_for_key_reading());
-    t.send("GAME.NES\r");
-    ASSERT_TRUE(t.wait_for("F12: Save and Open New"));
-    ASSERT_TRUE(t.wait_for_key_reading());
-    fs::remove(dir.file("GAME.NES"));
-    t.send(fkey(3) + fkey(11));
-    ASSERT_TRUE(t.wait_for("Press <Enter> to continue..."));
-    EXPECT_EQ(journals(), std::vector<std::string>{});
-    t.send("\r" + fkey(9));
-    EXPECT_EQ(t.wait_exit(), 0);
+    // The image removed while it is open, or its header written by another program (here the
+    // very header F3 makes, which an entry would then have undo take back): the save is refused
+    // before any journal exists.
+    bytes vertical = before;
+    vertical[6] = 0x01;
+    const struct {
+        const char* meanwhile;
+        std::function<void()> change;
+        const char* says;
+        bool left;
+    } cases[] = {
+        {"removed", [&] { fs::remove(dir.file("GAME.NES")); }, "Can't open image file", false},
+        {"header written", [&] { write_file(dir.file("GAME.NES"), vertical); }, "the file changed since it was opened",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.meanwhile);
+        write_file(dir.file("GAME.NES"), before);
+        pty_session t(in_state());
+        ASSERT_TRUE(t.wait_for(": "));
+        ASSERT_TRUE(t.wait_for_key_reading());
+        t.send("GAME.NES\r");
+        ASSERT_TRUE(t.wait_for("F12: Save and Open New"));
+        ASSERT_TRUE(t.wait_for_key_reading());
+        c.change();
+        t.send(fkey(3) + fkey(11));
+        ASSERT_TRUE(t.wait_for("Press <Enter> to continue..."));
+        EXPECT_NE(t.transcript().find(c.says), std::string::npos) << t.transcript();
+        EXPECT_EQ(journals(), std::vector<std::string>{});
+        t.send("\r" + fkey(9));
+        EXPECT_EQ(t.wait_exit(), 0);
+        EXPECT_EQ(journals(), std::vector<std::string>{});
+        if (c.left) {
+            EXPECT_EQ(read("GAME.NES"), vertical);
+        }
+    }
 }
 
 // journals lists the runs newest first, with what each wrote and whether it is undone; undo

@@ -137,13 +137,23 @@ std::string value_text(const screen_field& field, const image_header& h, const h
     return field.shown(h, f);
 }
 
+// The name as the heading can hold it: cut in the middle (its start and its end kept) where the
+// window is too narrow for all of it.
+std::string heading_name(const char* name, const char* form) {
+    const std::string shown = displayable(name);
+    const std::size_t width = window_width();
+    const std::size_t others = columns(formatted(text::fields_heading, "", form)) - 1;  // but the newline
+    if (width == no_limit || width <= others + 1) return shown;
+    return cut_in_the_middle(shown, width - others);
+}
+
 // The whole screen but its last line.
 void draw(const field_screen_image& image, std::size_t chosen) {
     const header_facts f = decode_header(image.working, image.file_size);
     const std::size_t window = console_rows();
     const bool gaps = window == 0 || window >= fixed_rows + gap_rows;
     clear_screen();
-    print(text::fields_heading, image.name, form_name(f.form));
+    print(text::fields_heading, heading_name(image.name, form_name(f.form)).c_str(), form_name(f.form));
     if (gaps) print_line("");
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const screen_field& field = fields[i];

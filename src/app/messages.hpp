@@ -477,7 +477,8 @@ inline constexpr const char* take_unreadable = "Ctrl-R changed nothing: the data
 inline constexpr const char* menu_fields = "NES 2.0 Fields";
 inline constexpr const char* fields_heading = "Header fields of %s: %s header\n";
 inline constexpr const char* fields_keys = "Up/Down j/k: choose  Enter: edit  Esc or Ctrl-N: back  F11/F12: save\n";
-inline constexpr const char* fields_prompt = "%s, as set %s takes it (Enter alone: no change): ";
+// Short enough for the widest with the longest value typed after it in 80 columns.
+inline constexpr const char* fields_prompt = "%s, as set %s takes it: ";
 inline constexpr const char* fields_fixed = "%s is the file's own: no header edit changes it.";
 inline constexpr const char* fields_convert = "No %s in %s: convert to NES 2.0 (as set --form nes2)? (y/n) ";
 inline constexpr const char* fields_converted = "The header is NES 2.0 now, as set --form nes2 writes it.";

@@ -207,7 +207,7 @@ TEST_F(FieldScreenTerminal, ArrowsEnterAndEscOnTerminalsOfBothSizes) {
         // Down ten times (xterm's and the application mode's arrows), up once: PRG-NVRAM.
         t.mark();
         t.send(repeat_text("\x1b[B", 5) + repeat_text("\x1bOB", 6) + "\x1b[A\r");
-        ASSERT_TRUE(t.wait_for("PRG-NVRAM, as set --prg-nvram takes it (Enter alone: no change): "));
+        ASSERT_TRUE(t.wait_for("PRG-NVRAM, as set --prg-nvram takes it: "));
         t.send("2048\r");
         ASSERT_TRUE(t.wait_for("(--battery on)"));
         EXPECT_NE(t.since_mark().find("> PRG-NVRAM         2048 bytes (2K)"), std::string::npos);
@@ -231,6 +231,39 @@ TEST_F(FieldScreenTerminal, ArrowsEnterAndEscOnTerminalsOfBothSizes) {
         EXPECT_EQ(t.wait_exit(), 0);
         EXPECT_EQ(read("GAME.NES")[10], 0x57);
     }
+}
+
+// A name as long as the prompt takes (79 bytes) and the longest value typed at the widest
+// prompt: the screen still keeps to 80 columns, so that nothing scrolls its heading away.
+TEST_F(FieldScreenTerminal, ALongNameAndALongValueKeepTo80Columns) {
+    const std::string name = repeat_text("LONGNAME", 8) + "LONGNAM1234.NES";
+    ASSERT_EQ(name.size(), 80U - 1);
+    image(name, nes2_shape());
+    run_options o = sized(24, 80);
+    o.args = {name};
+    pty_session t(o);
+    ASSERT_TRUE(t.wait_for("Ctrl-N: NES 2.0 Fields"));
+    ASSERT_TRUE(t.wait_for_key_reading());
+    t.mark();
+    t.send(ctrl_n);
+    ASSERT_TRUE(t.wait_for(keys_line));
+    terminal_extent extent = extent_of_last_screen(t.transcript());
+    EXPECT_EQ(extent.rows, 24);
+    EXPECT_LE(extent.columns, 79);
+    EXPECT_NE(t.since_mark().find("Header fields of LONGNAME"), std::string::npos) << "its start stays";
+    EXPECT_NE(t.since_mark().find("1234.NES: NES 2.0 header"), std::string::npos) << "and its end";
+    ASSERT_TRUE(t.wait_for_key_reading());
+    const std::string value = repeat_text("9", 32);
+    t.send("\x1b[F\r");  // End: Expansion device
+    ASSERT_TRUE(t.wait_for("Expansion device, as set --expansion takes it: "));
+    t.send(value);
+    ASSERT_TRUE(t.wait_for(value));
+    extent = extent_of_last_screen(t.transcript());
+    EXPECT_LE(extent.columns, 79);
+    t.send("\r\x1b");
+    ASSERT_TRUE(t.wait_for("Ctrl-N: NES 2.0 Fields"));
+    t.send(fkey(9));
+    EXPECT_EQ(t.wait_exit(), 0);
 }
 
 }  // namespace

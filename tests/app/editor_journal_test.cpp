@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -216,6 +217,34 @@ TEST_F(EditorJournal, JournalsListsTheRunsAndUndoLastTakesTheNewest) {
     // Written again since: neither undone nor waiting for undo.
     write_file(dir.file("OTHER.NES"), make_image({2, 1, 0x08, 0x00, ""}));
     EXPECT_EQ(listing().at(2), "set|changed since|" + set_journal);
+}
+
+// A journal in the folder that is another user's is not the user's last run: --last passes
+// over it, and journals does not list it, as it does not list what is no regular file.
+TEST_F(EditorJournal, UndoLastTakesOnlyTheUsersOwnJournals) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make a file another user's";
+    const bytes before = image("GAME.NES", {2, 1, 0x00, 0x00, ""});
+    const std::string own = named_journal(editor("GAME.NES\n" + fkey(3) + fkey(11)).out);
+    ASSERT_NE(own, "");
+    fs::last_write_time(own, fs::last_write_time(own) - std::chrono::hours(1));
+    // Newer: another user's journal of the same file, and a link and a folder named as journals.
+    const std::string others = state.file("tolvane/set-20990101T000000Z-1.journal");
+    fs::copy_file(own, others);
+    ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
+    fs::create_symlink(own, state.file("tolvane/link.journal"));
+    fs::create_directory(state.file("tolvane/folder.journal"));
+
+    const run_result listed = command({"journals"});
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    EXPECT_EQ(listed.out.find(others), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find("link.journal"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find("folder.journal"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find(own), std::string::npos) << listed.out;
+
+    const run_result undone = command({"undo", "--last"});
+    EXPECT_EQ(undone.exit_code, 0) << undone.err;
+    EXPECT_NE(undone.err.find("undoing " + own), std::string::npos) << undone.err;
+    EXPECT_EQ(read("GAME.NES"), before);
 }
 
 TEST_F(EditorJournal, UsageAndMissingJournals) {

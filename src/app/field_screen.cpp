@@ -1,5 +1,6 @@
 #include "app/field_screen.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -152,10 +153,15 @@ void draw(const field_screen_image& image, std::size_t chosen) {
     const header_facts f = decode_header(image.working, image.file_size);
     const std::size_t window = console_rows();
     const bool gaps = window == 0 || window >= fixed_rows + gap_rows;
+    // A window too short for every field shows as many as it has room for, the chosen among them.
+    constexpr std::size_t other_rows = fixed_rows - fields.size();
+    const std::size_t room =
+        window == 0 || window >= fixed_rows ? fields.size() : std::max(window, other_rows + 1) - other_rows;
+    const std::size_t first = chosen >= room ? chosen + 1 - room : 0;
     clear_screen();
     print(text::fields_heading, heading_name(image.name, form_name(f.form)).c_str(), form_name(f.form));
     if (gaps) print_line("");
-    for (std::size_t i = 0; i < fields.size(); ++i) {
+    for (std::size_t i = first; i < first + room; ++i) {
         const screen_field& field = fields[i];
         const std::string row = std::string(i == chosen ? chosen_mark : other_mark) +
                                 padded(field.label, label_width, false) + value_text(field, image.working, f);

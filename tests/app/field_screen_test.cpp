@@ -233,6 +233,38 @@ TEST_F(FieldScreenTerminal, ArrowsEnterAndEscOnTerminalsOfBothSizes) {
     }
 }
 
+// A window too short for every field shows those it has room for, the chosen one among them.
+TEST_F(FieldScreenTerminal, AShortWindowShowsTheChosenField) {
+    image("GAME.NES", nes2_shape());
+    pty_session t(sized(12, 80));
+    ASSERT_TRUE(t.wait_for("Ctrl-N: NES 2.0 Fields"));
+    ASSERT_TRUE(t.wait_for_key_reading());
+    const struct {
+        std::string keys;
+        std::string chosen;
+    } steps[] = {
+        {ctrl_n, "> PRG-ROM           32768 bytes"},
+        {"\x1b[F", "> Expansion device  0"},  // End
+        {"k", "> Misc. ROMs        0"},
+        {"\x1b[H", "> PRG-ROM"},  // Home
+        {"k", "> Expansion device  0"},  // up from the first wraps to the last
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.chosen);
+        t.mark();
+        t.send(step.keys);
+        ASSERT_TRUE(t.wait_for(keys_line));
+        ASSERT_TRUE(t.wait_for_key_reading());
+        const std::string shown = t.since_mark();
+        EXPECT_NE(shown.find(step.chosen), std::string::npos) << shown;
+        EXPECT_NE(shown.find("Header fields of GAME.NES"), std::string::npos) << shown;
+        const terminal_extent extent = extent_of_last_screen(t.transcript());
+        EXPECT_LE(extent.rows, 12);
+    }
+    t.send(fkey(9));
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
 // A name as long as the prompt takes (79 bytes) and the longest value typed at the widest
 // prompt: the screen still keeps to 80 columns, so that nothing scrolls its heading away.
 TEST_F(FieldScreenTerminal, ALongNameAndALongValueKeepTo80Columns) {

@@ -188,7 +188,10 @@ std::string edit_with(const field_screen_image& image, option_code code, const c
     set_options options;
     const std::string unread = read_set_value(code, value, options);
     if (!unread.empty()) return unread;
-    return apply_set_edits(options, image.working, image.file_size);
+    bool cleaned = false;
+    const std::string refused = apply_set_edits(options, image.working, image.file_size, &cleaned);
+    // As F6 says it: the mapper's edit also cleaned a dirty header's other bytes.
+    return refused.empty() && cleaned ? text::leftovers_cleaned : refused;
 }
 
 enum class answer { done, input_ended };

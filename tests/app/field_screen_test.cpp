@@ -125,6 +125,21 @@ TEST_F(FieldScreen, AFieldTheFormCannotHoldOffersNes2) {
     EXPECT_EQ(converted[10], 0x77) << "PRG-NVRAM 8K for the battery, as set reads iNES; PRG-RAM 8K typed";
 }
 
+// A mapper typed on a dirty header cleans bytes 7 to 15, as set and F6 do, and says so as F6 does.
+TEST_F(FieldScreen, AMapperOnADirtyHeaderSaysItCleanedBytes7To15) {
+    const image_shape dirty{2, 1, 0x10, 0x00, "DiskDude"};
+    std::string out;
+    const bytes edited = header_after(dirty, down(2) + "\n2\n", &out);
+    EXPECT_NE(out.find(keys_line + "\nBytes 7 to 15 held leftovers: cleaned, so that the mapper reads back.\n"),
+              std::string::npos)
+        << out.substr(out.size() - 300);
+    image("SET.NES", dirty);
+    const run_result set = run_args({"set", "--no-journal", "--mapper", "2", "SET.NES"}, dir.path());
+    ASSERT_EQ(set.exit_code, 0) << set.err;
+    const bytes by_set = read("SET.NES");
+    EXPECT_EQ(edited, bytes(by_set.begin(), by_set.begin() + 16));
+}
+
 // The edit shows at once on the header-bytes line, marked; Ctrl-N goes back to the header screen
 // through a pipe, where it shows too, and F9 leaves the file as it was.
 TEST_F(FieldScreen, AnEditIsMarkedInTheHeaderBytesLineAndKeptUntilSaved) {

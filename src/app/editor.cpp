@@ -702,9 +702,10 @@ prompt_answer next_name(editor& e, std::optional<std::string>& first_name) {
     return answer;
 }
 
-// At the end of the run: the journal's last line, which says the run finished.
+// At the end of the run: the journal's last line, which says the run finished; a journal whose
+// saves all failed after it was begun holds nothing, and goes.
 void finish_editor_journal(editor& e) {
-    if (!e.journal.is_open()) return;
+    if (!e.journal.is_open() || e.journal.discard_if_empty()) return;
     const std::string path = e.journal.path();
     const std::string problem = journal_problem_text(e.journal.finish(), path);
     if (!problem.empty()) print_error(std::string(text::program_name) + ": " + problem + "\n");

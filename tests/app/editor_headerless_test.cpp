@@ -138,6 +138,26 @@ TEST_F(EditorHeaderless, AFileChangedSinceItWasOpenedIsNotWritten) {
     EXPECT_EQ(journals(), std::vector<std::string>{}) << "no entry for a rewrite that never was";
 }
 
+// A disk too full for the new file: the file stays as it was, no temporary file is left, and
+// neither is the run's journal, which holds nothing (undo --last would take it for the last run).
+TEST_F(EditorHeaderless, AFullDiskLosesNothingAndLeavesNoJournal) {
+    file("GAME.NES", body_a);
+    run_options o;
+    o.cwd = dir.path();
+    o.env = {{"TOLVANE_DB", "db.xml"}, {"XDG_STATE_HOME", state.path()}};
+    o.file_size_limit = 20000;  // less than the rewritten file
+    const run_result r = run_program("GAME.NES\n" + fkey(11) + "\n" + fkey(9), o);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.err.find("Can't write the image file with its header: cannot rewrite the file (nothing changed)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(read("GAME.NES"), body_a);
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.path())) {
+        EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
+    }
+    EXPECT_EQ(journals(), std::vector<std::string>{});
+}
+
 // A file its user may not write is not rewritten (though its folder would allow it), and the
 // refused save leaves no journal.
 TEST_F(EditorHeaderless, AFileThatMayNotBeWrittenIsNotRewritten) {

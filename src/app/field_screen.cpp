@@ -10,6 +10,7 @@
 #include "app/screens.hpp"
 #include "app/set_command.hpp"
 #include "app/text_layout.hpp"
+#include "ines/edits.hpp"
 #include "ines/facts.hpp"
 #include "terminal/console.hpp"
 
@@ -47,14 +48,6 @@ std::string ram_bytes(std::uint32_t bytes) {
 }
 
 const char* in_use_or_none(bool set) { return set ? text::in_use : text::none; }
-
-// The console type as NES 2.0's extended console type table numbers it.
-unsigned console_number(const image_header& h) {
-    constexpr unsigned console_bits = 0x03;
-    constexpr unsigned extended_bits = 3;
-    const unsigned bits = h.bytes[mapper_high_offset] & console_bits;
-    return bits == extended_bits ? extended_console_type(h) : bits;
-}
 
 const char* next_of(bool on) { return on ? switch_values[1] : switch_values[0]; }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/collection.hpp"
 #include "support/fixtures.hpp"
 #include "support/keys.hpp"
 #include "support/program.hpp"
@@ -24,29 +25,6 @@ namespace tolvane::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> file_lines(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::string hex16(const bytes& data) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::size_t i = 0; i < 16; ++i) {
-        text += digits[data[i] >> 4];
-        text += digits[data[i] & 0x0F];
-    }
-    return text;
-}
-
-std::string identity_text(const std::string& path) {
-    struct stat info {};
-    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
-    return std::to_string(info.st_dev) + " " + std::to_string(info.st_ino);
-}
 
 class EditorJournal : public program_test {
 protected:
@@ -99,10 +77,10 @@ TEST_F(EditorJournal, AnEditorRunIsOneJournalThatUndoPutsBack) {
     EXPECT_EQ(read("SECOND.NES"), second_saved);
     EXPECT_EQ(file_lines(journal),
               (std::vector<std::string>{"tolvane journal 1",
-                                        "header " + identity_text(dir.file("FIRST.NES")) + " " + hex16(first) + " " +
-                                            hex16(first_saved) + " " + dir.file("FIRST.NES"),
-                                        "header " + identity_text(dir.file("SECOND.NES")) + " " + hex16(second) + " " +
-                                            hex16(second_saved) + " " + dir.file("SECOND.NES"),
+                                        "header " + identity_text(dir.file("FIRST.NES")) + " " + hex_of_16(first, "") + " " +
+                                            hex_of_16(first_saved, "") + " " + dir.file("FIRST.NES"),
+                                        "header " + identity_text(dir.file("SECOND.NES")) + " " + hex_of_16(second, "") + " " +
+                                            hex_of_16(second_saved, "") + " " + dir.file("SECOND.NES"),
                                         "end"}));
 
     const run_result undone = command({"undo", journal});

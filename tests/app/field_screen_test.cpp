@@ -198,6 +198,13 @@ protected:
         o.columns = columns;
         return o;
     }
+    // Ctrl-N once the header screen waits for a key; false when the field screen did not come.
+    static bool open_fields(pty_session& t) {
+        if (!t.wait_for("Ctrl-N: NES 2.0 Fields") || !t.wait_for_key_reading()) return false;
+        t.mark();
+        t.send(ctrl_n);
+        return t.wait_for(keys_line);
+    }
 };
 
 // Arrow keys and Esc as a terminal sends them; the screen fits 80x24 and 132x43, and is drawn
@@ -211,11 +218,7 @@ TEST_F(FieldScreenTerminal, ArrowsEnterAndEscOnTerminalsOfBothSizes) {
         SCOPED_TRACE(s.rows);
         image("GAME.NES", nes2_shape());
         pty_session t(sized(s.rows, s.columns));
-        ASSERT_TRUE(t.wait_for("Ctrl-N: NES 2.0 Fields"));
-        ASSERT_TRUE(t.wait_for_key_reading());
-        t.mark();
-        t.send(ctrl_n);
-        ASSERT_TRUE(t.wait_for(keys_line));
+        ASSERT_TRUE(open_fields(t));
         terminal_extent extent = extent_of_last_screen(t.transcript());
         EXPECT_EQ(extent.rows, 24);
         EXPECT_LE(extent.columns, 79);
@@ -289,11 +292,7 @@ TEST_F(FieldScreenTerminal, ALongNameAndALongValueKeepTo80Columns) {
     run_options o = sized(24, 80);
     o.args = {name};
     pty_session t(o);
-    ASSERT_TRUE(t.wait_for("Ctrl-N: NES 2.0 Fields"));
-    ASSERT_TRUE(t.wait_for_key_reading());
-    t.mark();
-    t.send(ctrl_n);
-    ASSERT_TRUE(t.wait_for(keys_line));
+    ASSERT_TRUE(open_fields(t));
     terminal_extent extent = extent_of_last_screen(t.transcript());
     EXPECT_EQ(extent.rows, 24);
     EXPECT_LE(extent.columns, 79);

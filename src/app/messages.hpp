@@ -546,7 +546,8 @@ inline constexpr const char* help_usage =
     "       tolvane check [--db FILE] [--json] [-r] PATH...\n"
     "       tolvane fix [--db FILE] [--dry-run] [--form FORM] [-r] [--trim] PATH...\n"
     "       tolvane to-nes [--db FILE] [OPTIONS] FILE...\n"
-    "       tolvane undo [--dry-run] FILE\n"
+    "       tolvane undo [--dry-run] FILE | --last\n"
+    "       tolvane journals\n"
     "       tolvane chr FILE [-o OUT.png] [--bank N] [--prg] [--palette P]\n"
     "       tolvane --help | --version\n";
 inline constexpr const char* help_interactive =
@@ -565,6 +566,7 @@ inline constexpr const char* help_interactive =
     "  F5  toggle battery RAM               F11  save the header and quit\n"
     "  F6  set the mapper number (prompt)   F12  save the header, open another image\n"
     "  Tab show the CHR tiles as stored on disk (q comes back)\n"
+    "  Ctrl-N every field of the header, NES 2.0's too, edited as set edits it\n"
     "Esc then 1 to 9 and 0 gives F1 to F10, Esc then - and = gives F11 and F12 (Alt\n"
     "with the key works too), for terminals that keep function keys for themselves.\n"
     "With a header database (--db FILE, TOLVANE_DB), a line says whether the header\n"

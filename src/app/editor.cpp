@@ -41,13 +41,16 @@ namespace {
 
 constexpr std::size_t longest_name = name_field_size - 1;
 
+
 // F6 reads at most this many characters; longer answers are no number in range.
 constexpr std::size_t longest_number = 16;
 
 enum class afterwards { redraw, next_image, end_program, input_ended };
 
-// The header database's line on the header screen: the entry's name and whether the working
-// header matches its record. Empty without a database.
+// The header database's line on the header screen: whether the working header matches its
+// record, what differs (or what the database adds), and the entry's name last, in at most two
+// lines of the window: what does not fit ends in "+N more", and only the name is ever cut.
+// Lines apart by '\n'; empty without a database.
 std::string database_line(const editor& e) {
     if (!e.lookup) return "";
     const database_lookup& l = *e.lookup;
@@ -58,10 +61,23 @@ std::string database_line(const editor& e) {
     case match_outcome::found: break;
     }
     const header_comparison c = compare_with_match(e.working, e.facts, *l.record, l.match);
-    const std::string verdict = c.differences.empty()
-                                    ? std::string(text::database_matches)
-                                    : formatted(text::database_differs, differences_text(c.differences).c_str());
-    return formatted(text::database_entry, l.record->name.c_str(), verdict.c_str());
+    std::vector<std::string> items;
+    const char* lead = text::database_matches;
+    if (c.differs()) {
+        lead = text::database_differs;
+        items = comparison_items(c);
+    } else if (!c.additions.empty()) {
+        lead = text::database_adds;
+        for (const encoding_refusal& a : c.additions) items.push_back(fields_text({&a, 1}));
+    }
+    for (std::string& item : items) item = displayable(item);
+    const std::string name = formatted(text::database_entry, displayable(l.record->name).c_str());
+    std::string lines;
+    for (const std::string& line : fitted_items(lead, items, name, value_width(), database_rows_most)) {
+        if (!lines.empty()) lines += '\n';
+        lines += line;
+    }
+    return lines;
 }
 
 header_view view_of(const editor& e) {
@@ -245,7 +261,7 @@ afterwards fam_command(editor& e) {
 
 afterwards tiles_command(editor& e) {
     const char* notice = nullptr;
-    const bool answered = show_image_tiles(e.image.path.data(), notice);
+    const bool answered = show_image_tiles(e.image, notice);
     if (notice != nullptr) e.pending = {notice};
     return after_pause(answered, afterwards::redraw);
 }
@@ -275,7 +291,9 @@ std::string save_refusal(const editor& e) {
         return with_reason(text::set_cannot_open, error_text(opened.error));
     }
     if (opened.outcome != open_outcome::ok || identity_of(opened.info) != e.opened) return text::changed_since_opened;
-    if (e.headerless) return still_as_opened(e.headerless->image) ? "" : text::changed_since_opened;
+    if (is_read_only(opened.info)) return text::read_only_file;
+    // Its time alone cannot show another program's write: a headerless image's bytes are checked.
+    if (e.headerless) return still_as_checked(*e.headerless, 0) ? "" : text::changed_since_opened;
     image_header now;
     return read_header(opened.file.get(), now) && now.bytes == e.loaded.bytes ? "" : text::changed_since_opened;
 }
@@ -328,6 +346,7 @@ std::string whole_write_problem(const write_result& r) {
 // journal_failed the problem is the journal's.
 std::string save_whole(editor& e, bool& journal_failed) {
     const checked_image& c = *e.headerless;
+    if (c.image.read_only) return text::read_only_file;
     int unresolved = 0;
     const std::string file = real_path_of(e.image.path.data(), unresolved);
     if (file.empty()) return with_reason(text::fix_cannot_resolve, error_text(unresolved));
@@ -340,7 +359,8 @@ std::string save_whole(editor& e, bool& journal_failed) {
     output_set outputs;
     int fd = -1;
     std::string kept;
-    const auto unchanged = [&c] { return still_as_opened(c.image); };
+    // Its time alone cannot show another program's write (put back, or in 2-second steps).
+    const auto unchanged = [&c] { return still_as_checked(c, 0); };
     const bool keeping = e.journal.is_open();
     write_result r = keeping ? outputs.begin_replacement_keeping(file, c.image.identity, fd, kept, unchanged)
                              : outputs.begin_replacement(file, c.image.identity, fd, unchanged);
@@ -368,6 +388,10 @@ std::string save_whole(editor& e, bool& journal_failed) {
         }
     }
     r = outputs.commit();
+    if (!r.kept_link_left.empty()) {
+        return with_reason(text::fix_cannot_rename, error_text(r.error)) + "; " +
+               formatted(text::fix_kept_link_stays, r.kept_link_left.c_str());
+    }
     if (r.left_kept) {
         return with_reason(text::fix_cannot_rename, error_text(r.error)) + "; " +
                formatted(text::fix_left_kept, kept.c_str());
@@ -397,9 +421,12 @@ bool save(editor& e) {
     const save_result r = save_image_header(e.image.path.data(), e.opened, e.loaded, e.working);
     switch (r.outcome) {
     case save_outcome::ok: return true;
-    case save_outcome::cannot_open: report_error(text::cannot_open_image, r.error); return false;
+    case save_outcome::cannot_open:
+        report_problem(named(text::cannot_open_image, e.image.shown.data()).c_str(), error_text(r.error));
+        return false;
     case save_outcome::changed: report_problem(text::cannot_write_image, text::changed_since_opened); return false;
     case save_outcome::cannot_write: report_error(text::cannot_write_image, r.error); return false;
+    case save_outcome::read_only: report_problem(text::cannot_write_image, text::read_only_file); return false;
     }
     return false;
 }
@@ -564,7 +591,8 @@ prompt_answer take_name(editor& e, const std::string& line, line_status status) 
     case line_status::end: return prompt_answer::input_ended;
     }
     copy_name(e.typed, line.c_str());
-    e.image.shown = e.typed;
+    e.image.shown.fill('\0');
+    copy_name(e.image.shown, e.typed.data());
     to_upper_ascii(e.image.shown);
     return line.empty() ? prompt_answer::empty : prompt_answer::name;
 }
@@ -635,7 +663,7 @@ bool open_headerless(editor& e, opened_image& image) {
 }
 
 load_answer load(editor& e) {
-    e.image = image_name_for(e.typed);
+    e.image = image_name_for(e.typed.data());
     opened_image image = open_image(e.image.path.data());
     if (image.outcome == image_outcome::ok) {
         e.working = e.loaded = image.header;
@@ -649,7 +677,7 @@ load_answer load(editor& e) {
         return load_answer::loaded;
     }
     if (image.outcome == image_outcome::not_an_image && open_headerless(e, image)) return load_answer::loaded;
-    report_image_problem(image, image_role::image);
+    report_image_problem(image, image_role::image, e.image.shown.data());
     return wait_for_enter() ? load_answer::refused : load_answer::input_ended;
 }
 

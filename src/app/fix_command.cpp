@@ -27,37 +27,32 @@ constexpr std::size_t copy_buffer_size = 1 << 16;
 
 // What the record gives in the form asked: the header, or why there is none. --form ines asks
 // for all of the record; keep writes what an iNES file's form holds of it, as check then calls
-// ok, and a headerless file, which has no form, gets NES 2.0.
+// ok, and a headerless file, which has no form, gets NES 2.0. An iNES header written takes the
+// battery bit the kind of the record's RAM implies. A file of another form than NES 2.0 that is
+// ok, or ok with what the database adds, keeps its header under ines and keep.
 encoded_header target_header(const checked_image& c, fix_form form) {
     const bool nes2_file = c.image.outcome == image_outcome::ok && c.image.facts.form == header_form::nes2;
     const bool headerless = c.image.outcome == image_outcome::not_an_image;
-    if (form == fix_form::ines) return encode_ines(c.record->cart);
-    if (form == fix_form::keep && !nes2_file && !headerless) return encode_ines(within_ines(c.record->cart));
+    const bool ok = c.verdict == check_verdict::ok || c.verdict == check_verdict::ok_with_additions;
+    cartridge as_ines = c.record->cart;
+    as_ines.battery = ines_battery(as_ines);
+    if (form != fix_form::nes2 && ok && !nes2_file && !headerless) return {c.image.header, std::nullopt};
+    if (form == fix_form::ines) return encode_ines(as_ines);
+    if (form == fix_form::keep && !nes2_file && !headerless) return encode_ines(within_ines(as_ines));
     return encode_nes2(c.record->cart);
 }
 
-// "mapper 1 -> 4, iNES -> NES 2.0, 20 trailing bytes removed".
+// "mapper 1 -> 4, iNES -> NES 2.0, adds submapper 0, PRG-NVRAM 8K, 20 trailing bytes removed".
 std::string changes_text(const checked_image& c, const image_header& target, std::uint64_t new_size,
                          std::uint64_t trimmed) {
-    std::string changes;
-    const auto add = [&changes](const std::string& part) {
-        if (part.empty()) return;
-        if (!changes.empty()) changes += ", ";
-        changes += part;
-    };
+    std::vector<std::string> changes;
     if (c.image.outcome == image_outcome::not_an_image) {
-        add(text::fix_header_added);
+        changes.push_back(text::fix_header_added);
     } else {
-        const header_facts& old_facts = c.image.facts;
-        const header_facts new_facts = decode_header(target, new_size);
-        add(differences_text(cartridge_differences(describe_cartridge(c.image.header, old_facts),
-                                                   describe_cartridge(target, new_facts))));
-        if (old_facts.form != new_facts.form) {
-            add(formatted(text::form_change, form_name(old_facts.form), form_name(new_facts.form)));
-        }
+        changes = header_change_items(c.image.header, c.image.facts, target, decode_header(target, new_size));
     }
-    if (trimmed != 0) add(formatted(text::fix_trimmed, with_thousands(trimmed).c_str()));
-    return changes.empty() ? text::fix_same_fields : changes;
+    if (trimmed != 0) changes.push_back(formatted(text::fix_trimmed, with_thousands(trimmed).c_str()));
+    return changes.empty() ? text::fix_same_fields : joined_items(changes);
 }
 
 std::string write_problem(const write_result& r) {
@@ -73,69 +68,103 @@ std::string write_problem(const write_result& r) {
     return with_reason(text::fix_cannot_rewrite, error_text(r.error));
 }
 
-// The whole file written anew: target, then length bytes of the file read from data_start,
-// into a temporary file that takes the file's place only when complete and on the disk, and
-// only while the name still holds the file that was read. With a journal the old file stays
-// beside it under a hidden name, which the journal records before the new file takes the name,
-// for undo to put it back. Empty when it worked; stop is set when the journal could not record it,
-// and left_note says where the old file is when it could not take its name back, or could not
-// come back to it after another program wrote it.
-std::string rewrite_whole(const std::string& path, const checked_image& c, const image_header& target,
-                          std::uint64_t data_start, std::uint64_t length, run_journal& journal, batch_run& run,
-                          bool& stop, std::string& left_note) {
+// What writing one file came to: written (no problem), refused or failed with the problem, and
+// where the old file is when it could not take its name back; or the run stops, the journal
+// unable to record the write (which it has said).
+struct file_write {
+    std::string problem;  // empty: written
+    std::string note;     // with a problem: where the old file was left, if anywhere but its name
+    bool stop = false;
+};
+
+// Written when problem is empty.
+file_write with_problem(std::string problem) { return {std::move(problem), "", false}; }
+file_write with_problem_leaving(std::string problem, std::string note) { return {std::move(problem), std::move(note), false}; }
+file_write run_stops() { return {"", "", true}; }
+
+// What a whole rewrite writes: the header, then length bytes of the file read from data_start.
+struct rewrite_plan {
+    image_header target;
+    std::uint64_t data_start = 0;
+    std::uint64_t length = 0;
+};
+
+// Whether the rewrite copies less than the bytes after the header: trailing bytes trimmed.
+bool trims_trailing_bytes(const checked_image& c, const rewrite_plan& plan) {
+    return plan.data_start + plan.length < c.image.size && c.keys.cut_to_claimed.has_value();
+}
+
+// The whole file written anew into a temporary file that takes the file's place only when
+// complete and on the disk, and only while the name still holds the file that was read. With a
+// journal the old file stays beside it under a hidden name, which the journal records before the
+// new file takes the name, for undo to put it back.
+file_write rewrite_whole(const std::string& path, const checked_image& c, const rewrite_plan& plan,
+                         run_journal& journal, batch_run& run) {
+    const image_header& target = plan.target;
     // Through a symbolic link the file rewritten is the link's target, in its own folder: the
     // link stays a link and leads to the new file.
     int unresolved = 0;
     const std::string file = real_path_of(path, unresolved);
-    if (file.empty()) return with_reason(text::fix_cannot_resolve, error_text(unresolved));
+    if (file.empty()) return with_problem(with_reason(text::fix_cannot_resolve, error_text(unresolved)));
     // Every check that could refuse the rewrite comes before its new file exists.
-    if (!journal.ready(path, run)) {
-        stop = true;
-        return "";
-    }
+    if (!journal.ready(path, run)) return run_stops();
     output_set outputs;
     int fd = -1;
     std::string kept;
     // Another program may write the file meanwhile: the new file takes its place only while it
-    // still holds what was read.
-    const auto unchanged = [&c] { return still_as_opened(c.image); };
+    // still holds what was read. Its size, time and header moved say so at once; else its bytes
+    // after the header, read again, against the digest the check took while reading them, as a
+    // time put back, or kept in 2-second steps (FAT), cannot show a write.
+    const auto unchanged = [&c, &plan] { return still_as_checked(c, plan.data_start); };
     write_result r = journal.records() ? outputs.begin_replacement_keeping(file, c.image.identity, fd, kept, unchanged)
                                        : outputs.begin_replacement(file, c.image.identity, fd, unchanged);
-    if (r.outcome != write_outcome::ok) return write_problem(r);
-    if (!write_all(fd, target.bytes)) return write_problem({write_outcome::destination_failed, errno});
+    if (r.outcome != write_outcome::ok) return with_problem(write_problem(r));
+    if (!write_all(fd, target.bytes)) return with_problem(write_problem({write_outcome::destination_failed, errno}));
     std::vector<std::uint8_t> buffer(copy_buffer_size);
-    const copy_status copied = copy_file_bytes(c.image.file.get(), data_start, fd, length, buffer);
+    const copy_status copied = copy_file_bytes(c.image.file.get(), plan.data_start, fd, plan.length, buffer);
     switch (copied.outcome) {
     case copy_outcome::ok: break;
-    case copy_outcome::source_short: return write_problem({write_outcome::source_short, 0});
-    case copy_outcome::source_failed: return with_reason(text::batch_cannot_read, error_text(copied.error));
-    case copy_outcome::destination_failed: return write_problem({write_outcome::destination_failed, copied.error});
+    case copy_outcome::source_short: return with_problem(write_problem({write_outcome::source_short, 0}));
+    case copy_outcome::source_failed: return with_problem(with_reason(text::batch_cannot_read, error_text(copied.error)));
+    case copy_outcome::destination_failed:
+        return with_problem(write_problem({write_outcome::destination_failed, copied.error}));
     }
     // The new file is on the disk before it takes the name.
     struct stat written;
-    if (fsync(fd) != 0 || fstat(fd, &written) != 0) return write_problem({write_outcome::destination_failed, errno});
+    if (fsync(fd) != 0 || fstat(fd, &written) != 0) {
+        return with_problem(write_problem({write_outcome::destination_failed, errno}));
+    }
     r = outputs.finish_file();
-    if (r.outcome != write_outcome::ok) return write_problem(r);
+    if (r.outcome != write_outcome::ok) return with_problem(write_problem(r));
     const image_header old_start = c.image.header;
     if (!journal.record(file_rewritten(file, written_file_of(written), old_start, target, kept, c.image.identity), path,
                         run)) {
-        stop = true;
-        return "";
+        return run_stops();
     }
     r = outputs.commit();
+    if (!r.kept_link_left.empty()) {
+        return with_problem_leaving(with_reason(text::fix_cannot_rename, error_text(r.error)),
+                                    formatted(text::fix_kept_link_stays, r.kept_link_left.c_str()));
+    }
     if (r.left_kept) {
-        left_note = formatted(text::fix_left_kept, kept.c_str());
-        return with_reason(text::fix_cannot_rename, error_text(r.error));
+        return with_problem_leaving(with_reason(text::fix_cannot_rename, error_text(r.error)),
+                              formatted(text::fix_left_kept, kept.c_str()));
     }
     if (!r.old_file.empty()) {
-        // undo takes back only a kept file that still begins as the run recorded it.
+        // undo takes back only a kept file that still holds what the new one was made from: it
+        // begins as the run recorded it, and its bytes from data_start on are the ones copied.
         image_header now;
+        sha1_digest kept_bytes{};
+        const sha1_value& made_from = trims_trailing_bytes(c, plan) ? *c.keys.cut_to_claimed : c.keys.after_header;
         const bool undoable =
-            !kept.empty() && read_header(c.image.file.get(), now) && now.bytes == old_start.bytes;
-        left_note = formatted(undoable ? text::fix_kept_changed : text::fix_changed_left, r.old_file.c_str());
-        return text::fix_rewritten_over_change;
+            !kept.empty() && read_header(c.image.file.get(), now) && now.bytes == old_start.bytes &&
+            sha1_of_file_now(c.image.file.get(), plan.data_start, plan.length, kept_bytes) == checksum_outcome::ok &&
+            kept_bytes == made_from;
+        return with_problem_leaving(text::fix_rewritten_over_change,
+                                    formatted(undoable ? text::fix_kept_changed : text::fix_changed_left, r.old_file.c_str()));
     }
-    return r.outcome == write_outcome::ok ? "" : write_problem(r);
+    if (r.outcome != write_outcome::ok) return with_problem(write_problem(r));
+    return {};
 }
 
 }  // namespace
@@ -160,16 +189,20 @@ std::string unproven_split(const checked_image& c, const image_header& target, s
 namespace {
 
 // The header written over the file's own, under the lock taken when it was opened, only while
-// it is still the one read. Empty when it worked; stop is set when the journal could not record
-// it.
-std::string write_header(const std::string& path, checked_image& c, const image_header& target, run_journal& journal,
-                         batch_run& run, bool& stop) {
-    if (!journal.record(header_written(path, c.image.identity, c.image.header, target), path, run)) {
-        stop = true;
-        return "";
-    }
-    return save_problem_text(write_header_if_unchanged(std::move(c.image.file), path.c_str(), c.image.header, target));
+// it is still the one read.
+file_write write_header(const std::string& path, checked_image& c, const image_header& target, run_journal& journal,
+                        batch_run& run) {
+    if (!journal.record(header_written(path, c.image.identity, c.image.header, target), path, run)) return run_stops();
+    return with_problem(
+        save_problem_text(write_header_if_unchanged(std::move(c.image.file), path.c_str(), c.image.header, target)));
 }
+
+// The summary's words: what became of each file.
+constexpr const char* fix_words[] = {"fixed", "refused", "already right"};
+constexpr const char* fix_dry_run_words[] = {"to fix", "refused", "already right"};
+constexpr std::size_t fix_fixed = 0;
+constexpr std::size_t fix_refused = 1;
+constexpr std::size_t fix_already_right = 2;
 
 // False when the run must stop: its journal could not record a write.
 bool fix_one(const std::string& path, const fix_options& options, const header_database& db, checksummer& sums,
@@ -185,6 +218,7 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
                                     record_names(c.match, db).c_str()));
         return true;
     case check_verdict::ok:
+    case check_verdict::ok_with_additions:
     case check_verdict::differs:
     case check_verdict::headerless: break;
     }
@@ -209,7 +243,9 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
     const bool proven = c.match.key == match_key::rom_cut_to_claimed;
     const bool trimming = options.trim && trailing != 0 && proven;
     const std::uint64_t data_start = headerless ? 0 : header_size;
-    const std::uint64_t data_length = trimming ? c.match.proven_length : c.image.size - data_start;
+    // A PlayChoice-10 image's PROM after the ROM stays.
+    const std::uint64_t data_length =
+        trimming ? c.match.proven_length + c.prom_length : c.image.size - data_start;
     const std::uint64_t new_size = header_size + data_length;
     const bool rewritten = headerless || trimming;
     if (!record_layout_fits(*c.record, target, new_size, c.match, headerless ? nullptr : &c.image.facts)) {
@@ -229,6 +265,7 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
     };
     if (!rewritten && target.bytes == c.image.header.bytes) {
         run.line(formatted(text::fix_unchanged, path.c_str()));
+        run.outcome(fix_already_right);
         tell_trailing();
         return true;
     }
@@ -239,19 +276,20 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
                                        before.c_str(), header_bytes_text(target).c_str(),
                                        options.dry_run ? text::fix_dry_run : "");
     if (!options.dry_run) {
+        if (c.image.read_only) {
+            run.problem(path, text::read_only_file);
+            return true;
+        }
         if (write_error != 0) {
             run.problem(path, with_reason(text::set_cannot_open, error_text(write_error)));
             return true;
         }
-        bool stop = false;
-        std::string left_note;
-        const std::string failed =
-            rewritten ? rewrite_whole(path, c, target, data_start, data_length, journal, run, stop, left_note)
-                      : write_header(path, c, target, journal, run, stop);
-        if (stop) return false;
-        if (!failed.empty()) {
-            run.problem(path, failed);
-            if (!left_note.empty()) run.note(path, left_note);
+        const file_write done = rewritten ? rewrite_whole(path, c, {target, data_start, data_length}, journal, run)
+                                          : write_header(path, c, target, journal, run);
+        if (done.stop) return false;
+        if (!done.problem.empty()) {
+            run.problem(path, done.problem);
+            if (!done.note.empty()) run.note(path, done.note);
             return true;
         }
     }
@@ -264,8 +302,11 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
 
 int run_fix(const fix_options& options) {
     run_journal journal(options.journal, "fix");
+    const run_summary summary = options.dry_run
+                                    ? run_summary(text::summary_fix_dry_run, fix_dry_run_words, fix_fixed, fix_refused)
+                                    : run_summary(text::summary_fix, fix_words, fix_fixed, fix_refused);
     return run_over_images(
-        options.database, options.paths, options.recursive,
+        options.database, options.paths, options.recursive, summary,
         [&](const std::string& path, const header_database& db, checksummer& sums, batch_run& run) {
             return fix_one(path, options, db, sums, journal, run);
         },

@@ -68,6 +68,8 @@ inline constexpr const char* submapper_prompt = "Submapper number (0 to %d): ";
 
 // The image file.
 inline constexpr const char* cannot_open_image = "\nCan't open image file";
+// After one of the frames above, the file it is about, as the screen shows its name.
+inline constexpr const char* named_file = " '%s'";
 inline constexpr const char* cannot_read_image = "\nCan't read image file";
 inline constexpr const char* cannot_write_image = "\nCan't write image file";
 inline constexpr const char* not_an_image = "\nFile is not a NES image- cannot continue.";
@@ -91,7 +93,7 @@ inline constexpr const char* refusal_line = "\n%s.";
 inline constexpr const char* not_kept_line = "\nNot kept in the output: %s.";
 
 // Why a conversion was refused, for the screen and the subcommands alike.
-inline constexpr const char* reason_output_name_too_long = "an output name would have more than 79 bytes";
+inline constexpr const char* reason_output_name_too_long = "an output name would have more than %s bytes";
 inline constexpr const char* reason_trained = "the image is a trained ROM";
 inline constexpr const char* reason_no_prg = "the image has no PRG ROM";
 inline constexpr const char* reason_exponent_form = "a ROM size is in NES 2.0's exponent form";
@@ -102,6 +104,7 @@ inline constexpr const char* reason_source_too_short = "the file is short: %s of
 
 // What an output leaves out of its image.
 inline constexpr const char* lost_mapper = "mapper %d";
+inline constexpr const char* lost_mirroring = "%s mirroring";
 inline constexpr const char* lost_battery = "battery-backed RAM";
 inline constexpr const char* lost_four_screen = "four-screen VRAM";
 inline constexpr const char* lost_console = "console type";
@@ -225,26 +228,30 @@ inline constexpr const char* needs_value = "%s needs a value";
 inline constexpr const char* not_a_number = "%s: '%s' is not a number 0 to %d";
 inline constexpr const char* not_a_choice = "%s: '%s': %s or %s";
 inline constexpr const char* needs_paths = "give at least one PATH";
+inline constexpr const char* mistyped_subcommand = "'%s' is not a subcommand or a file; did you mean '%s'?";
 inline constexpr const char* needs_files = "give at least one FILE";
 inline constexpr const char* not_a_form = "--form: '%s' is none of nes2, ines and keep";
 inline constexpr const char* not_a_set_form = "--form: '%s': nes2 or ines";
 
 // tolvane set: the line per file and the refusals, after which the file is left as it was.
 inline constexpr const char* set_line = "%s: %s -> %s%s";
+// A header that changed: what it changes (as fix says it), then the bytes.
+inline constexpr const char* set_changed_line = "%s: %s; %s -> %s%s";
 inline constexpr const char* set_unchanged = " (unchanged)";
 inline constexpr const char* set_dry_run = " (dry run: not written)";
 inline constexpr const char* set_nothing_to_change = "nothing to change: give at least one edit";
 inline constexpr const char* set_left_as_it_is = "%s; left as it is";
 inline constexpr const char* set_tag_holds_fields = "--clear-tag refused: on NES 2.0, bytes 8 to 15 hold its fields";
 inline constexpr const char* set_tag_of_short_nes2 = "--clear-tag refused: bytes 8-15 hold NES 2.0 fields; short file";
-inline constexpr const char* set_submapper_needs_nes2 = "--submapper refused: only an NES 2.0 header has a submapper";
-inline constexpr const char* set_mapper_out_of_range = "--mapper refused: this header holds 0 to 255 (NES 2.0: 4095)";
+inline constexpr const char* set_submapper_needs_nes2 = "--submapper refused: NES 2.0 only (give --form nes2 first)";
+inline constexpr const char* set_mapper_out_of_range = "--mapper refused: iNES holds 0 to 255 (give --form nes2 first)";
 inline constexpr const char* set_mapper_not_read_back = "--mapper refused: a dirty header reads back only mappers 0-15";
 // Notes after a file's line: written as shown, but worth knowing.
 inline constexpr const char* set_leftovers_cleaned = "note: bytes 7 to 15 cleaned of leftovers: the mapper reads back";
 inline constexpr const char* set_nvram_claims_battery =
     "note: battery off, but PRG-NVRAM still says battery-backed RAM";
 inline constexpr const char* set_cannot_open = "cannot open for writing";
+inline constexpr const char* read_only_file = "read-only file; left as it is";
 inline constexpr const char* set_cannot_write = "cannot write";
 
 // tolvane set: the NES 2.0 fields. The values' words: a RAM size, and a type or device by the
@@ -256,14 +263,14 @@ inline constexpr const char* console_words = "console type";
 inline constexpr const char* vs_ppu_words = "Vs. PPU type";
 inline constexpr const char* vs_hardware_words = "Vs. hardware type";
 inline constexpr const char* expansion_words = "expansion device";
-inline constexpr const char* set_needs_nes2 = "%s refused: NES 2.0 only; the header is %s";
+inline constexpr const char* set_needs_nes2 = "%s refused: %s header (give --form nes2 first)";
 inline constexpr const char* set_short_nes2 = "%s refused: too short to read as NES 2.0";
 inline constexpr const char* set_no_nes2 = "--form nes2 refused: NES 2.0 cannot hold %s";
 inline constexpr const char* set_no_ines = "--form ines refused: iNES cannot hold %s";
 inline constexpr const char* set_nes2_too_short = "--form nes2 refused: the file is shorter than its header says";
 inline constexpr const char* set_not_a_ram_size = "%s refused: not a size NES 2.0 can hold";
 inline constexpr const char* set_value_out_of_range = "%s refused: NES 2.0 defines no such value";
-inline constexpr const char* set_needs_vs_system = "%s refused: only for Vs. System (--console 1)";
+inline constexpr const char* set_needs_vs_system = "%s refused: no Vs. System (give --console 1 first)";
 inline constexpr const char* set_nvram_without_battery = "note: NVRAM is set but the battery bit is off (--battery on)";
 
 // The journal of a run that writes images, and where it is when the run ends.
@@ -280,10 +287,13 @@ inline constexpr const char* journal_both_choices = "give --journal or --no-jour
 // tolvane undo.
 inline constexpr const char* left_as_it_is = "left as it is";
 inline constexpr const char* undo_already = " (already as before the run)";
+// A file put back as it was before a header was added to it.
+inline constexpr const char* undo_header_removed = "header removed";
 inline constexpr const char* undo_into_empty_name = " (its name was empty: its kept file put back)";
 // A kept name a run or an undo cut short left behind, and removed.
 inline constexpr const char* undo_leftover_removed = "%s: removed, a leftover of the run%s";
 inline constexpr const char* undo_dry_run_kept = " (dry run: not removed)";
+inline constexpr const char* undo_leftover_stays = "%s: a second name of this file, left by the run, could not be removed";
 inline constexpr const char* undo_cannot_open = "cannot open";
 inline constexpr const char* undo_other_file = "it is another file than the one the run wrote; left as it is";
 inline constexpr const char* undo_changed = "changed since the run wrote it; left as it is";
@@ -309,6 +319,7 @@ inline constexpr const char* needs_one_journal = "give one journal FILE";
 inline constexpr const char* to_nes_not_a_source = "not a .PRM or .FAM file, which to-nes makes an image of";
 inline constexpr const char* to_nes_output_exists = "%s exists; --force replaces it";
 inline constexpr const char* to_nes_cannot_open = "cannot open %s";
+inline constexpr const char* to_nes_output_is_source = "the output %s is a file it is made from";
 inline constexpr const char* to_nes_not_regular = "%s is not a regular file";
 inline constexpr const char* to_nes_prm_size = "%s holds %s bytes; a Pasofami .PRM holds 71";
 inline constexpr const char* to_nes_bank_size = "%s holds %s bytes, not a whole number of %s KB banks";
@@ -326,12 +337,13 @@ inline constexpr const char* guessed_mirroring = "mirroring horizontal";
 inline constexpr const char* guessed_battery = "battery off";
 inline constexpr const char* guessed_single_prg = "PRG 16 KB (the FAM's first 16 KB are zero)";
 inline constexpr const char* to_nes_submapper = "--submapper: '%s': iNES 1.0 holds only 0";
-inline constexpr const char* not_a_mirroring = "--mirroring: '%s' is neither h, v nor 4";
+inline constexpr const char* not_a_mirroring = "--mirroring: '%s' is no mirroring";
 
 // tolvane fam and tolvane pasofami.
-inline constexpr const char* convert_name_too_long = "the name has more than 79 bytes; nothing was written";
+inline constexpr const char* convert_name_too_long = "the name has more than %s bytes; nothing was written";
 inline constexpr const char* convert_refused = "cannot convert: %s";
 inline constexpr const char* convert_not_kept = " (not kept: %s)";
+inline constexpr const char* convert_not_kept_note = "not kept: %s";
 inline constexpr const char* convert_cannot_create = "cannot create %s";
 inline constexpr const char* convert_cannot_write = "cannot write %s";
 inline constexpr const char* convert_cannot_replace = "cannot put %s in place";
@@ -353,6 +365,16 @@ inline constexpr const char* tiles_no_png_library = "cannot write a PNG: package
 inline constexpr const char* tiles_output_not_regular = "cannot write %s: not a regular file; nothing was written";
 inline constexpr const char* tiles_output_is_folder = "cannot write %s: it is a folder; nothing was written";
 inline constexpr const char* tiles_output_is_image = "the output %s is the image itself; nothing was written";
+// An output the user named that cannot be: its name, then the system's reason where there is one.
+inline constexpr const char* output_cannot_resolve = "cannot write %s: %s; nothing was written";
+inline constexpr const char* output_is_terminal =
+    "cannot write %s: standard output is a terminal (redirect it, or name a file); nothing was written";
+inline constexpr const char* reason_output_folder = "the output %s is a folder";
+inline constexpr const char* reason_output_not_regular = "the output %s is not a regular file";
+inline constexpr const char* reason_output_unresolved = "the output %s cannot be followed: %s";
+inline constexpr const char* reason_outputs_apart = "the outputs named lie in different folders (%s)";
+inline constexpr const char* output_many_images = "-o names the output of one file; %s files were given";
+inline constexpr const char* output_not_standard = "-o -: %s writes several files, never to standard output";
 inline constexpr const char* tiles_written = "%s -> %s";
 inline constexpr const char* tiles_missing_bank = " (the file ends at byte %s: %s bank %s lacks tiles, drawn hatched)";
 inline constexpr const char* tiles_missing_banks =
@@ -372,6 +394,8 @@ inline constexpr const char* tiles_status_keys = "  Space next  b back  Home End
 // The header database: where it comes from and what reading it found. A message about the
 // database follows "tolvane: " on standard error, or stands under the menu in the editor.
 inline constexpr const char* db_none = "no header database: give --db FILE or set TOLVANE_DB (see --help)";
+// The line after it that names where a database is looked for without either; ~ for HOME.
+inline constexpr const char* db_none_at = "nor is there one at %s";
 inline constexpr const char* db_cannot_open = "%s: cannot open the header database";
 inline constexpr const char* db_not_regular = "%s: the header database is not a regular file";
 inline constexpr const char* db_cannot_read = "%s: cannot read the header database";
@@ -412,10 +436,34 @@ inline constexpr const char* reserved_value = "reserved %d";
 inline constexpr const char* difference = "%s %s -> %s";
 inline constexpr const char* would_add_item = "%s %s";
 inline constexpr const char* form_change = "%s -> %s";
+// Bytes of a header that hold no field: its leftovers, which the record's header has not.
+inline constexpr const char* leftovers = "leftovers in %s -> none";
+inline constexpr const char* leftovers_bytes = "bytes %ld to %ld %s";
+inline constexpr const char* leftovers_byte = "byte %ld %s";
+// The same console in another encoding (NES 2.0's extended console type 1 or 2).
+inline constexpr const char* console_encoding = "console encoding";
+// What a new NES 2.0 header states that the iNES header had no place for.
+inline constexpr const char* fix_adds = "adds %s";
+// RAM that an iNES header written in place of an NES 2.0 one still implies.
+inline constexpr const char* implied_in_parentheses = "%s (%s)";
+inline constexpr const char* implied_prg_nvram = "8 KB PRG-NVRAM implied by the battery bit";
+inline constexpr const char* implied_prg_ram = "8 KB PRG-RAM implied";
+inline constexpr const char* implied_chr_ram = "8 KB CHR-RAM implied";
+
+// The summary line of a run given more than one file, on standard error.
+inline constexpr const char* summary_check = "%ld images: ";
+inline constexpr const char* summary_fix = "fix: ";
+inline constexpr const char* summary_fix_dry_run = "fix (dry run, nothing written): ";
+inline constexpr const char* summary_info = "info: ";
+inline constexpr const char* summary_set = "set: ";
+inline constexpr const char* summary_undo = "undo: ";
+inline constexpr const char* summary_to_nes = "to-nes: ";
+inline constexpr const char* summary_fam = "fam: ";
+inline constexpr const char* summary_pasofami = "pasofami: ";
 
 // tolvane check: one line per image (header -> database).
 inline constexpr const char* check_ok = "%s: ok";
-inline constexpr const char* check_ok_would_add = "%s: ok, NES 2.0 would add %s";
+inline constexpr const char* check_ok_adds = "%s: ok, the database adds %s";
 inline constexpr const char* check_differs = "%s: differs: %s";
 inline constexpr const char* check_not_found = "%s: not in the database";
 inline constexpr const char* check_headerless = "%s: headerless (database: %s)";
@@ -456,15 +504,21 @@ inline constexpr const char* fix_changed_left = "what it then held is at %s";
 // The file to rewrite whole could not be followed to where it lies (a path too long, say).
 inline constexpr const char* fix_cannot_resolve = "cannot resolve its path (nothing changed)";
 inline constexpr const char* fix_left_kept = "old content at %s; undo puts it back if the name is free";
+// The file could not be rewritten and is as it was, but the second name of it made for undo could
+// not be removed again (a shared folder's rules).
+inline constexpr const char* fix_kept_link_stays = "%s holds the old content too and could not be removed";
 
 // The editor with a database: one line on the header screen, and Ctrl-R.
 inline constexpr const char* field_database = "\tDatabase:\t%s\n";
 inline constexpr const char* database_matches = "header matches";
-inline constexpr const char* database_differs = "differs: %s";
+inline constexpr const char* database_differs = "differs: ";
+inline constexpr const char* database_adds = "header matches; the database adds ";
 inline constexpr const char* database_not_found = "not in the database";
 inline constexpr const char* database_ambiguous = "ambiguous: records with different headers";
 inline constexpr const char* database_unreadable = "not read: %s";
-inline constexpr const char* database_entry = "%s: %s";
+inline constexpr const char* database_entry = "(%s)";
+// The database's line where it goes on under the first.
+inline constexpr const char* field_database_more = "\t\t\t%s\n";
 inline constexpr const char* menu_take_record = "Header from Database";
 inline constexpr const char* took_record = "Header taken from the database's record; F11 or F12 saves it.";
 inline constexpr const char* take_no_database = "Ctrl-R changed nothing: no header database is configured.";
@@ -533,23 +587,17 @@ inline constexpr const char* value_picture = "PNG file";
 // The build's writer of the completion scripts.
 inline constexpr const char* completions_usage = "usage: make_completions FOLDER";
 inline constexpr const char* completions_cannot_write = "make_completions: cannot write %s: %s\n";
+// The build's writer of the manual page.
+inline constexpr const char* manual_usage = "usage: make_manual IN OUT";
+inline constexpr const char* manual_cannot_read = "make_manual: cannot read %s: %s\n";
+inline constexpr const char* manual_cannot_write = "make_manual: cannot write %s: %s\n";
+inline constexpr const char* manual_unknown_placeholder = "make_manual: %s: no such placeholder: %s\n";
 
-// --help: the whole text, and the part of each subcommand for "tolvane SUBCOMMAND --help",
-// which follows usage_label.
+// --help: the usage lines and the options' lists come from the command table; these are the
+// prose of the program and of each subcommand (its part of --help, which SUBCOMMAND --help
+// gives after usage_label).
 inline constexpr const char* usage_label = "Usage: ";
-inline constexpr const char* help_usage =
-    "Usage: tolvane [--db FILE] [FILE]\n"
-    "       tolvane info [--json] [-r] PATH...\n"
-    "       tolvane set [OPTIONS] FILE...\n"
-    "       tolvane fam FILE...\n"
-    "       tolvane pasofami FILE...\n"
-    "       tolvane check [--db FILE] [--json] [-r] PATH...\n"
-    "       tolvane fix [--db FILE] [--dry-run] [--form FORM] [-r] [--trim] PATH...\n"
-    "       tolvane to-nes [--db FILE] [OPTIONS] FILE...\n"
-    "       tolvane undo [--dry-run] FILE | --last\n"
-    "       tolvane journals\n"
-    "       tolvane chr FILE [-o OUT.png] [--bank N] [--prg] [--palette P]\n"
-    "       tolvane --help | --version\n";
+inline constexpr const char* help_answers = "tolvane --help | --version | SUBCOMMAND --help";
 inline constexpr const char* help_interactive =
     "\n"
     "Shows and edits the 16-byte header of NES ROM images (.NES files, iNES or\n"
@@ -588,107 +636,45 @@ inline constexpr const char* help_interactive =
     "usage error. info and set take each name as given; fam and pasofami find it as\n"
     "the prompt does. '--' ends the options.\n";
 inline constexpr const char* help_info =
-    "\n"
-    "tolvane info [--json] [-r] PATH...\n"
     "  One record per image: name, size, header form, PRG and CHR sizes, mapper (and\n"
     "  submapper), mirroring, four-screen, battery, trainer, console type, the\n"
     "  listing's marks, the CRC32 and SHA-1 of the ROM data (PRG and CHR, without\n"
     "  header or trainer) and the CRC32 of the whole file. A folder gives its .NES\n"
-    "  files in name order.\n"
-    "  -r, --recursive  also the .NES files of every folder below (links to folders\n"
-    "                   are not followed)\n"
-    "  --json           one JSON object per line instead of the table\n";
+    "  files in name order.\n";
 inline constexpr const char* help_set =
-    "\n"
-    "tolvane set [OPTIONS] FILE...\n"
     "  Edits bytes 0 to 15 of each image in place by the rules of the keys, and\n"
     "  prints them before and after. A file that is not an image, or an edit its\n"
-    "  header form forbids, is refused and left as it is.\n"
-    "  --mapper N                     the mapper (0 to 255; NES 2.0: 0 to 4095)\n"
-    "  --submapper N                  the submapper, 0 to 15 (NES 2.0 only)\n"
-    "  --mirroring horizontal|vertical\n"
-    "  --four-screen on|off           four-page VRAM\n"
-    "  --battery on|off               battery-backed RAM\n"
-    "  --clear-tag                    F1: clear the utility tag (refused on NES 2.0)\n"
-    "  NES 2.0 only (refused on any other header):\n"
-    "  --prg-ram N, --prg-nvram N     PRG-RAM and battery-backed PRG-NVRAM,\n"
-    "  --chr-ram N, --chr-nvram N     in bytes: 0, or 64 << n (128, ... 2097152)\n"
-    "  --timing ntsc|pal|multi|dendy  CPU/PPU timing\n"
-    "  --console N|NAME               console type: 0 NES, 1 Vs. System, 2\n"
-    "                                 PlayChoice-10, 3 to 12 the extended types (see\n"
-    "                                 the manual)\n"
-    "  --vs-ppu N|NAME                Vs. System PPU: 0 any 2C03, 2 to 5 RP2C04-0001\n"
-    "                                 to -0004, 8 to 11 RC2C05-01 to -04\n"
-    "  --vs-hardware N|NAME           Vs. System hardware: 0 to 6 (0 Unisystem, 5\n"
-    "                                 Dual System)\n"
-    "  --expansion N                  default expansion device, 0 to 127\n"
-    "  --form nes2|ines               the header said again as NES 2.0 (the RAM iNES\n"
-    "                                 implies written out) or as iNES, where it fits\n"
-    "  --journal FILE                 the journal to record the run in (else a new\n"
-    "                                 one under $XDG_STATE_HOME/tolvane)\n"
-    "  --no-journal                   keep no journal\n"
-    "  --dry-run                      show the bytes, write nothing\n"
-    "  Before each write the old and new bytes go into the journal; the end of the\n"
-    "  run names it: 'tolvane undo FILE' puts the headers back.\n";
+    "  header form forbids, is refused and left as it is; the NES 2.0 fields\n"
+    "  (--prg-ram to --expansion) are refused on any other header. Before each write\n"
+    "  the old and new bytes go into the journal; the end of the run names it:\n"
+    "  'tolvane undo FILE' puts the headers back.\n";
 inline constexpr const char* help_fam =
-    "\n"
-    "tolvane fam FILE...\n"
     "  Writes NAME.FAM beside each image, with the checks and refusals of F8.\n";
 inline constexpr const char* help_check =
-    "\n"
-    "tolvane check [--db FILE] [--json] [-r] PATH...\n"
     "  Holds each image against the NES 2.0 header database, found by the SHA-1 of\n"
     "  what follows its header (also cut to the length the header claims), then of\n"
-    "  its PRG and CHR ROM. One line per image: ok, differs: FIELD HEADER ->\n"
-    "  DATABASE, ..., not in the database, headerless (database: NAME), or\n"
-    "  ambiguous. Fields are compared at the precision of the header's form. Exit\n"
-    "  status 0 when every image is ok, 1 when any is not, 2 for a usage error or a\n"
-    "  database that cannot be read.\n"
-    "  --db FILE         the database (else $TOLVANE_DB, else\n"
-    "                    $XDG_DATA_HOME/tolvane/nes20db.xml)\n"
-    "  --json            one JSON object per line\n"
-    "  -r, --recursive   also the .NES files of every folder below\n";
+    "  its PRG and CHR ROM. One line per image: ok; ok, the database adds FIELD\n"
+    "  VALUE, ... (what the header leaves unspecified or its form cannot hold);\n"
+    "  differs: FIELD HEADER -> DATABASE, ... (leftovers in the header too); not in\n"
+    "  the database; headerless (database: NAME); or ambiguous. Fields are compared\n"
+    "  at the precision of the header's form. Exit status 0 when every image is ok,\n"
+    "  1 when any is not, 2 for a usage error or a database that cannot be read.\n";
 inline constexpr const char* help_fix =
-    "\n"
-    "tolvane fix [--db FILE] [--dry-run] [--form FORM] [-r] [--trim]\n"
-    "            [--journal FILE | --no-journal] PATH...\n"
     "  Rewrites each header that is not the database's record, saving as set does,\n"
     "  and prints each change (fields, then bytes old -> new). A headerless image\n"
     "  that matches gets its header, the file rewritten whole (nothing lost on\n"
-    "  failure). Ambiguous records are reported, never fixed.\n"
-    "  --form nes2       the record's full NES 2.0 header (the default)\n"
-    "  --form ines       an iNES 1.0 header, where the record fits one (else\n"
-    "                    refused)\n"
-    "  --form keep       the file's form: NES 2.0 stays NES 2.0, any other becomes\n"
-    "                    iNES with what iNES holds of the record; a headerless\n"
-    "                    image gets NES 2.0\n"
-    "  --trim            also remove the bytes after the ROM the database gives\n"
-    "  --journal FILE    the journal to record the run in (else a new one under\n"
-    "                    $XDG_STATE_HOME/tolvane); --no-journal keeps none\n"
-    "  --dry-run         show the changes, write nothing\n"
-    "  --db FILE, -r     as for check\n"
-    "  'tolvane undo FILE' puts the run back; a file rewritten whole waits for it\n"
-    "  beside the new one as .NAME.kept-XXXXXX.\n";
+    "  failure). Ambiguous records are reported, never fixed. 'tolvane undo FILE'\n"
+    "  puts the run back; a file rewritten whole waits for it beside the new one as\n"
+    "  .NAME.kept-XXXXXX.\n";
 inline constexpr const char* help_pasofami =
-    "\n"
-    "tolvane pasofami FILE...\n"
     "  Writes NAME.PRM, NAME.PRG and NAME.CHR beside each image, with the checks and\n"
     "  refusals of F7.\n";
 inline constexpr const char* help_chr =
-    "\n"
-    "tolvane chr FILE [-o OUT.png] [--bank N] [--prg] [--palette P]\n"
     "  Draws the CHR ROM's tiles: each 4 KB pattern table as 16 x 16 tiles, an 8 KB\n"
     "  bank as its two tables side by side, the banks one under the other. On a\n"
     "  terminal it pages through them (Space or PageDown next, b or PageUp back,\n"
-    "  Home, End, q quits); banks the file lacks are drawn hatched.\n"
-    "  -o, --output OUT.png  write the picture as a PNG of four colours instead\n"
-    "  --bank N              only bank N (from 0)\n"
-    "  --prg                 the PRG ROM as tiles (where CHR-RAM games keep them)\n"
-    "  --palette P           grey (the default), green, blue, red, or four colours\n"
-    "                        RRGGBB,RRGGBB,RRGGBB,RRGGBB for the indices 0 to 3\n";
+    "  Home, End, q quits); banks the file lacks are drawn hatched.\n";
 inline constexpr const char* help_to_nes =
-    "\n"
-    "tolvane to-nes [--db FILE] [OPTIONS] FILE...\n"
     "  Makes NAME.NES beside each Pasofami set (FILE its .PRM, with the .PRG and\n"
     "  .CHR of the same name in any letter case) or FAM file (any of the five\n"
     "  layouts). The PRG and CHR come back byte for byte; the iNES header from what\n"
@@ -696,13 +682,7 @@ inline constexpr const char* help_to_nes =
     "  layouts 1 to 3, 2 for 4 and 5) and the options; a note says which fields were\n"
     "  guessed.\n"
     "  With a database (--db FILE, or as for check) whose record has the ROM, the\n"
-    "  header is the record's NES 2.0 header, the options given on top of it.\n"
-    "  --db FILE                      the header database\n"
-    "  --mapper N                     the mapper, 0 to 255\n"
-    "  --submapper N                  0 only: an iNES header holds no submapper\n"
-    "  --mirroring h|v|4              horizontal, vertical or four-screen\n"
-    "  --battery on|off               battery-backed RAM\n"
-    "  --force                        replace an existing NAME.NES\n";
+    "  header is the record's NES 2.0 header, the options given on top of it.\n";
 // tolvane journals, and undo --last.
 inline constexpr const char* journals_line = "%s  %s  %s  %s";  // time, command, state, journal
 inline constexpr const char* journals_file = "    %s";
@@ -720,16 +700,10 @@ inline constexpr const char* undo_last_journal = "undoing %s";
 inline constexpr const char* undo_last_and_file = "give a journal FILE or --last, not both";
 
 inline constexpr const char* help_undo =
-    "\n"
-    "tolvane undo [--dry-run] FILE | --last\n"
-    "  Puts back each header the journal FILE recorded, last first, where the file\n"
-    "  still holds exactly what the run wrote; a file changed since is refused and\n"
-    "  named.\n"
-    "  --dry-run                      show what would be put back, write nothing\n"
-    "  --last                         the newest journal of the user's runs\n";
+    "  Puts back each header the journal FILE recorded (or, with --last, the newest\n"
+    "  journal of the user's runs), last first, where the file still holds exactly\n"
+    "  what the run wrote; a file changed since is refused and named.\n";
 inline constexpr const char* help_journals =
-    "\n"
-    "tolvane journals\n"
     "  Lists the journals of the user's runs (set, fix and the editor's saves),\n"
     "  newest first: time, command, whether undone, the journal, and its files.\n";
 

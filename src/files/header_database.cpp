@@ -1,6 +1,7 @@
 #include "files/header_database.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 #include <tuple>
+#include <utility>
 
 #include "files/expat_library.hpp"
 #include "files/file_descriptor.hpp"
@@ -28,6 +30,9 @@ constexpr const char* database_file = "/tolvane/nes20db.xml";
 constexpr const char* default_data_home = "/.local/share";
 constexpr const char* root_element = "nes20db";
 constexpr const char* game_element = "game";
+// The parser takes at most INT_MAX bytes a call; a file larger than this goes in pieces this big,
+// so that a token cut by a piece is scanned again at most once for each whole GiB before it.
+constexpr std::size_t largest_piece = std::size_t{1} << 30;
 constexpr std::size_t read_size = 1 << 20;
 constexpr unsigned highest_timing = 3;
 
@@ -301,13 +306,12 @@ struct xml_reader {
         c.chr_rom = record.chr.present ? record.chr.size : 0;
         c.trainer = record.trainer.present;
         if (!bad) {
-            // Every record kept can be written as a header.
-            const encoded_header encoded = encode_nes2(c);
-            if (encoded.refused) {
+            // Every record kept can be written as a header, of values the format defines.
+            std::optional<encoding_refusal> refused = encode_nes2(c).refused;
+            if (!refused) refused = undefined_value(c);
+            if (refused) {
                 for (const field_place& p : field_places) {
-                    if (p.field == encoded.refused->field) {
-                        unknown(p.element, p.attribute, std::to_string(encoded.refused->value).c_str());
-                    }
+                    if (p.field == refused->field) unknown(p.element, p.attribute, std::to_string(refused->value).c_str());
                 }
             }
         }
@@ -352,6 +356,64 @@ void on_comment(void* user, const XML_Char* text) {
     name = name.substr(first, name.find_last_not_of(" \t\r\n") - first + 1);
     r.record.name = std::string(name);
     r.has_name = true;
+}
+
+// The database's bytes, all at once: the file mapped, or, where it cannot be (a pipe's
+// /proc/self/fd name, a file system without mappings), read whole into memory.
+class whole_database {
+public:
+    whole_database() = default;
+    whole_database(const whole_database&) = delete;
+    whole_database& operator=(const whole_database&) = delete;
+    whole_database(whole_database&& other) noexcept
+        : error(other.error), mapped_(std::exchange(other.mapped_, nullptr)), size_(other.size_),
+          read_(std::move(other.read_)) {}
+    whole_database& operator=(whole_database&&) = delete;
+    ~whole_database() {
+        if (mapped_ != nullptr) munmap(mapped_, size_);
+    }
+    std::string_view view() const {
+        if (mapped_ != nullptr) return {static_cast<const char*>(mapped_), size_};
+        return {read_.data(), read_.size()};
+    }
+    bool map(int fd, std::size_t size) {
+        void* at = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (at == MAP_FAILED) return false;
+        mapped_ = at;
+        size_ = size;
+        madvise(at, size, MADV_SEQUENTIAL);
+        return true;
+    }
+    std::vector<char>& read_into() { return read_; }
+
+    int error = 0;  // the system's error when the file could not be read
+
+private:
+    void* mapped_ = nullptr;
+    std::size_t size_ = 0;
+    std::vector<char> read_;
+};
+
+whole_database database_bytes(int fd, std::uint64_t size) {
+    whole_database bytes;
+    if (size > 0 && size <= SIZE_MAX && bytes.map(fd, static_cast<std::size_t>(size))) return bytes;
+    std::vector<char>& read = bytes.read_into();
+    for (;;) {
+        const std::size_t had = read.size();
+        read.resize(had + read_size);
+        const ssize_t got = ::read(fd, read.data() + had, read_size);
+        if (got < 0 && errno == EINTR) {
+            read.resize(had);
+            continue;
+        }
+        if (got < 0) {
+            bytes.error = errno;
+            read.clear();
+            return bytes;
+        }
+        read.resize(had + static_cast<std::size_t>(got));
+        if (got == 0) return bytes;
+    }
 }
 
 // The parser, freed on every path.
@@ -430,6 +492,13 @@ std::optional<std::string> database_path(const std::optional<std::string>& given
     if (given) return given;
     const char* chosen = std::getenv("TOLVANE_DB");
     if (chosen != nullptr && *chosen != '\0') return std::string(chosen);
+    const std::optional<std::string> path = default_database_path();
+    struct stat info;
+    if (!path || stat(path->c_str(), &info) != 0) return std::nullopt;
+    return path;
+}
+
+std::optional<std::string> default_database_path() {
     // A relative XDG_DATA_HOME is not valid, and is ignored as the XDG rules say.
     const char* data_home = std::getenv("XDG_DATA_HOME");
     std::string folder;
@@ -438,12 +507,11 @@ std::optional<std::string> database_path(const std::optional<std::string>& given
     } else {
         const char* home = std::getenv("HOME");
         if (home == nullptr || *home == '\0') return std::nullopt;
-        folder = std::string(home) + default_data_home;
+        folder = home;
+        while (!folder.empty() && folder.back() == '/') folder.pop_back();  // one '/' between the two
+        folder += default_data_home;
     }
-    const std::string path = folder + database_file;
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) return std::nullopt;
-    return path;
+    return folder + database_file;
 }
 
 database_load load_database(const std::string& path) {
@@ -476,25 +544,28 @@ database_load load_database(const std::string& path) {
     api->set_element_handler(parser.get(), on_start, on_end);
     api->set_comment_handler(parser.get(), on_comment);
 
-    std::vector<char> buffer(read_size);
-    for (;;) {
-        const ssize_t got = ::read(opened.file.get(), buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            out.outcome = database_outcome::cannot_read;
-            out.error = errno;
-            out.database = header_database();
-            return out;
-        }
-        const bool last = got == 0;
-        if (api->parse(parser.get(), buffer.data(), static_cast<int>(got), last ? XML_TRUE : XML_FALSE) !=
+    const whole_database bytes = database_bytes(opened.file.get(), static_cast<std::uint64_t>(opened.info.st_size));
+    if (bytes.error != 0) {
+        out.outcome = database_outcome::cannot_read;
+        out.error = bytes.error;
+        return out;
+    }
+    // Given whole: expat 2.5 scans a token cut at the end of what it was given again from its
+    // start at every later call, which made one long comment or attribute cost the square of
+    // its length when the file came in 1 MiB pieces.
+    const std::string_view all = bytes.view();
+    std::size_t at = 0;
+    do {
+        const std::size_t piece = std::min(largest_piece, all.size() - at);
+        const bool last = at + piece == all.size();
+        if (api->parse(parser.get(), all.data() + at, static_cast<int>(piece), last ? XML_TRUE : XML_FALSE) !=
             XML_STATUS_OK) {
             parse_error(reader, out);
             out.database = header_database();
             return out;
         }
-        if (last) break;
-    }
+        at += piece;
+    } while (at < all.size());
     out.database.index();
     return out;
 }

@@ -47,6 +47,9 @@ extern const sha1_value sha1_of_nothing;
 // $XDG_DATA_HOME/tolvane/nes20db.xml (XDG's default ~/.local/share when XDG_DATA_HOME is unset,
 // empty or not an absolute path) when it exists. None when no database is configured.
 std::optional<std::string> database_path(const std::optional<std::string>& given);
+// The last of those places, whether or not a file is there; none without HOME (and without an
+// absolute XDG_DATA_HOME).
+std::optional<std::string> default_database_path();
 
 enum class skip_reason {
     unknown_value,      // element, attribute and value say which
@@ -87,7 +90,8 @@ struct database_load {
 inline constexpr std::size_t skipped_described = 3;
 
 // Reads the database at path: a regular file only, never blocking on a FIFO. A record with a
-// value the format does not know (or that no NES 2.0 header can hold), or whose <rom> size is
+// value the format does not know (or reserves, or that no NES 2.0 header can hold; or no PRG
+// ROM at all), or whose <rom> size is
 // not the sum of its parts, is skipped and counted; elements and attributes the reader does not
 // use are ignored.
 database_load load_database(const std::string& path);

@@ -226,6 +226,75 @@ TEST_F(Chr, RefusalsWriteNothing) {
     }
 }
 
+// An output named by the user that is a link: followed to the file it names, which is replaced
+// in its own folder (the link stays a link), or created where the link names nothing; a link to
+// a FIFO, a device or a folder refuses the output and stays as it is. A link to standard output
+// (/dev/stdout is one) that is a pipe is such a FIFO.
+TEST_F(Chr, ALinkNamedAsTheOutputIsFollowedNeverReplaced) {
+    const struct {
+        const char* what;
+        std::string target;  // the link's text
+        void (*make)(const temp_dir& d);
+        std::string written;  // where the PNG goes, or "" for a refusal
+        std::string error;
+    } cases[] = {
+        {"a link to a file elsewhere", "elsewhere/old.png",
+         [](const temp_dir& d) { write_file(d.file("elsewhere/old.png"), {'o', 'l', 'd'}); }, "elsewhere/old.png", ""},
+        {"a link to nothing", "elsewhere/new.png", nullptr, "elsewhere/new.png", ""},
+        {"a link to a FIFO", "elsewhere/fifo", [](const temp_dir& d) { mkfifo(d.file("elsewhere/fifo").c_str(), 0600); },
+         "", "cannot write OUT.png: not a regular file; nothing was written"},
+        {"a link to a folder", "elsewhere", nullptr, "", "cannot write OUT.png: it is a folder; nothing was written"},
+        {"a link to standard output, a pipe", "/proc/self/fd/1", nullptr, "",
+         "cannot write OUT.png: not a regular file; nothing was written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_dir fresh;
+        fs::create_directories(fresh.file("elsewhere"));
+        write_file(fresh.file("GAME.NES"), tile_image({2, 3, 0, 0, ""}));
+        if (c.make) c.make(fresh);
+        fs::create_symlink(c.target, fresh.file("OUT.png"));
+        run_options o;
+        o.cwd = fresh.path();
+        o.timeout_seconds = 10;  // opening a FIFO to write could wait for ever
+        const run_result r = chr({"GAME.NES", "-o", "OUT.png"}, o);
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(fresh.file("OUT.png")))) << "the link stays a link";
+        EXPECT_EQ(fs::read_symlink(fresh.file("OUT.png")).string(), c.target);
+        if (c.written.empty()) {
+            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "tolvane: GAME.NES: " + c.error + "\n");
+            continue;
+        }
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, "GAME.NES -> OUT.png\n");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(fresh.file(c.written))));
+        expect_tiles(decode_png(read_file(fresh.file(c.written))), 0, 0, UINT32_MAX);
+        std::size_t in_elsewhere = 0;
+        for (const auto& e : fs::directory_iterator(fresh.file("elsewhere"))) in_elsewhere += e.is_regular_file();
+        EXPECT_EQ(in_elsewhere, 1u) << "no temporary file left beside it";
+    }
+}
+
+// -o - writes the PNG to standard output, and nothing else there; a terminal is refused.
+TEST_F(Chr, DashWritesThePngToStandardOutputButNeverToATerminal) {
+    write_file(dir.file("GAME.NES"), tile_image({2, 3, 0, 0, ""}));
+    const run_result r = chr({"GAME.NES", "-o", "-"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    expect_tiles(decode_png(bytes(r.out.begin(), r.out.end())), 0, 0, UINT32_MAX);
+    EXPECT_EQ(entries(), (std::set<std::string>{"GAME.NES"})) << "no file named -";
+
+    run_options o = options();
+    o.args = {"chr", "GAME.NES", "-o", "-"};
+    pty_session t(o);
+    EXPECT_EQ(t.wait_exit(), 1);
+    EXPECT_NE(t.transcript().find("tolvane: GAME.NES: cannot write -: standard output is a terminal"),
+              std::string::npos)
+        << t.transcript();
+    EXPECT_EQ(t.transcript().find("PNG"), std::string::npos) << "no PNG bytes on the terminal";
+}
+
 // A full disk and a folder that cannot be written: reported, the old picture as it was, no
 // temporary file left.
 TEST_F(Chr, FailedWritesLeaveEveryFileAsItWas) {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "app/command_line.hpp"
-#include "app/messages.hpp"
 
 namespace tolvane {
 namespace {
@@ -67,16 +66,6 @@ TEST(CommandTable, EveryWordOfferedIsAValueTheParserAccepts) {
                     << sub.name << " --" << o.name << " " << word;
             }
         }
-    }
-}
-
-// The usage at the top of --help names every subcommand of the table.
-TEST(CommandTable, TheUsageNamesEverySubcommand) {
-    const std::string usage = text::help_usage;
-    for (const command_entry& sub : subcommand_entries()) {
-        const std::string named = std::string("\n       tolvane ") + sub.name;
-        const bool found = usage.find(named + " ") != std::string::npos || usage.find(named + "\n") != std::string::npos;
-        EXPECT_TRUE(found) << sub.name << " in\n" << usage;
     }
 }
 

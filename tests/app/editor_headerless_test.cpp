@@ -52,7 +52,7 @@ TEST_F(EditorHeaderless, OpensWithTheRecordsHeaderAndF11WritesTheFileWhole) {
     ASSERT_EQ(s.size(), 2U) << r.out;
     EXPECT_EQ(field(s[1], "Header bytes"), "4E*45*53*1A*02*01*43*08*00*00*70*00*00*00*00*00*")
         << "every byte not yet saved";
-    EXPECT_EQ(field(s[1], "Database"), "Licensed\\A (USA).nes: header matches");
+    EXPECT_EQ(field(s[1], "Database"), "header matches (Licensed\\A (USA).nes)");
     EXPECT_EQ(field(s[1], "Memory Mapper"), "4.0 - Nintendo MMC3");
     EXPECT_EQ(field(s[1], "Logical Length"), "40976 bytes");
     EXPECT_NE(s[1].find(notice + "\nChanges saved.\nundo with: tolvane undo "), std::string::npos) << s[1];
@@ -159,28 +159,42 @@ TEST_F(EditorHeaderless, AFullDiskLosesNothingAndLeavesNoJournal) {
 }
 
 // A file its user may not write is not rewritten (though its folder would allow it), and the
-// refused save leaves no journal.
+// refused save leaves no journal: one read-only by its mode, and one another user's.
 TEST_F(EditorHeaderless, AFileThatMayNotBeWrittenIsNotRewritten) {
-    file("GAME.NES", body_a);
-    fs::permissions(dir.file("GAME.NES"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    run_options o;
-    o.cwd = dir.path();
-    o.env = {{"TOLVANE_DB", "db.xml"}, {"XDG_STATE_HOME", state.path()}};
-    if (geteuid() == 0) {
-        // Root writes any file: the program runs as nobody, who owns the image and the journals.
-        for (const std::string& p : {dir.path(), dir.file("GAME.NES"), state.path()}) {
-            ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0) << p;
+    const struct {
+        const char* what;
+        fs::perms mode;
+        bool others;  // the image is root's, the program nobody's: only when run as root
+        const char* says;
+    } cases[] = {
+        {"read-only", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, false,
+         "Can't write the image file with its header: read-only file; left as it is"},
+        {"another user's", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+         true, "Can't write the image file with its header: cannot open for writing: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.others && geteuid() != 0) continue;  // only root can make a file another user's
+        file("GAME.NES", body_a);
+        fs::permissions(dir.file("GAME.NES"), c.mode);
+        run_options o;
+        o.cwd = dir.path();
+        o.env = {{"TOLVANE_DB", "db.xml"}, {"XDG_STATE_HOME", state.path()}};
+        if (geteuid() == 0) {
+            // The program runs as nobody, who owns the folders (and, read-only, the image).
+            for (const std::string& p : {dir.path(), state.path()}) ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0) << p;
+            ASSERT_EQ(chown(dir.file("GAME.NES").c_str(), c.others ? 0 : 65534, c.others ? 0 : 65534), 0);
+            o.user = 65534;
         }
-        o.user = 65534;
+        const run_result r = run_program("GAME.NES\n" + fkey(11) + "\n" + fkey(9), o);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_NE(r.out.find(notice), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Changes saved."), std::string::npos);
+        EXPECT_EQ(read("GAME.NES"), body_a);
+        EXPECT_EQ(journals(), std::vector<std::string>{});
+        fs::permissions(dir.file("GAME.NES"), fs::perms::owner_read | fs::perms::owner_write);
     }
-    const run_result r = run_program("GAME.NES\n" + fkey(11) + "\n" + fkey(9), o);
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_NE(r.out.find(notice), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("Can't write the image file with its header: cannot open for writing: "), std::string::npos)
-        << r.err;
-    EXPECT_EQ(r.out.find("Changes saved."), std::string::npos);
-    EXPECT_EQ(read("GAME.NES"), body_a);
-    EXPECT_EQ(journals(), std::vector<std::string>{});
 }
 
 }  // namespace

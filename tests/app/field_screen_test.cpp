@@ -88,8 +88,8 @@ TEST_F(FieldScreen, ValuesAreCheckedAsSetChecksThem) {
         {down(3) + "\n16\n", "--submapper: '16' is not a number 0 to 15"},
         {down(8) + "\nwii\n", "--console: 'wii' is no console type"},
         {down(14) + "\n1\n", "--vs-ppu: '1' is no Vs. PPU type"},  // reserved
-        {down(14) + "\n0\n", "--vs-ppu refused: only for Vs. System (--console 1)"},
-        {down(15) + "\n1\n", "--vs-hardware refused: only for Vs. System (--console 1)"},
+        {down(14) + "\n0\n", "--vs-ppu refused: no Vs. System (give --console 1 first)"},
+        {down(15) + "\n1\n", "--vs-hardware refused: no Vs. System (give --console 1 first)"},
         {"k\n128\n", "--expansion: '128' is no expansion device"},
         {down(2) + "\n" + std::string(40, '1') + "\n", "--mapper: no value is that long; nothing changed."},
         {"\n", "PRG-ROM is the file's own: no header edit changes it."},

@@ -103,6 +103,11 @@ TEST_F(ToNes, TheOptionsGiveTheFieldsNotRecorded) {
         {{"--mirroring", "h", "--submapper", "0"}, "GAME.PRM", "4E 45 53 1A 02 01 00 00 00 00 00 00 00 00 00 00",
          "mapper 0, battery off"},
         {{"--mirroring", "V", "--battery", "off"}, "GAME.FAM", "4E 45 53 1A 02 01 01 00 00 00 00 00 00 00 00 00", ""},
+        // The long words, as set takes them.
+        {{"--mirroring", "Vertical", "--battery", "off"}, "GAME.FAM", "4E 45 53 1A 02 01 01 00 00 00 00 00 00 00 00 00",
+         ""},
+        {{"--mirroring", "four-screen", "--mapper", "0"}, "GAME.PRM", "4E 45 53 1A 02 01 08 00 00 00 00 00 00 00 00 00",
+         "battery off"},
         {{"--mapper", "3"}, "GAME.FAM", "4E 45 53 1A 02 01 30 00 00 00 00 00 00 00 00 00",
          "mirroring horizontal, battery off"},
     };
@@ -123,6 +128,23 @@ TEST_F(ToNes, TheOptionsGiveTheFieldsNotRecorded) {
         EXPECT_TRUE(after_header(read("GAME.NES")) == after_header(original));
         fs::remove(dir.file("GAME.NES"));
     }
+}
+
+// Given more than one file, to-nes ends with a line on standard error counting what it wrote
+// and refused; given one, it says nothing more. A FAM file's mirroring is still a guess.
+TEST_F(ToNes, MoreThanOneFileEndsWithASummary) {
+    image("GAME.NES", {2, 1, 0x00, 0, ""});
+    ASSERT_EQ(run({"fam", "GAME.NES"}).exit_code, 0);
+    fs::remove(dir.file("GAME.NES"));
+    file("NOTHING.FAM", {'x'});
+    const run_result one = run({"to-nes", "GAME.FAM"});
+    EXPECT_EQ(one.err, "tolvane: GAME.FAM: guessed: mirroring horizontal, battery off\n");
+    fs::remove(dir.file("GAME.NES"));
+    const run_result two = run({"to-nes", "GAME.FAM", "NOTHING.FAM"});
+    EXPECT_EQ(two.exit_code, 1);
+    const std::vector<std::string> lines = lines_of(two.err);
+    ASSERT_FALSE(lines.empty()) << two.err;
+    EXPECT_EQ(lines.back(), "to-nes: 1 written, 1 refused") << two.err;
 }
 
 // The .PRG and .CHR are found by the .PRM's name in any letter case, as the .PRM itself is; the
@@ -311,7 +333,7 @@ TEST_F(ToNes, UsageErrors) {
         {{"to-nes", "--mapper", "256", "GAME.FAM"}, "--mapper: '256' is not a number 0 to 255"},
         {{"to-nes", "--submapper", "1", "GAME.FAM"},
          "--submapper: '1': iNES 1.0 holds only 0"},
-        {{"to-nes", "--mirroring", "vertical", "GAME.FAM"}, "--mirroring: 'vertical' is neither h, v nor 4"},
+        {{"to-nes", "--mirroring", "diagonal", "GAME.FAM"}, "--mirroring: 'diagonal' is no mirroring"},
         {{"to-nes", "--battery", "yes", "GAME.FAM"}, "--battery: 'yes': on or off"},
         {{"to-nes", "--four-screen", "on", "GAME.FAM"}, "unexpected argument '--four-screen'"},
         {{"to-nes", "--dry-run", "GAME.FAM"}, "unexpected argument '--dry-run'"},

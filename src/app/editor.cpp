@@ -1,8 +1,6 @@
 #include "app/editor.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,12 +23,11 @@
 #include "app/run_journal.hpp"
 #include "app/screens.hpp"
 #include "app/text_layout.hpp"
-#include "files/copy_range.hpp"
 #include "files/image_file.hpp"
 #include "files/image_lookup.hpp"
 #include "files/names.hpp"
 #include "files/open_image.hpp"
-#include "files/output_set.hpp"
+#include "files/whole_rewrite.hpp"
 #include "ines/edits.hpp"
 #include "ines/mappers.hpp"
 #include "terminal/console.hpp"
@@ -326,79 +323,36 @@ void name_journal(const editor& e) {
     print(text::saved_undo_with, shell_quoted(e.journal.path()).c_str());
 }
 
-// Why a whole rewrite failed, in fix's words.
-std::string whole_write_problem(const write_result& r) {
-    if (r.changed) return text::changed_since_opened;
-    switch (r.outcome) {
-    case write_outcome::cannot_open_destination: return with_reason(text::set_cannot_open, error_text(r.error));
-    case write_outcome::source_short: return text::convert_source_ended;
-    case write_outcome::not_on_disk: return with_reason(text::fix_not_on_disk, error_text(r.error));
-    case write_outcome::cannot_create_beside: return with_reason(text::fix_cannot_create_beside, error_text(r.error));
-    default: return with_reason(text::fix_cannot_rewrite, error_text(r.error));
-    }
-}
-
 // The save of a headerless image: the file written anew, the working header and then all of the
-// file, as fix restores a header: into a temporary file beside it that takes the name only when
-// complete and on the disk, and only while the name still holds the file read; with a journal
-// the old file stays beside it under a hidden name, which the journal records before the new
-// file takes the name, for undo to put it back. Empty when it worked; else why not, and with
-// journal_failed the problem is the journal's.
+// file, as fix restores a header (rewrite_whole_file); with a journal the old file is kept and
+// journaled, for undo to put it back. Empty when it worked; else why not, and with journal_failed
+// the problem is the journal's.
 std::string save_whole(editor& e, bool& journal_failed) {
     const checked_image& c = *e.headerless;
     if (c.image.read_only) return text::read_only_file;
-    int unresolved = 0;
-    const std::string file = real_path_of(e.image.path.data(), unresolved);
-    if (file.empty()) return with_reason(text::fix_cannot_resolve, error_text(unresolved));
+    std::string stopped;
+    whole_rewrite_steps steps;
     // Every check that could refuse the rewrite comes before its journal and its new file exist.
-    if (const std::string refused = save_refusal(e); !refused.empty()) return refused;
-    if (const std::string problem = ready_journal(e); !problem.empty()) {
-        journal_failed = true;
-        return problem;
-    }
-    output_set outputs;
-    int fd = -1;
-    std::string kept;
+    steps.ready = [&] {
+        stopped = save_refusal(e);
+        if (!stopped.empty()) return rewrite_start::stop;
+        stopped = ready_journal(e);
+        journal_failed = !stopped.empty();
+        if (journal_failed) return rewrite_start::stop;
+        return e.journal.is_open() ? rewrite_start::keep_old : rewrite_start::replace_old;
+    };
     // Its time alone cannot show another program's write (put back, or in 2-second steps).
-    const auto unchanged = [&c] { return still_as_checked(c, 0); };
-    const bool keeping = e.journal.is_open();
-    write_result r = keeping ? outputs.begin_replacement_keeping(file, c.image.identity, fd, kept, unchanged)
-                             : outputs.begin_replacement(file, c.image.identity, fd, unchanged);
-    if (r.outcome != write_outcome::ok) return whole_write_problem(r);
-    if (!write_all(fd, e.working.bytes)) return whole_write_problem({write_outcome::destination_failed, errno});
-    constexpr std::size_t copy_buffer_size = 1 << 16;
-    std::vector<std::uint8_t> buffer(copy_buffer_size);
-    const copy_status copied = copy_file_bytes(c.image.file.get(), 0, fd, c.image.size, buffer);
-    switch (copied.outcome) {
-    case copy_outcome::ok: break;
-    case copy_outcome::source_short: return whole_write_problem({write_outcome::source_short, 0});
-    case copy_outcome::source_failed: return with_reason(text::batch_cannot_read, error_text(copied.error));
-    case copy_outcome::destination_failed: return whole_write_problem({write_outcome::destination_failed, copied.error});
-    }
-    struct stat written {};
-    if (fsync(fd) != 0 || fstat(fd, &written) != 0) return whole_write_problem({write_outcome::destination_failed, errno});
-    r = outputs.finish_file();
-    if (r.outcome != write_outcome::ok) return whole_write_problem(r);
-    if (keeping) {
-        const journal_result recorded = e.journal.record(
-            file_rewritten(file, written_file_of(written), c.image.header, e.working, kept, c.image.identity));
-        if (recorded.outcome != journal_outcome::ok) {
-            journal_failed = true;
-            return journal_problem_text(recorded, e.journal.path());
-        }
-    }
-    r = outputs.commit();
-    if (!r.kept_link_left.empty()) {
-        return with_reason(text::fix_cannot_rename, error_text(r.error)) + "; " +
-               formatted(text::fix_kept_link_stays, r.kept_link_left.c_str());
-    }
-    if (r.left_kept) {
-        return with_reason(text::fix_cannot_rename, error_text(r.error)) + "; " +
-               formatted(text::fix_left_kept, kept.c_str());
-    }
-    if (!r.old_file.empty()) return std::string(text::fix_rewritten_over_change) + "; " +
-                                    formatted(text::fix_changed_left, r.old_file.c_str());
-    return r.outcome == write_outcome::ok ? "" : whole_write_problem(r);
+    steps.unchanged = [&c] { return still_as_checked(c, 0); };
+    steps.record = [&](const journal_entry& entry) {
+        stopped = journal_problem_text(e.journal.record(entry), e.journal.path());
+        journal_failed = !stopped.empty();
+        return !journal_failed;
+    };
+    const whole_rewrite_result r = rewrite_whole_file(
+        {e.image.path.data(), c.image.file.get(), c.image.identity, c.image.header, e.working, 0, c.image.size}, steps);
+    if (r.end == rewrite_end::stopped) return stopped;
+    const rewrite_problem said = whole_rewrite_problem(r, false);
+    return said.note.empty() ? said.problem : said.problem + "; " + said.note;
 }
 
 // True when saved; a failure is reported.

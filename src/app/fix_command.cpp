@@ -1,10 +1,6 @@
 #include "app/fix_command.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <vector>
 
 #include "app/batch.hpp"
@@ -15,7 +11,6 @@
 #include "app/ordered_work.hpp"
 #include "app/run_journal.hpp"
 #include "app/text_layout.hpp"
-#include "files/copy_range.hpp"
 #include "files/image_file.hpp"
 #include "files/names.hpp"
 #include "files/output_set.hpp"
@@ -23,8 +18,6 @@
 namespace tolvane {
 
 namespace {
-
-constexpr std::size_t copy_buffer_size = 1 << 16;
 
 // What the record gives in the form asked: the header, or why there is none. --form ines asks
 // for all of the record; keep writes what an iNES file's form holds of it, as check then calls
@@ -69,6 +62,33 @@ std::string write_problem(const write_result& r) {
     return with_reason(text::fix_cannot_rewrite, error_text(r.error));
 }
 
+}  // namespace
+
+rewrite_problem whole_rewrite_problem(const whole_rewrite_result& r, bool kept_undoable) {
+    const write_result& w = r.write;
+    switch (r.end) {
+    case rewrite_end::cannot_resolve: return {with_reason(text::fix_cannot_resolve, error_text(w.error)), ""};
+    case rewrite_end::cannot_read: return {with_reason(text::batch_cannot_read, error_text(w.error)), ""};
+    case rewrite_end::stopped: return {};
+    case rewrite_end::tried: break;
+    }
+    if (!w.kept_link_left.empty()) {
+        return {with_reason(text::fix_cannot_rename, error_text(w.error)),
+                formatted(text::fix_kept_link_stays, w.kept_link_left.c_str())};
+    }
+    if (w.left_kept) {
+        return {with_reason(text::fix_cannot_rename, error_text(w.error)), formatted(text::fix_left_kept, r.kept.c_str())};
+    }
+    if (!w.old_file.empty()) {
+        return {text::fix_rewritten_over_change,
+                formatted(kept_undoable ? text::fix_kept_changed : text::fix_changed_left, w.old_file.c_str())};
+    }
+    if (w.outcome != write_outcome::ok) return {write_problem(w), ""};
+    return {};
+}
+
+namespace {
+
 // What writing one file came to: written (no problem), refused or failed with the problem, and
 // where the old file is when it could not take its name back; or the run stops, the journal
 // unable to record the write (which it has said).
@@ -95,77 +115,39 @@ bool trims_trailing_bytes(const checked_image& c, const rewrite_plan& plan) {
     return plan.data_start + plan.length < c.image.size && c.keys.cut_to_claimed.has_value();
 }
 
-// The whole file written anew into a temporary file that takes the file's place only when
-// complete and on the disk, and only while the name still holds the file that was read. With a
-// journal the old file stays beside it under a hidden name, which the journal records before the
-// new file takes the name, for undo to put it back.
+// The whole file written anew (rewrite_whole_file), the old file kept and journaled unless the
+// run records no writes.
 file_write rewrite_whole(const std::string& path, const checked_image& c, const rewrite_plan& plan,
                          run_journal& journal, batch_run& run) {
-    const image_header& target = plan.target;
-    // Through a symbolic link the file rewritten is the link's target, in its own folder: the
-    // link stays a link and leads to the new file.
-    int unresolved = 0;
-    const std::string file = real_path_of(path, unresolved);
-    if (file.empty()) return with_problem(with_reason(text::fix_cannot_resolve, error_text(unresolved)));
-    // Every check that could refuse the rewrite comes before its new file exists.
-    if (!journal.ready(path, run)) return run_stops();
-    output_set outputs;
-    int fd = -1;
-    std::string kept;
+    whole_rewrite_steps steps;
+    steps.ready = [&] {
+        if (!journal.ready(path, run)) return rewrite_start::stop;
+        return journal.records() ? rewrite_start::keep_old : rewrite_start::replace_old;
+    };
     // Another program may write the file meanwhile: the new file takes its place only while it
     // still holds what was read. Its size, time and header moved say so at once; else its bytes
     // after the header, read again, against the digest the check took while reading them, as a
     // time put back, or kept in 2-second steps (FAT), cannot show a write.
-    const auto unchanged = [&c, &plan] { return still_as_checked(c, plan.data_start); };
-    write_result r = journal.records() ? outputs.begin_replacement_keeping(file, c.image.identity, fd, kept, unchanged)
-                                       : outputs.begin_replacement(file, c.image.identity, fd, unchanged);
-    if (r.outcome != write_outcome::ok) return with_problem(write_problem(r));
-    if (!write_all(fd, target.bytes)) return with_problem(write_problem({write_outcome::destination_failed, errno}));
-    std::vector<std::uint8_t> buffer(copy_buffer_size);
-    const copy_status copied = copy_file_bytes(c.image.file.get(), plan.data_start, fd, plan.length, buffer);
-    switch (copied.outcome) {
-    case copy_outcome::ok: break;
-    case copy_outcome::source_short: return with_problem(write_problem({write_outcome::source_short, 0}));
-    case copy_outcome::source_failed: return with_problem(with_reason(text::batch_cannot_read, error_text(copied.error)));
-    case copy_outcome::destination_failed:
-        return with_problem(write_problem({write_outcome::destination_failed, copied.error}));
-    }
-    // The new file is on the disk before it takes the name.
-    struct stat written;
-    if (fsync(fd) != 0 || fstat(fd, &written) != 0) {
-        return with_problem(write_problem({write_outcome::destination_failed, errno}));
-    }
-    r = outputs.finish_file();
-    if (r.outcome != write_outcome::ok) return with_problem(write_problem(r));
-    const image_header old_start = c.image.header;
-    if (!journal.record(file_rewritten(file, written_file_of(written), old_start, target, kept, c.image.identity), path,
-                        run)) {
-        return run_stops();
-    }
-    r = outputs.commit();
-    if (!r.kept_link_left.empty()) {
-        return with_problem_leaving(with_reason(text::fix_cannot_rename, error_text(r.error)),
-                                    formatted(text::fix_kept_link_stays, r.kept_link_left.c_str()));
-    }
-    if (r.left_kept) {
-        return with_problem_leaving(with_reason(text::fix_cannot_rename, error_text(r.error)),
-                              formatted(text::fix_left_kept, kept.c_str()));
-    }
-    if (!r.old_file.empty()) {
+    steps.unchanged = [&c, &plan] { return still_as_checked(c, plan.data_start); };
+    steps.record = [&](const journal_entry& entry) { return journal.record(entry, path, run); };
+    const image_header& old_start = c.image.header;
+    const whole_rewrite_result r = rewrite_whole_file(
+        {path, c.image.file.get(), c.image.identity, old_start, plan.target, plan.data_start, plan.length}, steps);
+    if (r.end == rewrite_end::stopped) return run_stops();
+    bool undoable = false;
+    if (r.end == rewrite_end::tried && !r.write.old_file.empty()) {
         // undo takes back only a kept file that still holds what the new one was made from: it
         // begins as the run recorded it, and its bytes from data_start on are the ones copied.
         image_header now;
         sha1_digest kept_bytes{};
         const sha1_value& made_from = trims_trailing_bytes(c, plan) ? *c.keys.cut_to_claimed : c.keys.after_header;
-        const bool undoable =
-            !kept.empty() && read_header(c.image.file.get(), now) && now.bytes == old_start.bytes &&
+        undoable =
+            !r.kept.empty() && read_header(c.image.file.get(), now) && now.bytes == old_start.bytes &&
             sha1_of_file_now(c.image.file.get(), plan.data_start, plan.length, kept_bytes) == checksum_outcome::ok &&
             kept_bytes == made_from;
-        return with_problem_leaving(text::fix_rewritten_over_change,
-                                    formatted(undoable ? text::fix_kept_changed : text::fix_changed_left, r.old_file.c_str()));
     }
-    if (r.outcome != write_outcome::ok) return with_problem(write_problem(r));
-    return {};
+    rewrite_problem said = whole_rewrite_problem(r, undoable);
+    return with_problem_leaving(std::move(said.problem), std::move(said.note));
 }
 
 }  // namespace

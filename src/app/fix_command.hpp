@@ -8,6 +8,7 @@
 
 #include "app/image_check.hpp"
 #include "app/run_journal.hpp"
+#include "files/whole_rewrite.hpp"
 
 namespace tolvane {
 
@@ -36,5 +37,16 @@ int run_fix(const fix_options& options);
 // headerless image asks it as fix does.
 std::string unproven_split(const checked_image& c, const image_header& target, std::uint64_t new_size,
                            std::uint64_t data_start, checksummer& sums);
+
+// Why a whole rewrite (rewrite_whole_file, tried, cannot_resolve or cannot_read) did not write
+// the file, in fix's words, and where the old file was left when not under its name; both empty
+// when written. kept_undoable: the old file, written meanwhile and left at commit's old_file,
+// still holds what the new one was made from, for undo to put back. The editor's restore of a
+// headerless image says it as fix does.
+struct rewrite_problem {
+    std::string problem;
+    std::string note;
+};
+rewrite_problem whole_rewrite_problem(const whole_rewrite_result& r, bool kept_undoable);
 
 }  // namespace tolvane

@@ -15,15 +15,10 @@ namespace tolvane {
 namespace {
 
 using testing::bytes;
+using testing::folder_entries;
 using testing::read_file;
 using testing::write_file;
 namespace fs = std::filesystem;
-
-std::set<std::string> entries(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
-}
 
 // Writes data as the next file of outputs.
 write_result add(output_set& outputs, const std::string& path, const bytes& data) {
@@ -42,16 +37,16 @@ protected:
 
 TEST_F(OutputSet, NothingChangesBeforeTheCommitAndNothingStaysWithoutOne) {
     write_file(at("GAME.PRM"), {'o', 'l', 'd'});
-    const std::set<std::string> before = entries(dir.path());
+    const std::set<std::string> before = folder_entries(dir.path());
     {
         output_set outputs;
         ASSERT_EQ(add(outputs, at("GAME.PRM"), {1, 2, 3, 4}).outcome, write_outcome::ok);
         ASSERT_EQ(add(outputs, at("GAME.PRG"), {5, 6}).outcome, write_outcome::ok);
         EXPECT_EQ(read_file(at("GAME.PRM")), (bytes{'o', 'l', 'd'}));
         EXPECT_FALSE(testing::file_exists(at("GAME.PRG")));
-        EXPECT_EQ(entries(dir.path()).size(), before.size() + 2) << "two temporary files";
+        EXPECT_EQ(folder_entries(dir.path()).size(), before.size() + 2) << "two temporary files";
     }
-    EXPECT_EQ(entries(dir.path()), before) << "the temporary files are gone";
+    EXPECT_EQ(folder_entries(dir.path()), before) << "the temporary files are gone";
     EXPECT_EQ(read_file(at("GAME.PRM")), (bytes{'o', 'l', 'd'}));
 }
 
@@ -80,7 +75,7 @@ TEST_F(OutputSet, ACommitReplacesLinksAndFifosInsteadOfWritingThroughThem) {
     ASSERT_EQ(add(fifo, at("GAME.BIN"), {9}).outcome, write_outcome::ok);
     ASSERT_EQ(fifo.commit().outcome, write_outcome::ok);
     EXPECT_EQ(read_file(at("GAME.BIN")), (bytes{9}));
-    EXPECT_EQ(entries(dir.path()).size(), 6u) << "no temporary file is left";
+    EXPECT_EQ(folder_entries(dir.path()).size(), 6u) << "no temporary file is left";
 }
 
 TEST_F(OutputSet, AFailedCommitPutsBackWhatItHadReplaced) {
@@ -98,7 +93,7 @@ TEST_F(OutputSet, AFailedCommitPutsBackWhatItHadReplaced) {
     EXPECT_EQ(read_file(at("GAME.PRM")), (bytes{'o', 'l', 'd'})) << "the first output was put back";
     EXPECT_EQ(read_file(at("GAME.PRG/inside")), (bytes{'i'}));
     EXPECT_FALSE(testing::file_exists(at("GAME.CHR")));
-    EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"GAME.PRM", "GAME.PRG"}));
+    EXPECT_EQ(folder_entries(dir.path()), (std::set<std::string>{"GAME.PRM", "GAME.PRG"}));
 }
 
 // A Pasofami set whose first, second or third output cannot take its name at the commit: every
@@ -133,7 +128,7 @@ TEST_F(OutputSet, ASetWhoseNthOutputCannotTakeItsNameRollsBackWhole) {
             expected.insert("GAME.CHR");
         }
         EXPECT_TRUE(fs::is_directory(in(names[failing])));
-        EXPECT_EQ(entries(folder.path()), expected) << "no PRG where none was, no temporary file";
+        EXPECT_EQ(folder_entries(folder.path()), expected) << "no PRG where none was, no temporary file";
     }
 }
 
@@ -193,7 +188,7 @@ TEST_F(OutputSet, AReplacementTakesThePlaceOfTheFileReadAndOfNoOther) {
         EXPECT_EQ(r.outcome, write_outcome::cannot_replace_destination);
         EXPECT_TRUE(r.changed);
         EXPECT_EQ(read_file(image), (bytes{9, 9}));
-        EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"GAME.NES"})) << "no temporary file is left";
+        EXPECT_EQ(folder_entries(dir.path()), (std::set<std::string>{"GAME.NES"})) << "no temporary file is left";
     }
     {
         // Gone: nothing is created in its place.
@@ -204,7 +199,7 @@ TEST_F(OutputSet, AReplacementTakesThePlaceOfTheFileReadAndOfNoOther) {
         ASSERT_EQ(outputs.finish_file().outcome, write_outcome::ok);
         ASSERT_EQ(unlink(image.c_str()), 0);
         EXPECT_TRUE(outputs.commit().changed);
-        EXPECT_TRUE(entries(dir.path()).empty());
+        EXPECT_TRUE(folder_entries(dir.path()).empty());
     }
 }
 
@@ -233,7 +228,7 @@ TEST_F(OutputSet, AReplacementTakesNoPlaceOfAFileWrittenSinceItWasRead) {
             EXPECT_EQ(asked, true_answers + 1);
             EXPECT_EQ(read_file(image), (bytes{1, 2, 3}));
             EXPECT_EQ(identity_at(image), read_one);
-            EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"GAME.NES"})) << "no kept and no temporary file";
+            EXPECT_EQ(folder_entries(dir.path()), (std::set<std::string>{"GAME.NES"})) << "no kept and no temporary file";
         }
     }
 }
@@ -280,7 +275,7 @@ TEST_F(OutputSet, AReplacementRefusesAFileTheUserMayNotWrite) {
     const write_result r = outputs.begin_replacement(image, identity_at(image), fd);
     EXPECT_EQ(r.outcome, write_outcome::cannot_open_destination);
     EXPECT_NE(r.error, 0);
-    EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"GAME.NES"}));
+    EXPECT_EQ(folder_entries(dir.path()), (std::set<std::string>{"GAME.NES"}));
 }
 
 }  // namespace
@@ -320,7 +315,7 @@ TEST_F(OutputSetNames, NamesAsLongAsTheFolderAllowsAreWrittenWhole) {
         EXPECT_EQ(read_file(kept), (bytes{1, 2}));
         std::filesystem::remove(kept);
         std::filesystem::remove(path);
-        EXPECT_TRUE(entries(dir.path()).empty());
+        EXPECT_TRUE(folder_entries(dir.path()).empty());
     }
 }
 
@@ -343,7 +338,7 @@ TEST_F(OutputSetNames, AKeepingReplacementLeavesTheFileReadAtTheKeptName) {
         EXPECT_EQ(read_file(image), (bytes{'n', 'e', 'w'}));
         EXPECT_EQ(read_file(kept), (bytes{1, 2, 3}));
         EXPECT_EQ(identity_at(kept), read_one);
-        EXPECT_EQ(entries(dir.path()).size(), 2u) << "no temporary file is left";
+        EXPECT_EQ(folder_entries(dir.path()).size(), 2u) << "no temporary file is left";
         std::filesystem::remove(kept);
     }
     {
@@ -359,7 +354,7 @@ TEST_F(OutputSetNames, AKeepingReplacementLeavesTheFileReadAtTheKeptName) {
         EXPECT_EQ(r.outcome, write_outcome::cannot_replace_destination);
         EXPECT_TRUE(r.changed);
         EXPECT_EQ(read_file(image), (bytes{9}));
-        EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"GAME.NES"})) << "no kept and no temporary file";
+        EXPECT_EQ(folder_entries(dir.path()), (std::set<std::string>{"GAME.NES"})) << "no kept and no temporary file";
     }
 }
 

@@ -15,15 +15,10 @@ namespace tolvane {
 namespace {
 
 using testing::bytes;
+using testing::folder_entries;
 using testing::read_file;
 using testing::write_file;
 namespace fs = std::filesystem;
-
-std::set<std::string> entries(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
-}
 
 // One rewrite of a 6-byte file named through a link, its bytes from 2 on (3 of them) after a new
 // header, as the caller's steps answer.
@@ -54,7 +49,7 @@ TEST_P(WholeRewrite, TheLinksTargetIsWrittenOnlyWhenEveryStepAgreesAndTheJournal
     ASSERT_EQ(fstat(source.get(), &info), 0);
     image_header header;
     for (std::size_t i = 0; i < header.bytes.size(); ++i) header.bytes[i] = static_cast<std::uint8_t>(0x40 + i);
-    const std::set<std::string> before = entries(dir.file("roms"));
+    const std::set<std::string> before = folder_entries(dir.file("roms"));
 
     bool ready_asked = false;
     std::vector<journal_entry> recorded;
@@ -63,7 +58,7 @@ TEST_P(WholeRewrite, TheLinksTargetIsWrittenOnlyWhenEveryStepAgreesAndTheJournal
     steps.ready = [&] {
         ready_asked = true;
         // Nothing exists yet that the rewrite makes.
-        EXPECT_EQ(entries(dir.file("roms")), before);
+        EXPECT_EQ(folder_entries(dir.file("roms")), before);
         return t.start;
     };
     steps.unchanged = [&] { return t.unchanged; };
@@ -94,7 +89,7 @@ TEST_P(WholeRewrite, TheLinksTargetIsWrittenOnlyWhenEveryStepAgreesAndTheJournal
     // Only the new file, and the old one at its kept name when kept: no temporary stays.
     std::set<std::string> expected = before;
     if (t.kept) expected.insert(fs::path(r.kept).filename().string());
-    EXPECT_EQ(entries(dir.file("roms")), expected);
+    EXPECT_EQ(folder_entries(dir.file("roms")), expected);
     if (t.kept) {
         EXPECT_EQ(read_file(r.kept), old);
     }
@@ -135,13 +130,13 @@ TEST(WholeRewriteFailures, ALinkToNothingAndAShortFileChangeNothing) {
     EXPECT_EQ(dangling.write.error, ENOENT);
     EXPECT_FALSE(ready_asked) << "the real path comes before every check";
 
-    const std::set<std::string> before = entries(dir.path());
+    const std::set<std::string> before = folder_entries(dir.path());
     const whole_rewrite_result short_file =
         rewrite_whole_file({dir.file("GAME.NES"), source.get(), identity_of(info), {}, {}, 0, 5}, steps);
     EXPECT_EQ(short_file.end, rewrite_end::tried);
     EXPECT_EQ(short_file.write.outcome, write_outcome::source_short);
     EXPECT_EQ(read_file(dir.file("GAME.NES")), (bytes{'a', 'b'}));
-    EXPECT_EQ(entries(dir.path()), before);
+    EXPECT_EQ(folder_entries(dir.path()), before);
 }
 
 }  // namespace

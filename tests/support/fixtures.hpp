@@ -4,6 +4,7 @@
 // pattern, so a misplaced, repeated or missing bank shows in a byte comparison.
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,5 +73,7 @@ private:
 void write_file(const std::string& path, const bytes& data);
 bytes read_file(const std::string& path);
 bool file_exists(const std::string& path);
+// The names in a folder (not below it), "." and ".." left out.
+std::set<std::string> folder_entries(const std::string& folder);
 
 }  // namespace tolvane::testing

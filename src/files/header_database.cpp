@@ -13,8 +13,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "files/expat_library.hpp"
-#include "files/file_descriptor.hpp"
+#include "files/xml_file.hpp"
 #include "ines/forms.hpp"
 
 namespace tolvane {
@@ -28,7 +27,6 @@ constexpr const char* database_file = "/tolvane/nes20db.xml";
 constexpr const char* default_data_home = "/.local/share";
 constexpr const char* root_element = "nes20db";
 constexpr const char* game_element = "game";
-constexpr std::size_t read_size = 1 << 20;
 constexpr unsigned highest_timing = 3;
 
 // --- The index ----------------------------------------------------------------------------
@@ -354,34 +352,6 @@ void on_comment(void* user, const XML_Char* text) {
     r.has_name = true;
 }
 
-// The parser, freed on every path.
-class parser_handle {
-public:
-    explicit parser_handle(const expat_api* api) : api_(api), parser_(api->parser_create(nullptr)) {}
-    parser_handle(const parser_handle&) = delete;
-    parser_handle& operator=(const parser_handle&) = delete;
-    ~parser_handle() {
-        if (parser_ != nullptr) api_->parser_free(parser_);
-    }
-    XML_Parser get() const { return parser_; }
-
-private:
-    const expat_api* api_;
-    XML_Parser parser_;
-};
-
-void parse_error(const xml_reader& r, database_load& out) {
-    out.outcome = database_outcome::malformed;
-    if (r.stopped) {
-        out.line = r.stop_line;
-        out.column = r.stop_column;
-        return;
-    }
-    out.line = r.api->line_number(r.parser);
-    out.column = r.api->column_number(r.parser) + 1;
-    out.message = r.api->error_string(r.api->error_code(r.parser));
-}
-
 }  // namespace
 
 void header_database::add(header_record record) { records_.push_back(std::move(record)); }
@@ -448,52 +418,37 @@ std::optional<std::string> database_path(const std::optional<std::string>& given
 
 database_load load_database(const std::string& path) {
     database_load out;
-    const expat_api* api = expat_library();
-    if (api == nullptr) {
-        out.outcome = database_outcome::unavailable;
-        return out;
-    }
-    opened_file opened = open_regular_file(path.c_str(), O_RDONLY);
-    switch (opened.outcome) {
-    case open_outcome::ok: break;
-    case open_outcome::cannot_open:
-        out.outcome = database_outcome::cannot_open;
-        out.error = opened.error;
-        return out;
-    case open_outcome::not_regular: out.outcome = database_outcome::not_regular; return out;
-    }
-    const parser_handle parser(api);
-    if (parser.get() == nullptr) {
-        out.outcome = database_outcome::cannot_read;
-        out.error = ENOMEM;
-        return out;
-    }
     xml_reader reader;
-    reader.api = api;
-    reader.parser = parser.get();
     reader.out = &out;
-    api->set_user_data(parser.get(), &reader);
-    api->set_element_handler(parser.get(), on_start, on_end);
-    api->set_comment_handler(parser.get(), on_comment);
-
-    std::vector<char> buffer(read_size);
-    for (;;) {
-        const ssize_t got = ::read(opened.file.get(), buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            out.outcome = database_outcome::cannot_read;
-            out.error = errno;
-            out.database = header_database();
-            return out;
+    const xml_read read = read_xml_file(path, [&reader](const expat_api& api, XML_Parser parser) {
+        reader.api = &api;
+        reader.parser = parser;
+        api.set_user_data(parser, &reader);
+        api.set_element_handler(parser, on_start, on_end);
+        api.set_comment_handler(parser, on_comment);
+    });
+    out.error = read.error;
+    switch (read.outcome) {
+    case xml_outcome::ok: break;
+    case xml_outcome::cannot_open: out.outcome = database_outcome::cannot_open; return out;
+    case xml_outcome::not_regular: out.outcome = database_outcome::not_regular; return out;
+    case xml_outcome::cannot_read:
+        out.outcome = database_outcome::cannot_read;
+        out.database = header_database();
+        return out;
+    case xml_outcome::unavailable: out.outcome = database_outcome::unavailable; return out;
+    case xml_outcome::malformed:
+        out.outcome = database_outcome::malformed;
+        out.database = header_database();
+        if (reader.stopped) {
+            out.line = reader.stop_line;
+            out.column = reader.stop_column;
+        } else {
+            out.line = read.line;
+            out.column = read.column;
+            out.message = read.message;
         }
-        const bool last = got == 0;
-        if (api->parse(parser.get(), buffer.data(), static_cast<int>(got), last ? XML_TRUE : XML_FALSE) !=
-            XML_STATUS_OK) {
-            parse_error(reader, out);
-            out.database = header_database();
-            return out;
-        }
-        if (last) break;
+        return out;
     }
     out.database.index();
     return out;

@@ -4,6 +4,9 @@
 
 #include "app/batch.hpp"
 #include "app/database_text.hpp"
+#include "app/dat_check.hpp"
+#include "app/dat_text.hpp"
+#include "app/named_files.hpp"
 #include "app/image_check.hpp"
 #include "app/json_paths.hpp"
 #include "app/messages.hpp"
@@ -39,6 +42,19 @@ std::string verdict_line(const std::string& path, const checked_image& c) {
     return "";
 }
 
+// The line of an image held against DATs: the DAT's verdict, then the name the DAT gives where it
+// differs, then the database's verdict (database_line, its line for no name) where there is one.
+std::string dat_line(const std::string& path, const dat_checked& d, const std::string& database_line) {
+    std::string verdict = dat_verdict_text(d);
+    const std::string named = dat_name_text(d);
+    if (!named.empty()) verdict = formatted(text::dat_then, verdict.c_str(), named.c_str());
+    verdict = formatted(text::dat_line, path.c_str(), verdict.c_str());
+    if (database_line.empty()) return verdict;
+    // The database's line for an image of no name: ": ok", ": differs: ...".
+    const std::string_view said = std::string_view(database_line).substr(database_line.rfind(": ", 0) == 0 ? 2 : 0);
+    return formatted(text::dat_with_database, verdict.c_str(), std::string(said).c_str());
+}
+
 json json_of(const std::string& path, const checked_image& c, const header_database& db) {
     json differences = json::array();
     for (const field_difference& d : c.comparison.differences) {
@@ -71,12 +87,26 @@ json json_of(const std::string& path, const checked_image& c, const header_datab
 }
 
 void check_one(const std::string& path, const check_options& options, const header_database& db,
-               checksummer& sums, batch_run& run) {
+               checksummer& sums, batch_run& run, const dat_set* dats) {
     const checked_image c = check_image(path, db, sums);
     if (c.verdict != check_verdict::ok) run.mark_failed();
     if (c.verdict == check_verdict::error) run.problem(path, c.problem);
+    std::optional<dat_checked> d;
+    if (dats != nullptr && c.verdict != check_verdict::error) {
+        std::string problem;
+        d = check_against_dats(*dats, c.image, path, sums, true, problem);
+        if (!problem.empty()) {
+            run.problem(path, problem);
+            return;
+        }
+        if (dat_fails(*d, options.names)) run.mark_failed();
+    }
     if (options.json) {
-        run.line(json_of(path, c, db).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
+        json line = json_of(path, c, db);
+        if (d) line["dat"] = dat_json(*dats, *d);
+        run.line(line.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
+    } else if (d) {
+        run.line(dat_line(path, *d, verdict_line("", c)));
     } else if (c.verdict != check_verdict::error) {
         run.line(verdict_line(path, c));
     }
@@ -93,13 +123,50 @@ void check_one(const std::string& path, const check_options& options, const head
     }
 }
 
+// Each image against the DATs alone, without the database.
+int run_dats_only(const check_options& options, const dat_set& dats) {
+    const named_files collected = files_named(options.paths, options.recursive);
+    batch_run run(collected.files.size());
+    for (const folder_problem& p : collected.problems) run.problem(p.path, folder_problem_text(p));
+    checksummer sums;
+    for (const std::string& path : collected.files) {
+        run.next_file();
+        const opened_image image = open_image(path.c_str());
+        if (image.outcome != image_outcome::ok && image.outcome != image_outcome::not_an_image) {
+            run.problem(path, image_problem_text(image));
+            continue;
+        }
+        std::string problem;
+        const dat_checked d = check_against_dats(dats, image, path, sums, false, problem);
+        if (!problem.empty()) {
+            run.problem(path, problem);
+            continue;
+        }
+        if (dat_fails(d, options.names)) run.mark_failed();
+        if (options.json) {
+            const json line{{"path", path}, {"path_bytes", path_bytes_json(path)},
+                            {"verdict", dat_json(dats, d)["verdict"]}, {"dat", dat_json(dats, d)}};
+            run.line(line.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
+        } else {
+            run.line(dat_line(path, d, ""));
+        }
+    }
+    return run.finish();
+}
+
 }  // namespace
 
 int run_check(const check_options& options) {
+    std::optional<dat_set> dats;
+    if (!options.dats.empty()) {
+        dats = dats_for_command(options.dats);
+        if (!dats) return status_usage_error;
+        if (!options.database) return run_dats_only(options, *dats);
+    }
     return run_over_images(options.database, options.paths, options.recursive,
-                           [&options](const std::string& path, const header_database& db, checksummer& sums,
-                                      batch_run& run) {
-                               check_one(path, options, db, sums, run);
+                           [&options, &dats](const std::string& path, const header_database& db, checksummer& sums,
+                                             batch_run& run) {
+                               check_one(path, options, db, sums, run, dats ? &*dats : nullptr);
                                return true;
                            });
 }

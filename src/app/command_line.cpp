@@ -311,6 +311,11 @@ parsed_command parse_subcommand(const command_entry& sub, int argc, char** argv)
             c.check.database = c.fix.database = c.to_nes.database = std::string(optarg);
             break;
         case opt_trim: c.fix.trim = true; break;
+        case opt_dat:
+            if (*optarg == '\0') return usage_error(sub, formatted(text::needs_value, "--dat"));
+            c.check.dats.emplace_back(optarg);
+            break;
+        case opt_names: c.check.names = true; break;
         case opt_form: {
             const bool for_set = c.which == parsed_command::kind::set;
             const std::size_t count = for_set ? set_form_count : form_values.size();

@@ -15,6 +15,7 @@ constexpr std::array<std::string_view, 1> image_endings = {".nes"};
 constexpr std::array<std::string_view, 2> source_endings = {".prm", ".fam"};
 constexpr std::array<std::string_view, 1> journal_endings = {".journal"};
 constexpr std::array<std::string_view, 1> picture_endings = {".png"};
+constexpr std::array<std::string_view, 2> dat_endings = {".dat", ".xml"};
 
 word_list listed(std::span<const char* const> words) { return word_list(words.begin(), words.end()); }
 word_list mirroring_words() { return listed(mirroring_values); }
@@ -111,7 +112,8 @@ constexpr std::array chr_options = {
     option_entry{"prg", 0, opt_prg},
     option_entry{"palette", 0, opt_palette, value_kind::word, file_kind::any, palette_words},
 };
-constexpr std::array check_options = {help, database, json, recursive};
+constexpr option_entry dat{"dat", 0, opt_dat, value_kind::file, file_kind::dat};
+constexpr std::array check_options = {help, database, dat, option_entry{"names", 0, opt_names}, json, recursive};
 constexpr std::array fix_options = {
     help,
     database,
@@ -150,6 +152,7 @@ std::span<const std::string_view> endings_of(file_kind kind) {
     case file_kind::source: return source_endings;
     case file_kind::journal: return journal_endings;
     case file_kind::picture: return picture_endings;
+    case file_kind::dat: return dat_endings;
     case file_kind::any: break;
     }
     return {};

@@ -46,10 +46,12 @@ enum option_code : int {
     opt_db,
     opt_form,
     opt_trim,
+    opt_dat,
+    opt_names,
 };
 
 // The files a value or an operand names, told by their endings in any letter case.
-enum class file_kind { any, image, source, journal, picture };
+enum class file_kind { any, image, source, journal, picture, dat };
 std::span<const std::string_view> endings_of(file_kind kind);
 
 // What an option's value is: none (a flag), a decimal number, one of its words (the options of

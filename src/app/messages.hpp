@@ -587,7 +587,7 @@ inline constexpr const char* help_fam =
     "  Writes NAME.FAM beside each image, with the checks and refusals of F8.\n";
 inline constexpr const char* help_check =
     "\n"
-    "tolvane check [--db FILE] [--json] [-r] PATH...\n"
+    "tolvane check [--db FILE] [--dat FILE]... [--names] [--json] [-r] PATH...\n"
     "  Holds each image against the NES 2.0 header database, found by the SHA-1 of\n"
     "  what follows its header (also cut to the length the header claims), then of\n"
     "  its PRG and CHR ROM. One line per image: ok, differs: FIELD HEADER ->\n"
@@ -597,6 +597,10 @@ inline constexpr const char* help_check =
     "  database that cannot be read.\n"
     "  --db FILE         the database (else $TOLVANE_DB, else\n"
     "                    $XDG_DATA_HOME/tolvane/nes20db.xml)\n"
+    "  --dat FILE        also (or, without --db, only) a Logiqx XML DAT, such as\n"
+    "                    No-Intro's, by the SHA-1 of the whole file and of what\n"
+    "                    follows the header; repeatable\n"
+    "  --names           a name other than the DAT's also makes exit status 1\n"
     "  --json            one JSON object per line\n"
     "  -r, --recursive   also the .NES files of every folder below\n";
 inline constexpr const char* help_fix =

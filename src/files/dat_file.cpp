@@ -7,6 +7,10 @@
 #include <string_view>
 #include <tuple>
 
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "files/xml_file.hpp"
 
 namespace tolvane {
@@ -391,6 +395,32 @@ dat_match match_dat(const dat_file& dat, const dat_keys& keys) {
     }
     if (!m.found) m.roms.clear();
     return m;
+}
+
+dat_keys_read take_dat_keys(checksummer& sums, int fd, std::uint64_t size, bool has_header, bool again) {
+    dat_keys_read out;
+    if (!again && lseek(fd, 0, SEEK_SET) != 0) {
+        out.outcome = checksum_outcome::cannot_read;
+        out.error = errno;
+        return out;
+    }
+    const std::array<byte_range, 2> ranges = {to_end_of_file(0), to_end_of_file(header_size)};
+    const std::span<const byte_range> asked(ranges.data(), has_header ? 2 : 1);
+    const ranges_result r = again ? sums.checksum_again(fd, asked, size) : sums.checksum(fd, asked, size);
+    out.outcome = r.outcome;
+    out.error = r.error;
+    out.bytes_read = r.bytes_read;
+    if (r.outcome != checksum_outcome::ok) return out;
+    dat_keys& k = out.keys;
+    k.has_header = has_header;
+    k.whole_sha1 = r.ranges[0].sha1;
+    k.whole_crc32 = r.ranges[0].crc32;
+    k.whole_size = size;
+    const range_checksums& rest = r.ranges[has_header ? 1 : 0];
+    k.rest_sha1 = rest.sha1;
+    k.rest_crc32 = rest.crc32;
+    k.rest_size = has_header ? (size > header_size ? size - header_size : 0) : size;
+    return out;
 }
 
 }  // namespace tolvane

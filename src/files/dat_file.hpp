@@ -141,3 +141,21 @@ std::vector<std::size_t> roms_with(const dat_file& dat, const sha1_value& sha1, 
                                    std::uint64_t size);
 
 }  // namespace tolvane
+
+#include "files/checksums.hpp"
+
+namespace tolvane {
+
+struct dat_keys_read {
+    checksum_outcome outcome = checksum_outcome::ok;
+    int error = 0;
+    std::uint64_t bytes_read = 0;
+    dat_keys keys;
+};
+
+// An image's keys in one read of fd (of size bytes, from its start): the whole file and, where it
+// has a header, what follows it. again: the file was read last through the checksummer, whose
+// bytes are taken where it still holds them all.
+dat_keys_read take_dat_keys(checksummer& sums, int fd, std::uint64_t size, bool has_header, bool again = false);
+
+}  // namespace tolvane

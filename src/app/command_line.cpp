@@ -13,6 +13,7 @@
 
 #include "app/batch.hpp"
 #include "app/command_table.hpp"
+#include "app/dat_text.hpp"
 #include "app/dialogue.hpp"
 #include "app/messages.hpp"
 #include "app/text_layout.hpp"
@@ -371,7 +372,7 @@ parsed_command parse_subcommand(const command_entry& sub, int argc, char** argv)
     if (operands.empty()) {
         if (c.which == parsed_command::kind::undo) return usage_error(sub, text::needs_one_journal);
         const bool takes_paths = c.which == parsed_command::kind::info || c.which == parsed_command::kind::check ||
-                                 c.which == parsed_command::kind::fix;
+                                 c.which == parsed_command::kind::fix || c.which == parsed_command::kind::rename;
         return usage_error(sub, takes_paths ? text::needs_paths : text::needs_files);
     }
     switch (c.which) {
@@ -400,6 +401,17 @@ parsed_command parse_subcommand(const command_entry& sub, int argc, char** argv)
         c.fix.dry_run = c.set.dry_run;
         c.fix.recursive = c.info.recursive;
         c.fix.paths = std::move(operands);
+        break;
+    case parsed_command::kind::rename:
+        if (c.fix.journal.file && c.fix.journal.skip) return usage_error(sub, text::journal_both_choices);
+        if (!c.check.dats.empty() && c.check.database) return usage_error(sub, text::rename_both_sources);
+        if (c.check.dats.empty() && !c.check.database) return usage_error(sub, text::rename_no_source);
+        c.rename.dats = std::move(c.check.dats);
+        c.rename.database = c.check.database;
+        c.rename.dry_run = c.set.dry_run;
+        c.rename.recursive = c.info.recursive;
+        c.rename.journal = c.fix.journal;
+        c.rename.paths = std::move(operands);
         break;
     default: c.files = std::move(operands); break;
     }

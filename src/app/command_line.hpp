@@ -12,6 +12,7 @@
 #include "app/check_command.hpp"
 #include "app/fix_command.hpp"
 #include "app/info_command.hpp"
+#include "app/rename_command.hpp"
 #include "app/set_command.hpp"
 #include "app/to_nes_command.hpp"
 #include "app/undo_command.hpp"
@@ -31,6 +32,7 @@ struct parsed_command {
     undo_options undo;
     check_options check;
     fix_options fix;
+    rename_options rename;
     std::optional<std::string> database;  // interactive: --db
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "app/dat_text.hpp"
 #include "app/messages.hpp"
 #include "ines/forms.hpp"
 #include "ines/tiles.hpp"
@@ -125,12 +126,14 @@ constexpr std::array fix_options = {
     option_entry{"trim", 0, opt_trim},
 };
 
+constexpr std::array rename_options = {help, dat, database, dry_run, journal, no_journal, recursive};
+
 constexpr operand_entry one_image{file_kind::image, true, text::operand_image};
 constexpr operand_entry images{file_kind::image, false, text::operand_images};
 constexpr operand_entry paths{file_kind::image, false, text::operand_paths};
 
 constexpr command_entry program{"", command_kind::interactive, "", "", program_options, one_image};
-constexpr std::array<command_entry, 9> subcommands = {{
+constexpr std::array<command_entry, 10> subcommands = {{
     {"info", command_kind::info, text::help_info, text::about_info, info_options, paths},
     {"set", command_kind::set, text::help_set, text::about_set, set_options, images},
     {"fam", command_kind::fam, text::help_fam, text::about_fam, convert_options, images},
@@ -142,6 +145,7 @@ constexpr std::array<command_entry, 9> subcommands = {{
      {file_kind::journal, true, text::operand_journal}},
     {"check", command_kind::check, text::help_check, text::about_check, check_options, paths},
     {"fix", command_kind::fix, text::help_fix, text::about_fix, fix_options, paths},
+    {"rename", command_kind::rename, text::help_rename, text::about_rename, rename_options, paths},
 }};
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace tolvane {
 
 // What a command line asks for; answered is --help, --version or a usage error.
-enum class command_kind { answered, interactive, info, set, fam, pasofami, chr, to_nes, undo, check, fix };
+enum class command_kind { answered, interactive, info, set, fam, pasofami, chr, to_nes, undo, check, fix, rename };
 
 // What getopt_long gives for each option: its letter where it has one.
 enum option_code : int {

@@ -166,6 +166,9 @@ dat_checked judge_against_dats(const dat_set& set, const dat_keys& keys, const i
     const dat_file& dat = set.dats[d.dat];
     const auto named_so = std::find_if(roms.begin(), roms.end(), [&](std::size_t i) { return dat.rom(i).name == d.named; });
     d.name_differs = named_so == roms.end();
+    for (const std::size_t i : roms) {
+        if (std::find(d.names.begin(), d.names.end(), dat.rom(i).name) == d.names.end()) d.names.push_back(dat.rom(i).name);
+    }
     d.rom = &dat.rom(named_so != roms.end() ? *named_so : roms.front());
     const dat_rom& rom = *d.rom;
 

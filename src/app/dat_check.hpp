@@ -38,6 +38,7 @@ struct dat_checked {
     std::string differences;        // header_differs: what differs, in words
     std::string named;              // the image's file name
     bool name_differs = false;      // found, and named otherwise than every rom the key found
+    std::vector<std::string> names; // the names of the roms the key found, each once, in order
     // The header the DAT's headered form has, where the DAT gives it or its headered rom proves it.
     std::optional<image_header> dat_header;
     // A headered rom of the same game that the whole file did not match, found beside a

@@ -34,4 +34,49 @@ inline constexpr const char* dat_skipped_too_long = "line %ld: %s too long";
 inline constexpr const char* dat_skipped_more = ", ...";
 inline constexpr const char* dat_empty = "%s: the DAT holds no rom";
 
+inline constexpr const char* about_rename = "give each image the name a DAT or the header database gives it";
+inline constexpr const char* help_rename =
+    "\n"
+    "tolvane rename (--dat FILE... | --db FILE) [--dry-run] [-r]\n"
+    "               [--journal FILE | --no-journal] PATH...\n"
+    "  Renames each image found in the DATs (as check --dat finds it) to the rom's\n"
+    "  name, or found in the database to its entry's file name, in its own folder.\n"
+    "  A \".nes\" ending keeps the image's letter case. Never over an existing file,\n"
+    "  never two images to one name (both reported, neither renamed); a name with\n"
+    "  a slash, a backslash, a control byte, or only dots is refused. Each rename\n"
+    "  goes into the journal; tolvane undo puts the names back.\n"
+    "  --dat FILE        a Logiqx XML DAT; repeatable\n"
+    "  --db FILE         the header database\n"
+    "  --dry-run         say what would be renamed, rename nothing\n"
+    "  --journal FILE    record the renames in FILE (else a new journal)\n"
+    "  --no-journal      record nothing: undo cannot put the names back\n"
+    "  -r, --recursive   also the .NES files of every folder below\n";
+
+// rename, and its undo.
+inline constexpr const char* rename_line = "%s -> %s%s";
+inline constexpr const char* rename_dry_run = " (dry run: not renamed)";
+inline constexpr const char* rename_already = " (already as before the run)";
+inline constexpr const char* rename_name_taken = "cannot rename it back: %s exists; left as it is";
+inline constexpr const char* rename_already_named = "already named so";
+inline constexpr const char* rename_exists = "not renamed: %s exists";
+inline constexpr const char* rename_same_target = "not renamed: %s is also the name of %s";
+inline constexpr const char* rename_unsafe = "not renamed: the name \"%s\" is not safe (%s)";
+inline constexpr const char* rename_names_differ = "not renamed: the DAT gives it %ld names: %s";
+inline constexpr const char* rename_not_found_dat = "not in the DAT; not renamed";
+inline constexpr const char* rename_not_found_db = "not in the database; not renamed";
+inline constexpr const char* rename_ambiguous = "ambiguous in the database; not renamed";
+inline constexpr const char* rename_failed = "cannot rename it";
+inline constexpr const char* rename_both_sources = "give --dat or --db, not both";
+inline constexpr const char* rename_no_source = "give --dat FILE or --db FILE";
+inline constexpr const char* rename_summary = "rename: %ld renamed, %ld refused, %ld already named so, %ld not found";
+inline constexpr const char* rename_summary_dry = "rename: %ld to rename, %ld refused, %ld already named so, %ld not found";
+
+// Why a name is not safe.
+inline constexpr const char* unsafe_empty = "empty";
+inline constexpr const char* unsafe_slash = "a slash";
+inline constexpr const char* unsafe_backslash = "a backslash";
+inline constexpr const char* unsafe_control = "a control byte";
+inline constexpr const char* unsafe_dots = "a name of dots";
+inline constexpr const char* unsafe_long = "longer than 255 bytes";
+
 }  // namespace tolvane::text

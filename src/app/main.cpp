@@ -28,6 +28,7 @@ int run(const tolvane::parsed_command& command) {
     case parsed_command::kind::to_nes: return tolvane::run_to_nes(command.to_nes);
     case parsed_command::kind::undo: return tolvane::run_undo(command.undo);
     case parsed_command::kind::check: return tolvane::run_check(command.check);
+    case parsed_command::kind::rename: return tolvane::run_rename(command.rename);
     case parsed_command::kind::fix: return tolvane::run_fix(command.fix);
     case parsed_command::kind::interactive: break;
     }

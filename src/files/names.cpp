@@ -1,5 +1,7 @@
 #include "files/names.hpp"
 
+#include "files/case_folding.hpp"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,10 +23,11 @@ bool exists(const char* path) {
 
 // Replaces the component at path[start, start+length) by the entry of its directory that
 // matches it ignoring case; several matches give the first in byte order, so the choice is
-// the same on every run. The entry has the same length, so the path length does not change.
-void match_component(name_field& path, std::size_t start, std::size_t length) {
-    name_field wanted{};
-    std::memcpy(wanted.data(), path.data() + start, length);
+// the same on every run. Folded alike, the entry may take more or fewer bytes than the
+// component: it replaces it only where the whole path still fits the field. Returns the
+// component's length afterwards.
+std::size_t match_component(name_field& path, std::size_t start, std::size_t length) {
+    const std::string_view wanted(path.data() + start, length);
 
     name_field parent{};
     if (start == 0) {
@@ -33,16 +36,21 @@ void match_component(name_field& path, std::size_t start, std::size_t length) {
         std::memcpy(parent.data(), path.data(), start);
     }
     directory dir(parent.data());
-    if (dir.get() == nullptr) return;
+    if (dir.get() == nullptr) return length;
 
-    name_field best{};
+    std::string best;
+    bool found = false;
     while (const dirent* entry = readdir(dir.get())) {
-        if (!equal_ignoring_case(entry->d_name, wanted.data())) continue;
-        if (best[0] == '\0' || std::strcmp(entry->d_name, best.data()) < 0) {
-            std::memcpy(best.data(), entry->d_name, length);
-        }
+        if (!equal_ignoring_case(entry->d_name, wanted)) continue;
+        if (!found || std::strcmp(entry->d_name, best.c_str()) < 0) best = entry->d_name;
+        found = true;
     }
-    if (best[0] != '\0') std::memcpy(path.data() + start, best.data(), length);
+    if (!found) return length;
+    const std::size_t rest = std::strlen(path.data() + start + length);
+    if (start + best.size() + rest >= path.size()) return length;
+    std::memmove(path.data() + start + best.size(), path.data() + start + length, rest + 1);
+    std::memcpy(path.data() + start, best.data(), best.size());
+    return best.size();
 }
 
 }  // namespace
@@ -50,21 +58,32 @@ void match_component(name_field& path, std::size_t start, std::size_t length) {
 char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && starts_with_ignoring_case(a, b);
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (next_folded_unit(a, i) != next_folded_unit(b, j)) return false;
+    }
+    return i == a.size() && j == b.size();
 }
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        if (lower_ascii(text[i]) != lower_ascii(prefix[i])) return false;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (j < prefix.size()) {
+        if (i == text.size() || next_folded_unit(text, i) != next_folded_unit(prefix, j)) return false;
     }
     return true;
 }
 
 bool before_ignoring_case(std::string_view a, std::string_view b) {
-    const auto by_lower = [](char x, char y) { return lower_ascii(x) < lower_ascii(y); };
-    if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), by_lower)) return true;
-    if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), by_lower)) return false;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        const std::uint32_t x = next_folded_unit(a, i);
+        const std::uint32_t y = next_folded_unit(b, j);
+        if (x != y) return x < y;
+    }
+    if (i < a.size() || j < b.size()) return j < b.size();  // a folded is a start of b, or b of a
     return a < b;
 }
 
@@ -105,17 +124,16 @@ void resolve_name_case(const char* name, name_field& resolved) {
     if (!copy_name(resolved, name)) return;
     if (exists(resolved.data())) return;
 
-    const std::size_t total = std::strlen(resolved.data());
     std::size_t start = 0;
-    while (start < total) {
+    while (start < std::strlen(resolved.data())) {
         std::size_t end = start;
-        while (end < total && resolved[end] != '/') ++end;
-        const std::size_t length = end - start;
-        if (length > 0) {
+        while (resolved[end] != '\0' && resolved[end] != '/') ++end;
+        if (end > start) {
             const char saved = resolved[end];
             resolved[end] = '\0';
-            if (!exists(resolved.data())) match_component(resolved, start, length);
+            const bool there = exists(resolved.data());
             resolved[end] = saved;
+            if (!there) end = start + match_component(resolved, start, end - start);
         }
         start = end + 1;
     }
@@ -189,13 +207,19 @@ std::vector<std::string> names_starting_with(const std::string& text) {
 }
 
 std::string common_prefix_ignoring_case(const std::vector<std::string>& names) {
-    std::size_t length = names.front().size();
+    const std::string_view first = names.front();
+    std::size_t length = first.size();
     for (const std::string& name : names) {
         std::size_t i = 0;
-        while (i < length && i < name.size() && lower_ascii(name[i]) == lower_ascii(names.front()[i])) ++i;
-        length = i;
+        std::size_t j = 0;
+        while (i < length && j < name.size()) {
+            std::size_t next = i;
+            if (next_folded_unit(first, next) != next_folded_unit(name, j)) break;
+            i = next;
+        }
+        length = std::min(length, i);
     }
-    return names.front().substr(0, length);
+    return std::string(first.substr(0, length));
 }
 
 }  // namespace tolvane

@@ -15,7 +15,9 @@ namespace tolvane {
 constexpr std::size_t name_field_size = 80;  // at most 79 bytes and the terminator
 using name_field = std::array<char, name_field_size>;
 
-// ASCII case folding: the one rule by which every name is compared ignoring case.
+// Unicode simple case folding (files/case_folding), character by character for UTF-8 names and
+// byte by byte elsewhere: the one rule by which every name is compared ignoring case.
+// lower_ascii folds an ASCII letter alone, for words of the command line.
 char lower_ascii(char c);
 bool equal_ignoring_case(std::string_view a, std::string_view b);
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix);
@@ -50,10 +52,13 @@ bool has_image_extension(std::string_view name);
 
 // Copies text into field; false (field untouched) when it does not fit.
 bool copy_name(name_field& field, const char* text);
+// The DOS upper-casing of shown names and the outputs' new names: ASCII letters only, every
+// other byte as it is.
 void to_upper_ascii(name_field& field);
 
 // Finds the file a name means. Each component is taken as spelled when it exists; otherwise the
-// directory is searched for an entry that matches ignoring ASCII case. Components with no match
+// directory is searched for an entry that matches ignoring case (which may take more or fewer
+// bytes than the given spelling, where the result still fits the field). Components with no match
 // keep the given spelling, so a file still to be created gets the program's own name.
 void resolve_name_case(const char* name, name_field& resolved);
 

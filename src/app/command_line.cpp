@@ -399,6 +399,7 @@ parsed_command parse_subcommand(const command_entry& sub, int argc, char** argv)
     case parsed_command::kind::fix:
         if (c.fix.journal.file && c.fix.journal.skip) return usage_error(sub, text::journal_both_choices);
         c.fix.dry_run = c.set.dry_run;
+        c.fix.dats = c.check.dats;
         c.fix.recursive = c.info.recursive;
         c.fix.paths = std::move(operands);
         break;

@@ -58,6 +58,7 @@ constexpr std::array<table_name, 1> vs_hardware_names = {vs_hardware_name};
 
 constexpr option_entry help{"help", 'h', opt_help};
 constexpr option_entry database{"db", 0, opt_db, value_kind::file};
+constexpr option_entry dat{"dat", 0, opt_dat, value_kind::file, file_kind::dat};
 constexpr option_entry dry_run{"dry-run", 0, opt_dry_run};
 constexpr option_entry json{"json", 0, opt_json};
 constexpr option_entry recursive{"recursive", 'r', opt_recursive};
@@ -113,11 +114,11 @@ constexpr std::array chr_options = {
     option_entry{"prg", 0, opt_prg},
     option_entry{"palette", 0, opt_palette, value_kind::word, file_kind::any, palette_words},
 };
-constexpr option_entry dat{"dat", 0, opt_dat, value_kind::file, file_kind::dat};
 constexpr std::array check_options = {help, database, dat, option_entry{"names", 0, opt_names}, json, recursive};
 constexpr std::array fix_options = {
     help,
     database,
+    dat,
     dry_run,
     option_entry{"form", 0, opt_form, value_kind::word, file_kind::any, fix_form_words},
     journal,

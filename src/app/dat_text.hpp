@@ -80,3 +80,19 @@ inline constexpr const char* unsafe_dots = "a name of dots";
 inline constexpr const char* unsafe_long = "longer than 255 bytes";
 
 }  // namespace tolvane::text
+
+namespace tolvane::text {
+
+// fix --dat.
+inline constexpr const char* fix_dat_not_found = "not in the DAT; left as it is";
+inline constexpr const char* fix_dat_bad_dump = "a bad dump in the DAT (%s); left as it is";
+inline constexpr const char* fix_dat_no_header = "the DAT gives no header and no headered rom of %s to prove one; left as it is";
+inline constexpr const char* fix_dat_needs_database = "the DAT gives no header for %s; give --db to build one its headered rom proves";
+inline constexpr const char* fix_dat_no_record = "the database has no record for it to build a header from (%s); left as it is";
+inline constexpr const char* fix_dat_no_sha1 = "the headered rom of %s has no SHA-1 to prove a header by; left as it is";
+inline constexpr const char* fix_dat_unproven =
+    "the header built from the database gives a whole-file SHA-1 of %s, the headered DAT's is %s; not written";
+inline constexpr const char* fix_dat_cannot_build = "the database's record cannot be written as a header; left as it is";
+inline constexpr const char* fix_dat_proven = " (proven by the headered DAT)";
+
+}  // namespace tolvane::text

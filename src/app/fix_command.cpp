@@ -10,6 +10,7 @@
 #include "app/batch.hpp"
 #include "app/database_text.hpp"
 #include "app/dialogue.hpp"
+#include "app/fix_writes.hpp"
 #include "app/image_check.hpp"
 #include "app/messages.hpp"
 #include "app/run_journal.hpp"
@@ -59,6 +60,8 @@ std::string changes_text(const checked_image& c, const image_header& target, std
     if (trimmed != 0) add(formatted(text::fix_trimmed, with_thousands(trimmed).c_str()));
     return changes.empty() ? text::fix_same_fields : changes;
 }
+
+}  // namespace
 
 std::string write_problem(const write_result& r) {
     if (r.changed) return text::changed_since_opened;
@@ -138,6 +141,8 @@ std::string rewrite_whole(const std::string& path, const checked_image& c, const
     return r.outcome == write_outcome::ok ? "" : write_problem(r);
 }
 
+namespace {
+
 // Why the split target lays out cannot be written, where the match did not prove it: empty when
 // the record's PRG SHA-1 finds its PRG where target puts it (in the file as it will stand, its
 // bytes from data_start on after the header).
@@ -155,6 +160,8 @@ std::string unproven_split(const checked_image& c, const image_header& target, s
     return r.ranges[0].complete && r.ranges[0].sha1 == c.record->prg.sha1 ? "" : text::fix_layout;
 }
 
+}  // namespace
+
 // The header written over the file's own, under the lock taken when it was opened, only while
 // it is still the one read. Empty when it worked; stop is set when the journal could not record
 // it.
@@ -166,6 +173,8 @@ std::string write_header(const std::string& path, checked_image& c, const image_
     }
     return save_problem_text(write_header_if_unchanged(std::move(c.image.file), path.c_str(), c.image.header, target));
 }
+
+namespace {
 
 // False when the run must stop: its journal could not record a write.
 bool fix_one(const std::string& path, const fix_options& options, const header_database& db, checksummer& sums,
@@ -259,6 +268,7 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
 }  // namespace
 
 int run_fix(const fix_options& options) {
+    if (!options.dats.empty()) return run_fix_with_dats(options);
     run_journal journal(options.journal, "fix");
     return run_over_images(
         options.database, options.paths, options.recursive,

@@ -605,8 +605,8 @@ inline constexpr const char* help_check =
     "  -r, --recursive   also the .NES files of every folder below\n";
 inline constexpr const char* help_fix =
     "\n"
-    "tolvane fix [--db FILE] [--dry-run] [--form FORM] [-r] [--trim]\n"
-    "            [--journal FILE | --no-journal] PATH...\n"
+    "tolvane fix [--db FILE] [--dat FILE]... [--dry-run] [--form FORM] [-r]\n"
+    "            [--trim] [--journal FILE | --no-journal] PATH...\n"
     "  Rewrites each header that is not the database's record, saving as set does,\n"
     "  and prints each change (fields, then bytes old -> new). A headerless image\n"
     "  that matches gets its header, the file rewritten whole (nothing lost on\n"
@@ -618,6 +618,9 @@ inline constexpr const char* help_fix =
     "                    iNES with what iNES holds of the record; a headerless\n"
     "                    image gets NES 2.0\n"
     "  --trim            also remove the bytes after the ROM the database gives\n"
+    "  --dat FILE        a Logiqx XML DAT (repeatable): the header its rom gives,\n"
+    "                    or, with --db, the record's where the headered DAT's\n"
+    "                    SHA-1 of the whole file proves it\n"
     "  --journal FILE    the journal to record the run in (else a new one under\n"
     "                    $XDG_STATE_HOME/tolvane); --no-journal keeps none\n"
     "  --dry-run         show the changes, write nothing\n"

@@ -166,7 +166,7 @@ bool carry_out(const rename_plan& plan, const rename_options& options, run_journ
         return true;
     }
     if (!journal.record(file_renamed(plan.target, written_file_of(info), plan.path), plan.path, run)) return false;
-    if (renameat2(AT_FDCWD, plan.path.c_str(), AT_FDCWD, plan.target.c_str(), RENAME_NOREPLACE) != 0) {
+    if (!rename_without_replacing(AT_FDCWD, plan.path.c_str(), AT_FDCWD, plan.target.c_str())) {
         ++counts.refused;
         run.problem(plan.path, errno == EEXIST ? formatted(text::rename_exists, plan.target.c_str())
                                                : with_reason(text::rename_failed, error_text(errno)));

@@ -305,7 +305,7 @@ undo_result undo_rename(const journal_entry& entry, bool dry_run) {
     }
     if (dry_run) return r;
     // Never over a file that took the old name meanwhile.
-    if (renameat2(AT_FDCWD, entry.path.c_str(), AT_FDCWD, entry.from.c_str(), RENAME_NOREPLACE) != 0) {
+    if (!rename_without_replacing(AT_FDCWD, entry.path.c_str(), AT_FDCWD, entry.from.c_str())) {
         r.outcome = errno == EEXIST ? undo_outcome::name_taken : undo_outcome::cannot_write;
         r.error = errno;
         return r;

@@ -94,7 +94,8 @@ void check_one(const std::string& path, const check_options& options, const head
     std::optional<dat_checked> d;
     if (dats != nullptr && c.verdict != check_verdict::error) {
         std::string problem;
-        d = check_against_dats(*dats, c.image, path, sums, true, problem);
+        // The database's lookup took the SHA-1 of what follows the header already.
+        d = check_against_dats(*dats, c.image, path, sums, true, problem, options.json, &c.keys.after_header);
         if (!problem.empty()) {
             run.problem(path, problem);
             return;
@@ -137,7 +138,7 @@ int run_dats_only(const check_options& options, const dat_set& dats) {
             continue;
         }
         std::string problem;
-        const dat_checked d = check_against_dats(dats, image, path, sums, false, problem);
+        const dat_checked d = check_against_dats(dats, image, path, sums, false, problem, options.json);
         if (!problem.empty()) {
             run.problem(path, problem);
             continue;

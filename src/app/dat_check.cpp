@@ -105,6 +105,12 @@ std::optional<dat_set> dats_for_command(const std::vector<std::string>& paths) {
         set.dats.push_back(std::move(load.dat));
         set.paths.push_back(path);
     }
+    // Only the keys the kinds look up: a headered DAT's rom pairs with a headerless match, which
+    // the after-header key finds.
+    const auto any = [&](auto test) { return std::any_of(set.dats.begin(), set.dats.end(), test); };
+    set.needs.whole = any([](const dat_file& d) { return d.kind != dat_kind::headerless; });
+    set.needs.after_header = any([](const dat_file& d) { return d.kind != dat_kind::headered; });
+    set.needs.crc32 = any([](const dat_file& d) { return d.has_crc32_only(); });
     return set;
 }
 
@@ -195,9 +201,18 @@ dat_checked judge_against_dats(const dat_set& set, const dat_keys& keys, const i
 }
 
 dat_checked check_against_dats(const dat_set& set, const opened_image& image, const std::string& path,
-                               checksummer& sums, bool again, std::string& problem) {
+                               checksummer& sums, bool again, std::string& problem, bool every,
+                               const sha1_value* known_rest) {
     const bool has_header = image.outcome == image_outcome::ok;
-    const dat_keys_read read = take_dat_keys(sums, image.file.get(), image.size, has_header, again);
+    dat_needs needs = every ? dat_needs{} : set.needs;
+    // CRC32s only where a rom without a SHA-1 has one of the file's two sizes.
+    if (needs.crc32 && !every) {
+        const std::uint64_t rest = has_header && image.size > header_size ? image.size - header_size : image.size;
+        needs.crc32 = std::any_of(set.dats.begin(), set.dats.end(), [&](const dat_file& d) {
+            return d.has_crc32_only(image.size) || d.has_crc32_only(rest);
+        });
+    }
+    const dat_keys_read read = take_dat_keys(sums, image.file.get(), image.size, has_header, again, needs, known_rest);
     if (read.outcome != checksum_outcome::ok) {
         problem = checksum_problem_text(read.outcome, read.error, image.size, read.bytes_read);
         return {};

@@ -21,6 +21,7 @@ namespace tolvane {
 struct dat_set {
     std::vector<dat_file> dats;
     std::vector<std::string> paths;
+    dat_needs needs;  // the keys their kinds look up
 };
 
 // Reads every DAT; none after telling why one cannot be had ("tolvane: " on standard error). A
@@ -52,8 +53,10 @@ dat_checked judge_against_dats(const dat_set& set, const dat_keys& keys, const i
 
 // Takes the keys of an opened image (ok, or without the iNES magic) and judges it. again: the
 // checksummer read the file last. problem is set, and the verdict not_found, when it cannot be read.
+// every: all keys, for JSON, which gives both SHA-1s; known_rest as for take_dat_keys.
 dat_checked check_against_dats(const dat_set& set, const opened_image& image, const std::string& path,
-                               checksummer& sums, bool again, std::string& problem);
+                               checksummer& sums, bool again, std::string& problem, bool every = false,
+                               const sha1_value* known_rest = nullptr);
 
 // "ok (DAT: Alpha (USA))", without the image's name.
 std::string dat_verdict_text(const dat_checked& d);

@@ -322,6 +322,10 @@ std::vector<std::size_t> dat_file::with_sha1(const sha1_value& sha1) const {
     return found;
 }
 
+bool dat_file::has_crc32_only(std::uint64_t size) const {
+    return std::any_of(by_crc32_.begin(), by_crc32_.end(), [size](const auto& e) { return std::get<1>(e) == size; });
+}
+
 std::vector<std::size_t> dat_file::with_crc32(std::uint32_t crc32, std::uint64_t size) const {
     std::vector<std::size_t> found;
     for (auto at = std::lower_bound(by_crc32_.begin(), by_crc32_.end(), std::tuple(crc32, size, std::size_t{0}));
@@ -397,29 +401,56 @@ dat_match match_dat(const dat_file& dat, const dat_keys& keys) {
     return m;
 }
 
-dat_keys_read take_dat_keys(checksummer& sums, int fd, std::uint64_t size, bool has_header, bool again) {
+dat_keys_read take_dat_keys(checksummer& sums, int fd, std::uint64_t size, bool has_header, bool again,
+                            const dat_needs& needs, const sha1_value* known_rest) {
     dat_keys_read out;
-    if (!again && lseek(fd, 0, SEEK_SET) != 0) {
-        out.outcome = checksum_outcome::cannot_read;
-        out.error = errno;
-        return out;
-    }
-    const std::array<byte_range, 2> ranges = {to_end_of_file(0), to_end_of_file(header_size)};
-    const std::span<const byte_range> asked(ranges.data(), has_header ? 2 : 1);
-    const ranges_result r = again ? sums.checksum_again(fd, asked, size) : sums.checksum(fd, asked, size);
-    out.outcome = r.outcome;
-    out.error = r.error;
-    out.bytes_read = r.bytes_read;
-    if (r.outcome != checksum_outcome::ok) return out;
     dat_keys& k = out.keys;
     k.has_header = has_header;
-    k.whole_sha1 = r.ranges[0].sha1;
-    k.whole_crc32 = r.ranges[0].crc32;
     k.whole_size = size;
-    const range_checksums& rest = r.ranges[has_header ? 1 : 0];
-    k.rest_sha1 = rest.sha1;
-    k.rest_crc32 = rest.crc32;
     k.rest_size = has_header ? (size > header_size ? size - header_size : 0) : size;
+    // A file without a header is its own headerless form: one key for both.
+    const bool rest_wanted = needs.after_header || !has_header;
+    const bool whole_wanted = needs.whole && has_header;
+    const bool rest_known = known_rest != nullptr && !needs.crc32;
+    if (rest_known) k.rest_sha1 = *known_rest;
+    std::array<byte_range, 2> ranges{};
+    std::size_t count = 0;
+    std::size_t whole_at = 0;
+    std::size_t rest_at = 0;
+    if (whole_wanted) {
+        whole_at = count;
+        ranges[count++] = to_end_of_file(0);
+    }
+    if (rest_wanted && !rest_known) {
+        rest_at = count;
+        ranges[count++] = to_end_of_file(has_header ? header_size : 0);
+    }
+    if (count != 0) {
+        if (!again && lseek(fd, 0, SEEK_SET) != 0) {
+            out.outcome = checksum_outcome::cannot_read;
+            out.error = errno;
+            return out;
+        }
+        const std::span<const byte_range> asked(ranges.data(), count);
+        const ranges_result r =
+            again ? sums.checksum_again(fd, asked, size, needs.crc32) : sums.checksum(fd, asked, size, needs.crc32);
+        out.outcome = r.outcome;
+        out.error = r.error;
+        out.bytes_read = r.bytes_read;
+        if (r.outcome != checksum_outcome::ok) return out;
+        if (whole_wanted) {
+            k.whole_sha1 = r.ranges[whole_at].sha1;
+            k.whole_crc32 = r.ranges[whole_at].crc32;
+        }
+        if (rest_wanted && !rest_known) {
+            k.rest_sha1 = r.ranges[rest_at].sha1;
+            k.rest_crc32 = r.ranges[rest_at].crc32;
+        }
+    }
+    if (!has_header) {
+        k.whole_sha1 = k.rest_sha1;
+        k.whole_crc32 = k.rest_crc32;
+    }
     return out;
 }
 

@@ -67,6 +67,9 @@ public:
     dat_kind kind = dat_kind::unknown;
 
     const std::vector<dat_rom>& roms() const { return roms_; }
+    // Whether any rom is found by its CRC32 alone (has no SHA-1); of this size.
+    bool has_crc32_only() const { return !by_crc32_.empty(); }
+    bool has_crc32_only(std::uint64_t size) const;
     const dat_rom& rom(std::size_t index) const { return roms_[index]; }
 
     // The roms with this SHA-1, in file order; then the roms without a SHA-1 that have this
@@ -153,9 +156,19 @@ struct dat_keys_read {
     dat_keys keys;
 };
 
+// Which of an image's keys a run needs: the DATs' kinds say which SHA-1s, and CRC32s only for a
+// DAT with roms that have no SHA-1. All of them by default.
+struct dat_needs {
+    bool whole = true;
+    bool after_header = true;
+    bool crc32 = true;
+};
+
 // An image's keys in one read of fd (of size bytes, from its start): the whole file and, where it
-// has a header, what follows it. again: the file was read last through the checksummer, whose
-// bytes are taken where it still holds them all.
-dat_keys_read take_dat_keys(checksummer& sums, int fd, std::uint64_t size, bool has_header, bool again = false);
+// has a header, what follows it, as needs asks. again: the file was read last through the
+// checksummer, whose bytes are taken where it still holds them all. known_rest: the SHA-1 of what
+// follows the header (the whole file without one) taken already, by the header database's lookup.
+dat_keys_read take_dat_keys(checksummer& sums, int fd, std::uint64_t size, bool has_header, bool again = false,
+                            const dat_needs& needs = {}, const sha1_value* known_rest = nullptr);
 
 }  // namespace tolvane

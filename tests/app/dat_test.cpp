@@ -174,6 +174,10 @@ TEST_F(Dat, CrcOnlyRomsMatchByCrcAndSizeAndADatOfNoKindSaysWhichKeyFound) {
     EXPECT_EQ(c["dat"]["verdict"], "not_found");
     EXPECT_EQ(c["dat"]["game"], nullptr);
     EXPECT_EQ(r.exit_code, 1);
+    // The lines, which take only the keys the DAT needs, find the same.
+    const run_result lines = run({"check", "--dat", "crc.dat", "a raw.nes", "stranger.nes", "C.nes"});
+    EXPECT_EQ(lines.out, "a raw.nes: ok (DAT: A (USA)); named \"a raw.nes\"; the DAT names it \"A (USA).nes\"\n"
+                         "stranger.nes: ok (DAT: Stranger)\nC.nes: not in the DAT\n");
 }
 
 TEST_F(Dat, JsonGivesBothSha1sOfEveryImage) {

@@ -305,6 +305,8 @@ std::string zsh_option_argument(const command_entry& command, const option_entry
         described = single_quoted("(" + joined(forms_of(o), " ") + ")");
     }
     described += forms.size() > 1 ? "{" + joined(forms, ",") + "}" : forms.front();
+    // What it does, from the table, as zsh lists it beside the option.
+    described += single_quoted("[" + replaced(replaced(o.help, '[', "\\["), ']', "\\]") + "]");
     const std::string value = zsh_value_part(command, o);
     if (!value.empty()) described += single_quoted(value);
     return described;
@@ -448,7 +450,7 @@ std::string fish_files_call(file_kind kind) {
 std::string fish_option_line(const command_entry& command, const option_entry& o) {
     std::string line = "complete -c tolvane -n " + fish_quoted(fish_condition(command));
     if (o.letter != 0) line += std::string(" -s ") + o.letter;
-    line += std::string(" -l ") + o.name;
+    line += std::string(" -l ") + o.name + " -d " + fish_quoted(o.help);
     switch (o.value) {
     case value_kind::none: break;
     case value_kind::number: line += " -x"; break;

@@ -8,28 +8,8 @@
 #include <utility>
 
 #include "app/messages.hpp"
+#include "build_output.hpp"
 #include "completion_scripts.hpp"
-
-namespace {
-
-// Writes text whole into a new file beside path and renames it over path, so that an
-// interrupted build never leaves half a script; false, with errno, when it cannot.
-bool write_whole(const std::string& path, const std::string& text) {
-    const std::string partial = path + ".partial";
-    std::FILE* file = std::fopen(partial.c_str(), "w");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const int saved = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written) errno = saved;
-    if (written && closed && std::rename(partial.c_str(), path.c_str()) == 0) return true;
-    const int failure = errno;
-    std::remove(partial.c_str());
-    errno = failure;
-    return false;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -44,7 +24,7 @@ int main(int argc, char** argv) {
     };
     for (const auto& [name, text] : scripts) {
         const std::string path = folder + "/" + name;
-        if (!write_whole(path, text)) {
+        if (!tolvane::write_whole(path, text)) {
             std::fprintf(stderr, tolvane::text::completions_cannot_write, path.c_str(), std::strerror(errno));
             return 1;
         }

@@ -1,5 +1,7 @@
 #include "app/chr_command.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "files/names.hpp"
 #include "files/png_library.hpp"
 #include "files/tile_picture.hpp"
+#include "files/user_output.hpp"
 
 namespace tolvane {
 
@@ -69,23 +72,32 @@ void write_png(const chr_options& options, const opened_tiles& opened, const til
     }
     const std::string& output = *options.output;
     const char* path = output.c_str();
-    switch (output_slot_of(path)) {
-    case output_slot::free: break;
-    case output_slot::folder: run.problem(name, formatted(text::tiles_output_is_folder, path)); return;
-    case output_slot::not_regular: run.problem(name, formatted(text::tiles_output_not_regular, path)); return;
+    // A link is followed to the file it names; the line names the output as given.
+    const user_output target = resolve_user_output(output);
+    if (const std::string problem = user_output_problem(target, output); !problem.empty()) {
+        run.problem(name, problem);
+        return;
     }
-    if (same_file(name.c_str(), path)) {
+    const bool to_standard_output = target.kind == user_output_kind::standard_output;
+    if (!to_standard_output && same_file(name.c_str(), target.path.c_str())) {
         run.problem(name, formatted(text::tiles_output_is_image, path));
         return;
     }
     output_set outputs;
     const tile_picture picture{view.area, view.first_bank, view.banks, view.palette};
-    write_result written = write_tile_png(opened.image.file.get(), picture, output, outputs);
-    if (written.outcome == write_outcome::ok) written = outputs.commit();
+    write_result written = to_standard_output ? write_tile_png_to(opened.image.file.get(), picture, STDOUT_FILENO)
+                                              : write_tile_png(opened.image.file.get(), picture, target.path, outputs);
+    if (written.outcome == write_outcome::ok && !to_standard_output) written = outputs.commit();
     if (written.outcome != write_outcome::ok) {
         const write_failure_text& failure = write_failure_of(written.outcome);
         const std::string message = formatted(failure.batch, path);
         run.problem(name, failure.has_error ? with_reason(message.c_str(), error_text(written.error)) : message);
+        return;
+    }
+    // On standard output the PNG is all: what the line would add goes to standard error.
+    if (to_standard_output) {
+        const std::string missing = missing_note(opened, view);
+        if (!missing.empty()) run.note(name, missing.substr(2, missing.size() - 3));
         return;
     }
     run.line(formatted(text::tiles_written, name.c_str(), path) + missing_note(opened, view));
@@ -170,19 +182,19 @@ int run_chr(const chr_options& options) {
     return run.finish();
 }
 
-bool show_image_tiles(const char* path, const char*& notice) {
+bool show_image_tiles(const file_name& image, const char*& notice) {
     notice = nullptr;
     if (!terminal_shows_tiles()) {
         notice = text::tiles_need_terminal;
         return true;
     }
-    const opened_tiles opened = open_tiles(path, false);
+    const opened_tiles opened = open_tiles(image.path.data(), false);
     switch (opened.image.outcome) {
     case image_outcome::ok: break;
     case image_outcome::not_an_image: notice = text::tiles_not_an_image; return true;
     case image_outcome::cannot_open:
     case image_outcome::not_regular:
-    case image_outcome::cannot_read: report_image_problem(opened.image, image_role::source); return wait_for_enter();
+    case image_outcome::cannot_read: report_image_problem(opened.image, image_role::source, image.shown.data()); return wait_for_enter();
     }
     if (opened.area.length == 0) {
         notice = text::tiles_no_chr_in_editor;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "files/names.hpp"
 #include "ines/tiles.hpp"
 
 namespace tolvane {
@@ -29,6 +30,6 @@ int run_chr(const chr_options& options);
 // The tiles key: the CHR ROM of the image at path as stored on disk, in the viewer. A failure
 // to read it is reported with a pause; a refusal is given back as a notice (null when none).
 // False when input ended.
-[[nodiscard]] bool show_image_tiles(const char* path, const char*& notice);
+[[nodiscard]] bool show_image_tiles(const file_name& image, const char*& notice);
 
 }  // namespace tolvane

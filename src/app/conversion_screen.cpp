@@ -29,7 +29,7 @@ public:
               outputs[0].shown.data());
     }
     void source_failed(const opened_image& source) override {
-        report_image_problem(source, image_role::source);
+        report_image_problem(source, image_role::source, image_.shown.data());
         // A source that cannot be read cannot be converted: the FAM writer says so too.
         if (kind_ == conversion_kind::fam && source.outcome == image_outcome::cannot_read) print(text::cannot_convert);
     }

@@ -1,6 +1,12 @@
 #include "app/conversions.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <string>
+
+
 
 namespace tolvane {
 
@@ -100,14 +106,66 @@ bool is_written(conversion_kind kind, const opened_image& source, const output_f
     return kind == conversion_kind::fam || pasofami_has_part(source.header, file.part);
 }
 
+// The output the user named: for fam the name itself, for pasofami the base and the extension;
+// shown as given, written where resolve_user_output leads. False when it does not fit.
+bool named_output(conversion_kind kind, const std::string& named, const char* extension, file_name& output) {
+    const std::string given = kind == conversion_kind::fam ? named : named + extension;
+    const std::string entry = given.substr(entry_start(given.c_str()));
+    if (entry.size() > system_name_limits.entry) return false;
+    const user_output resolved = resolve_user_output(given);
+    output.shown.fill('\0');
+    output.path.fill('\0');
+    // Standard output has no path: it is no file the image could be.
+    const std::string path = resolved.kind == user_output_kind::file              ? resolved.path
+                             : resolved.kind == user_output_kind::standard_output ? std::string()
+                                                                                  : given;
+    return copy_name(output.shown, given.c_str()) && copy_name(output.path, path.c_str());
+}
+
+// Whether the outputs the user named can be written: each a regular file or nothing at the end
+// of its links (or standard output), all in one folder. When not, refused says which and why.
+bool named_outputs_fit(std::span<const file_name> names, refusal_details& refused) {
+    struct stat first_folder {};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const user_output resolved = resolve_user_output(names[i].shown.data());
+        refused.output = &names[i];
+        refused.output_kind = resolved.kind;
+        refused.output_error = resolved.error;
+        if (resolved.kind == user_output_kind::standard_output) continue;
+        if (resolved.kind != user_output_kind::file) return false;
+        const std::string path = names[i].path.data();
+        const std::string folder = path.substr(0, entry_start(path.c_str()));
+        struct stat info {};
+        if (stat(folder.empty() ? "." : folder.c_str(), &info) != 0) continue;  // said when it is created
+        if (i == 0) {
+            first_folder = info;
+        } else if (info.st_dev != first_folder.st_dev || info.st_ino != first_folder.st_ino) {
+            return false;  // file: the folders differ
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
-bool run_conversion(conversion_kind kind, const file_name& image, conversion_presenter& presenter) {
+bool run_conversion(conversion_kind kind, const file_name& image, conversion_presenter& presenter,
+                    const conversion_outputs& wanted) {
     const std::span<const output_file> files = outputs_of(kind);
     std::array<file_name, pasofami_outputs.size()> names;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (!derive_output_name(image, files[i].extension, names[i])) {
-            presenter.refused({refusal::output_name_too_long});
+        const bool fits = wanted.named != nullptr ? named_output(kind, *wanted.named, files[i].extension, names[i])
+                                                  : derive_output_name(image, files[i].extension, names[i], wanted.limits);
+        if (!fits) {
+            refusal_details too_long{refusal::output_name_too_long};
+            too_long.size = wanted.limits.entry;
+            presenter.refused(too_long);
+            return false;
+        }
+    }
+    if (wanted.named != nullptr) {
+        refusal_details refused{refusal::output_refused};
+        if (!named_outputs_fit(std::span<const file_name>(names.data(), files.size()), refused)) {
+            presenter.refused(refused);
             return false;
         }
     }
@@ -131,6 +189,18 @@ bool run_conversion(conversion_kind kind, const file_name& image, conversion_pre
     }
     if (!passes_checks({kind, image, source, written}, presenter)) return false;
 
+    const output_format format = kind == conversion_kind::fam ? output_format::fam : output_format::pasofami;
+    // fam -o -: the one output straight to standard output.
+    if (wanted.named != nullptr && *wanted.named == "-") {
+        const write_result r = write_fam_to(source, classify_source(source.facts), STDOUT_FILENO);
+        if (r.outcome != write_outcome::ok) {
+            presenter.write_failed(written, r);
+            return false;
+        }
+        presenter.converted(written, source, conversion_losses(source.facts, format));
+        return true;
+    }
+
     // Every file is complete before any takes its name; a failure leaves none.
     output_set outputs;
     for (std::size_t i = 0; i < written.size(); ++i) {
@@ -145,7 +215,6 @@ bool run_conversion(conversion_kind kind, const file_name& image, conversion_pre
         presenter.write_failed(written, committed);
         return false;
     }
-    const output_format format = kind == conversion_kind::fam ? output_format::fam : output_format::pasofami;
     presenter.converted(written, source, conversion_losses(source.facts, format));
     return true;
 }

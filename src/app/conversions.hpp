@@ -11,6 +11,7 @@
 #include "files/conversion_outputs.hpp"
 #include "files/names.hpp"
 #include "files/open_image.hpp"
+#include "files/user_output.hpp"
 #include "ines/losses.hpp"
 
 namespace tolvane {
@@ -19,7 +20,7 @@ enum class conversion_kind { fam, pasofami };
 
 // Why a conversion was refused before any output was created or emptied.
 enum class refusal {
-    output_name_too_long,    // an output name would have more than 79 bytes
+    output_name_too_long,    // an output name would be longer than the run's limits (size: how long)
     trained,                 // the image has a trainer
     no_prg,                  // the header claims no PRG ROM
     sizes_in_exponent_form,  // a ROM size is in NES 2.0's exponent form, not in banks
@@ -27,12 +28,17 @@ enum class refusal {
     no_fam_layout,           // FAM: the image fits none of the layouts
     output_is_source,        // an output would be the image itself
     source_too_short,        // the file holds fewer bytes than its header claims
+    output_refused,          // an output the user named cannot be written (output_kind says why)
 };
 
 struct refusal_details {
     refusal why = refusal::output_name_too_long;
     const file_name* output = nullptr;  // output_is_source: which one
-    std::uint64_t size = 0;             // source_too_short: the file's size...
+    std::uint64_t size = 0;             // source_too_short: the file's size; output_name_too_long: the limit
+    // output_refused: what the output named (output) is; file when the outputs lie in different
+    // folders; cannot_resolve's reason.
+    user_output_kind output_kind = user_output_kind::file;
+    int output_error = 0;
     std::uint64_t claimed = 0;          // ...and what its header claims
     unsigned prg_banks = 0;             // too_many_banks: the counts
     unsigned chr_banks = 0;
@@ -59,7 +65,16 @@ protected:
     ~conversion_presenter() = default;
 };
 
+// The outputs of a run: beside the image under its name (derived), within limits; or, for a
+// subcommand's -o, named by the user (fam: the file, pasofami: the base its three extensions
+// follow), each resolved by resolve_user_output and all in one folder.
+struct conversion_outputs {
+    name_limits limits = prompt_name_limits;
+    const std::string* named = nullptr;
+};
+
 // Runs one conversion of the image as stored on disk; true when it was converted.
-bool run_conversion(conversion_kind kind, const file_name& image, conversion_presenter& presenter);
+bool run_conversion(conversion_kind kind, const file_name& image, conversion_presenter& presenter,
+                    const conversion_outputs& outputs = {});
 
 }  // namespace tolvane

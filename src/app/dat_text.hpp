@@ -36,21 +36,12 @@ inline constexpr const char* dat_empty = "%s: the DAT holds no rom";
 
 inline constexpr const char* about_rename = "give each image the name a DAT or the header database gives it";
 inline constexpr const char* help_rename =
-    "\n"
-    "tolvane rename (--dat FILE... | --db FILE) [--dry-run] [-r]\n"
-    "               [--journal FILE | --no-journal] PATH...\n"
     "  Renames each image found in the DATs (as check --dat finds it) to the rom's\n"
     "  name, or found in the database to its entry's file name, in its own folder.\n"
     "  A \".nes\" ending keeps the image's letter case. Never over an existing file,\n"
     "  never two images to one name (both reported, neither renamed); a name with\n"
     "  a slash, a backslash, a control byte, or only dots is refused. Each rename\n"
-    "  goes into the journal; tolvane undo puts the names back.\n"
-    "  --dat FILE        a Logiqx XML DAT; repeatable\n"
-    "  --db FILE         the header database\n"
-    "  --dry-run         say what would be renamed, rename nothing\n"
-    "  --journal FILE    record the renames in FILE (else a new journal)\n"
-    "  --no-journal      record nothing: undo cannot put the names back\n"
-    "  -r, --recursive   also the .NES files of every folder below\n";
+    "  goes into the journal; 'tolvane undo FILE' puts the names back.\n";
 
 // rename, and its undo.
 inline constexpr const char* rename_line = "%s -> %s%s";

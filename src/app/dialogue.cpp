@@ -64,14 +64,20 @@ std::string describe(image_outcome outcome, int error) {
     return "";
 }
 
-void report_image_problem(const opened_image& image, image_role role) {
+// The frame begins with a newline, which formatted would show as a control character.
+std::string named(const char* frame, std::string_view shown_name) {
+    return frame + formatted(text::named_file, std::string(shown_name).c_str());
+}
+
+void report_image_problem(const opened_image& image, image_role role, std::string_view shown_name) {
     if (image.outcome == image_outcome::not_an_image) {
         print_line(text::not_an_image);
         return;
     }
     const image_problem_frame* frame = frame_of(image.outcome);
     if (frame == nullptr) return;
-    report_problem(role == image_role::image ? frame->image : frame->source, describe(image.outcome, image.error));
+    const std::string framed = named(role == image_role::image ? frame->image : frame->source, shown_name);
+    report_problem(framed.c_str(), describe(image.outcome, image.error));
 }
 
 std::string image_problem_text(const opened_image& image) {
@@ -101,6 +107,7 @@ std::string save_problem_text(const save_result& saved) {
     case save_outcome::cannot_open: return with_reason(text::set_cannot_open, error_text(saved.error));
     case save_outcome::changed: return text::changed_since_opened;
     case save_outcome::cannot_write: return with_reason(text::set_cannot_write, error_text(saved.error));
+    case save_outcome::read_only: return text::read_only_file;
     }
     return "";
 }

@@ -3,6 +3,7 @@
 // The few ways the program talks to the user besides its screens.
 
 #include <string>
+#include <string_view>
 
 #include "files/checksums.hpp"
 #include "files/image_file.hpp"
@@ -30,10 +31,12 @@ void report_problem(const char* text, const std::string& reason);
 // file that is not a regular file or not an image. The same cause reads the same everywhere.
 std::string describe(image_outcome outcome, int error);
 
-// A failed open of an image on the screen, in the role it had: the image being opened, or the
-// source of a conversion.
+// A failed open of an image on the screen, in the role it had (the image being opened, or the
+// source of a conversion), naming it as shown.
 enum class image_role { image, source };
-void report_image_problem(const opened_image& image, image_role role);
+void report_image_problem(const opened_image& image, image_role role, std::string_view shown_name);
+// One of the screen's frames of a failed open ("\nCan't open image file") and the file's name.
+std::string named(const char* frame, std::string_view shown_name);
 
 // The same for a subcommand, after "tolvane: NAME: ".
 std::string image_problem_text(const opened_image& image);

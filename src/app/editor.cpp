@@ -1,6 +1,11 @@
 #include "app/editor.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <array>
 #include <cstring>
 #include <span>
@@ -12,13 +17,19 @@
 #include "app/database_text.hpp"
 #include "app/image_check.hpp"
 #include "app/dialogue.hpp"
+#include "app/field_screen.hpp"
+#include "app/fix_command.hpp"
 #include "app/listing.hpp"
 #include "app/messages.hpp"
+#include "app/run_journal.hpp"
 #include "app/screens.hpp"
 #include "app/text_layout.hpp"
+#include "files/copy_range.hpp"
 #include "files/image_file.hpp"
 #include "files/image_lookup.hpp"
+#include "files/names.hpp"
 #include "files/open_image.hpp"
+#include "files/output_set.hpp"
 #include "ines/edits.hpp"
 #include "ines/mappers.hpp"
 #include "terminal/console.hpp"
@@ -210,8 +221,8 @@ afterwards take_record_command(editor& e) {
     const encoded_header encoded = encode_nes2(e.lookup->record->cart);
     // The file on disk decides where its PRG and CHR lie, whatever the edits did since.
     const header_facts loaded_facts = decode_header(e.loaded, e.file_size);
-    if (!encoded.header ||
-        !record_layout_fits(*e.lookup->record, *encoded.header, e.file_size, e.lookup->match, &loaded_facts)) {
+    if (!encoded.header || !record_layout_fits(*e.lookup->record, *encoded.header, e.file_size, e.lookup->match,
+                                               e.headerless ? nullptr : &loaded_facts)) {
         e.pending = {text::take_layout};
         return afterwards::redraw;
     }
@@ -233,19 +244,164 @@ afterwards fam_command(editor& e) {
 
 afterwards tiles_command(editor& e) {
     const char* notice = nullptr;
-    const bool answered = show_image_tiles(e.image.path.data(), notice);
+    const bool answered = show_image_tiles(e.image, notice);
     if (notice != nullptr) e.pending = {notice};
     return after_pause(answered, afterwards::redraw);
 }
 
+afterwards run_command(editor& e, key pressed);
+
+// Ctrl-N: the field screen, whose edits the header screen then shows; a key that leaves the
+// image there (F9 to F12) does here what it does on the header screen.
+afterwards fields_command(editor& e) {
+    const field_screen_result r = run_field_screen({e.working, e.loaded, e.file_size, e.image.shown.data()});
+    decode_working(e);
+    switch (r.end) {
+    case field_screen_end::back: break;
+    case field_screen_end::command_key: return run_command(e, r.pressed);
+    case field_screen_end::input_ended: return afterwards::input_ended;
+    }
+    return afterwards::redraw;
+}
+
+// Whether a save can reach the file: the one loaded, open for writing. Asked before the journal
+// is begun or written, so that a save refused here leaves no journal and no entry behind.
+bool can_save(const editor& e) {
+    const opened_file opened = open_regular_file(e.image.path.data(), O_RDWR);
+    if (opened.outcome == open_outcome::ok && identity_of(opened.info) == e.opened && !is_read_only(opened.info)) {
+        return true;
+    }
+    // The save reports why.
+    return false;
+}
+
+// Before a save that changes the file: its entry in the run's journal, which the run's first
+// such save begins in the user's folder of journals. Empty when recorded, or when no folder for
+// journals can be had at all (neither XDG_STATE_HOME nor HOME: the save goes on without one);
+// else why the save must not go on.
+std::string ready_journal(editor& e) {
+    if (e.journal.is_open()) return "";
+    const std::string folder = default_journal_folder(std::getenv("XDG_STATE_HOME"), std::getenv("HOME"));
+    if (folder.empty()) return "";
+    const journal_result r = e.journal.create_in(folder, text::editor_journal_command);
+    return journal_problem_text(r, e.journal.path().empty() ? folder : e.journal.path());
+}
+
+std::string journal_save(editor& e) {
+    if (e.working.bytes == e.loaded.bytes) return "";
+    if (const std::string problem = ready_journal(e); !problem.empty()) return problem;
+    if (!e.journal.is_open()) return "";
+    const std::string path = e.journal.path();
+    return journal_problem_text(e.journal.record(header_written(e.image.path.data(), e.opened, e.loaded, e.working)),
+                                path);
+}
+
+// After a save: the journal it went into.
+void name_journal(const editor& e) {
+    if (e.journal.entries() == 0) return;
+    print("\n");
+    print(text::saved_undo_with, shell_quoted(e.journal.path()).c_str());
+}
+
+// Why a whole rewrite failed, in fix's words.
+std::string whole_write_problem(const write_result& r) {
+    if (r.changed) return text::changed_since_opened;
+    switch (r.outcome) {
+    case write_outcome::cannot_open_destination: return with_reason(text::set_cannot_open, error_text(r.error));
+    case write_outcome::source_short: return text::convert_source_ended;
+    case write_outcome::not_on_disk: return with_reason(text::fix_not_on_disk, error_text(r.error));
+    case write_outcome::cannot_create_beside: return with_reason(text::fix_cannot_create_beside, error_text(r.error));
+    default: return with_reason(text::fix_cannot_rewrite, error_text(r.error));
+    }
+}
+
+// The save of a headerless image: the file written anew, the working header and then all of the
+// file, as fix restores a header: into a temporary file beside it that takes the name only when
+// complete and on the disk, and only while the name still holds the file read; with a journal
+// the old file stays beside it under a hidden name, which the journal records before the new
+// file takes the name, for undo to put it back. Empty when it worked; else why not, and with
+// journal_failed the problem is the journal's.
+std::string save_whole(editor& e, bool& journal_failed) {
+    const checked_image& c = *e.headerless;
+    if (c.image.read_only) return text::read_only_file;
+    int unresolved = 0;
+    const std::string file = real_path_of(e.image.path.data(), unresolved);
+    if (file.empty()) return with_reason(text::fix_cannot_resolve, error_text(unresolved));
+    // Every check that could refuse the rewrite comes before its new file exists.
+    if (const std::string problem = ready_journal(e); !problem.empty()) {
+        journal_failed = true;
+        return problem;
+    }
+    output_set outputs;
+    int fd = -1;
+    std::string kept;
+    // Its time alone cannot show another program's write (put back, or in 2-second steps).
+    const auto unchanged = [&c] { return still_as_checked(c, 0); };
+    const bool keeping = e.journal.is_open();
+    write_result r = keeping ? outputs.begin_replacement_keeping(file, c.image.identity, fd, kept, unchanged)
+                             : outputs.begin_replacement(file, c.image.identity, fd, unchanged);
+    if (r.outcome != write_outcome::ok) return whole_write_problem(r);
+    if (!write_all(fd, e.working.bytes)) return whole_write_problem({write_outcome::destination_failed, errno});
+    constexpr std::size_t copy_buffer_size = 1 << 16;
+    std::vector<std::uint8_t> buffer(copy_buffer_size);
+    const copy_status copied = copy_file_bytes(c.image.file.get(), 0, fd, c.image.size, buffer);
+    switch (copied.outcome) {
+    case copy_outcome::ok: break;
+    case copy_outcome::source_short: return whole_write_problem({write_outcome::source_short, 0});
+    case copy_outcome::source_failed: return with_reason(text::batch_cannot_read, error_text(copied.error));
+    case copy_outcome::destination_failed: return whole_write_problem({write_outcome::destination_failed, copied.error});
+    }
+    struct stat written {};
+    if (fsync(fd) != 0 || fstat(fd, &written) != 0) return whole_write_problem({write_outcome::destination_failed, errno});
+    r = outputs.finish_file();
+    if (r.outcome != write_outcome::ok) return whole_write_problem(r);
+    if (keeping) {
+        const journal_result recorded = e.journal.record(
+            file_rewritten(file, written_file_of(written), c.image.header, e.working, kept, c.image.identity));
+        if (recorded.outcome != journal_outcome::ok) {
+            journal_failed = true;
+            return journal_problem_text(recorded, e.journal.path());
+        }
+    }
+    r = outputs.commit();
+    if (!r.kept_link_left.empty()) {
+        return with_reason(text::fix_cannot_rename, error_text(r.error)) + "; " +
+               formatted(text::fix_kept_link_stays, r.kept_link_left.c_str());
+    }
+    if (r.left_kept) {
+        return with_reason(text::fix_cannot_rename, error_text(r.error)) + "; " +
+               formatted(text::fix_left_kept, kept.c_str());
+    }
+    if (!r.old_file.empty()) return std::string(text::fix_rewritten_over_change) + "; " +
+                                    formatted(text::fix_changed_left, r.old_file.c_str());
+    return r.outcome == write_outcome::ok ? "" : whole_write_problem(r);
+}
+
 // True when saved; a failure is reported.
-bool save(const editor& e) {
+bool save(editor& e) {
+    if (e.headerless) {
+        bool journal_failed = false;
+        const std::string problem = save_whole(e, journal_failed);
+        if (problem.empty()) return true;
+        report_problem(journal_failed ? text::not_saved_no_journal : text::cannot_restore_image, problem);
+        return false;
+    }
+    if (can_save(e)) {
+        const std::string unjournaled = journal_save(e);
+        if (!unjournaled.empty()) {
+            report_problem(text::not_saved_no_journal, unjournaled);
+            return false;
+        }
+    }
     const save_result r = save_image_header(e.image.path.data(), e.opened, e.loaded, e.working);
     switch (r.outcome) {
     case save_outcome::ok: return true;
-    case save_outcome::cannot_open: report_error(text::cannot_open_image, r.error); return false;
+    case save_outcome::cannot_open:
+        report_problem(named(text::cannot_open_image, e.image.shown.data()).c_str(), error_text(r.error));
+        return false;
     case save_outcome::changed: report_problem(text::cannot_write_image, text::changed_since_opened); return false;
     case save_outcome::cannot_write: report_error(text::cannot_write_image, r.error); return false;
+    case save_outcome::read_only: report_problem(text::cannot_write_image, text::read_only_file); return false;
     }
     return false;
 }
@@ -264,17 +420,24 @@ afterwards discard_and_open_command(editor&) {
 // try again, mend the cause, or discard the edits knowingly.
 afterwards save_and_quit_command(editor& e) {
     if (!save(e)) return after_pause(wait_for_enter(), afterwards::redraw);
-    print_line(text::saved);
+    print(text::saved);
+    name_journal(e);
+    print_line("");
     return afterwards::end_program;
 }
 
 afterwards save_and_open_command(editor& e) {
     const bool saved = save(e);
-    if (saved) print(text::saved);
+    if (saved) {
+        print(text::saved);
+        name_journal(e);
+    }
     return after_pause(wait_for_enter(), saved ? afterwards::next_image : afterwards::redraw);
 }
 
-enum class menu_column { left, right };
+// The row under the menu has room for a key between its two columns, two blanks after the left
+// one (which comes before it in the table).
+enum class menu_column { left, middle, right };
 
 // One key of the command loop: the key, its name and label in the menu and where they stand
 // there, and what it does.
@@ -302,7 +465,7 @@ constexpr std::size_t keys_row = 6;
 // the terminal (in the editor's key mode) nor the function-key rows use.
 constexpr key take_record_key = ordinary_key(0x12);
 
-constexpr std::array<command, 14> command_table = {{
+constexpr std::array<command, 15> command_table = {{
     {keys::f6, "F6", text::menu_f6, 0, menu_column::left, set_mapper_command},
     {keys::f7, "F7", text::menu_f7, 0, menu_column::right, pasofami_command},
     {keys::f1, "F1", text::menu_f1, 1, menu_column::left, clear_tag_command},
@@ -316,6 +479,7 @@ constexpr std::array<command, 14> command_table = {{
     {keys::f5, "F5", text::menu_f5, 5, menu_column::left, battery_ram_command},
     {keys::f12, "F12", text::menu_f12, 5, menu_column::right, save_and_open_command},
     {tab_key, "Tab", text::menu_tiles, keys_row, menu_column::left, tiles_command},
+    {field_screen_key, "Ctrl-N", text::menu_fields, keys_row, menu_column::middle, fields_command},
     {take_record_key, "Ctrl-R", text::menu_take_record, keys_row, menu_column::right, take_record_command},
 }};
 
@@ -327,6 +491,8 @@ std::string menu_line(std::size_t row) {
         if (c.menu_row != row) continue;
         if (c.column == menu_column::left) {
             left = std::string(menu_indent - 1, ' ') + padded(c.key_name, key_name_width, true) + ": " + c.label;
+        } else if (c.column == menu_column::middle) {
+            left += std::string("  ") + c.key_name + ": " + c.label;
         } else {
             right = padded(c.key_name, key_name_width, true) + ": " + c.label;
         }
@@ -400,7 +566,8 @@ prompt_answer take_name(editor& e, const std::string& line, line_status status) 
     case line_status::end: return prompt_answer::input_ended;
     }
     copy_name(e.typed, line.c_str());
-    e.image.shown = e.typed;
+    e.image.shown.fill('\0');
+    copy_name(e.image.shown, e.typed.data());
     to_upper_ascii(e.image.shown);
     return line.empty() ? prompt_answer::empty : prompt_answer::name;
 }
@@ -432,8 +599,46 @@ prompt_answer given_name(editor& e, const std::string& name) {
 
 enum class load_answer { loaded, refused, input_ended };
 
+// The header a headerless image is opened with stands against this as the file's: every byte
+// differs, so that all sixteen show as not yet saved.
+image_header unsaved_against(const image_header& h) {
+    image_header none = h;
+    for (std::uint8_t& b : none.bytes) b = static_cast<std::uint8_t>(~b);
+    return none;
+}
+
+// A file without the iNES magic that the header database knows (one record, whose NES 2.0 header
+// lays the file out as the match proved it, fix's rules): opened with the record's header as its
+// working header, not yet saved. False, image as it was, for any other: the refusal as before.
+bool open_headerless(editor& e, opened_image& image) {
+    const session_database& session = database_of_session(e.database);
+    if (!session.configured || session.database == nullptr) return false;
+    checksummer sums;
+    checked_image c = check_opened_image(std::move(image), *session.database, sums);
+    std::optional<image_header> header;
+    if (c.verdict == check_verdict::headerless && !c.misc_rom_unproven) header = encode_nes2(c.record->cart).header;
+    const std::uint64_t new_size = saturating_add(header_size, c.image.size);
+    if (!header || !record_layout_fits(*c.record, *header, new_size, c.match, nullptr) ||
+        !unproven_split(c, *header, new_size, 0, sums).empty()) {
+        image = std::move(c.image);
+        return false;
+    }
+    e.working = *header;
+    e.loaded = unsaved_against(*header);
+    e.file_size = new_size;
+    decode_working(e);
+    e.opened = c.image.identity;
+    e.pending = {text::headerless_opened};
+    database_lookup& l = e.lookup.emplace();
+    l.match = c.match;
+    l.record = c.record;
+    e.unlooked = file_descriptor();
+    e.headerless = std::move(c);
+    return true;
+}
+
 load_answer load(editor& e) {
-    e.image = image_name_for(e.typed);
+    e.image = image_name_for(e.typed.data());
     opened_image image = open_image(e.image.path.data());
     if (image.outcome == image_outcome::ok) {
         e.working = e.loaded = image.header;
@@ -443,9 +648,11 @@ load_answer load(editor& e) {
         e.opened = image.identity;
         e.lookup.reset();
         e.unlooked = std::move(image.file);
+        e.headerless.reset();
         return load_answer::loaded;
     }
-    report_image_problem(image, image_role::image);
+    if (image.outcome == image_outcome::not_an_image && open_headerless(e, image)) return load_answer::loaded;
+    report_image_problem(image, image_role::image, e.image.shown.data());
     return wait_for_enter() ? load_answer::refused : load_answer::input_ended;
 }
 
@@ -498,6 +705,14 @@ prompt_answer next_name(editor& e, std::optional<std::string>& first_name) {
     return answer;
 }
 
+// At the end of the run: the journal's last line, which says the run finished.
+void finish_editor_journal(editor& e) {
+    if (!e.journal.is_open()) return;
+    const std::string path = e.journal.path();
+    const std::string problem = journal_problem_text(e.journal.finish(), path);
+    if (!problem.empty()) print_error(std::string(text::program_name) + ": " + problem + "\n");
+}
+
 }  // namespace
 
 std::size_t command_menu_rows() {
@@ -523,11 +738,16 @@ int run_editor(editor& e, const std::optional<std::string>& first) {
         if (loaded == load_answer::refused) continue;
         if (loaded == load_answer::input_ended) break;
         const afterwards next = edit_image(e);
-        if (next == afterwards::end_program) return 0;
+        if (next == afterwards::end_program) {
+            finish_editor_journal(e);
+            return 0;
+        }
         if (next == afterwards::input_ended) break;
     }
+    finish_editor_journal(e);
     print_line(text::aborted);
     return 0;
 }
+
 
 }  // namespace tolvane

@@ -61,8 +61,6 @@ std::string changes_text(const checked_image& c, const image_header& target, std
     return changes.empty() ? text::fix_same_fields : changes;
 }
 
-}  // namespace
-
 std::string write_problem(const write_result& r) {
     if (r.changed) return text::changed_since_opened;
     if (r.outcome == write_outcome::cannot_open_destination) {
@@ -76,72 +74,90 @@ std::string write_problem(const write_result& r) {
     return with_reason(text::fix_cannot_rewrite, error_text(r.error));
 }
 
-// The whole file written anew: target, then length bytes of the file read from data_start,
-// into a temporary file that takes the file's place only when complete and on the disk, and
-// only while the name still holds the file that was read. With a journal the old file stays
-// beside it under a hidden name, which the journal records before the new file takes the name,
-// for undo to put it back. Empty when it worked; stop is set when the journal could not record it,
-// and left_note says where the old file is when it could not take its name back, or could not
-// come back to it after another program wrote it.
-std::string rewrite_whole(const std::string& path, const checked_image& c, const image_header& target,
-                          std::uint64_t data_start, std::uint64_t length, run_journal& journal, batch_run& run,
-                          bool& stop, std::string& left_note) {
+// Written when problem is empty.
+file_write with_problem(std::string problem) { return {std::move(problem), "", false}; }
+file_write with_problem_leaving(std::string problem, std::string note) { return {std::move(problem), std::move(note), false}; }
+constexpr file_write run_stops{"", "", true};
+
+// Whether the rewrite copies less than the bytes after the header: trailing bytes trimmed.
+bool trims_trailing_bytes(const checked_image& c, const rewrite_plan& plan) {
+    return plan.data_start + plan.length < c.image.size && c.keys.cut_to_claimed.has_value();
+}
+
+}  // namespace
+
+// The whole file written anew into a temporary file that takes the file's place only when
+// complete and on the disk, and only while the name still holds the file that was read. With a
+// journal the old file stays beside it under a hidden name, which the journal records before the
+// new file takes the name, for undo to put it back.
+file_write rewrite_whole(const std::string& path, const checked_image& c, const rewrite_plan& plan,
+                         run_journal& journal, batch_run& run) {
+    const image_header& target = plan.target;
     // Through a symbolic link the file rewritten is the link's target, in its own folder: the
     // link stays a link and leads to the new file.
     int unresolved = 0;
     const std::string file = real_path_of(path, unresolved);
-    if (file.empty()) return with_reason(text::fix_cannot_resolve, error_text(unresolved));
+    if (file.empty()) return with_problem(with_reason(text::fix_cannot_resolve, error_text(unresolved)));
     // Every check that could refuse the rewrite comes before its new file exists.
-    if (!journal.ready(path, run)) {
-        stop = true;
-        return "";
-    }
+    if (!journal.ready(path, run)) return run_stops;
     output_set outputs;
     int fd = -1;
     std::string kept;
     // Another program may write the file meanwhile: the new file takes its place only while it
-    // still holds what was read.
-    const auto unchanged = [&c] { return still_as_opened(c.image); };
+    // still holds what was read. Its size, time and header moved say so at once; else its bytes
+    // after the header, read again, against the digest the check took while reading them, as a
+    // time put back, or kept in 2-second steps (FAT), cannot show a write.
+    const auto unchanged = [&c, &plan] { return still_as_checked(c, plan.data_start); };
     write_result r = journal.records() ? outputs.begin_replacement_keeping(file, c.image.identity, fd, kept, unchanged)
                                        : outputs.begin_replacement(file, c.image.identity, fd, unchanged);
-    if (r.outcome != write_outcome::ok) return write_problem(r);
-    if (!write_all(fd, target.bytes)) return write_problem({write_outcome::destination_failed, errno});
+    if (r.outcome != write_outcome::ok) return with_problem(write_problem(r));
+    if (!write_all(fd, target.bytes)) return with_problem(write_problem({write_outcome::destination_failed, errno}));
     std::vector<std::uint8_t> buffer(copy_buffer_size);
-    const copy_status copied = copy_file_bytes(c.image.file.get(), data_start, fd, length, buffer);
+    const copy_status copied = copy_file_bytes(c.image.file.get(), plan.data_start, fd, plan.length, buffer);
     switch (copied.outcome) {
     case copy_outcome::ok: break;
-    case copy_outcome::source_short: return write_problem({write_outcome::source_short, 0});
-    case copy_outcome::source_failed: return with_reason(text::batch_cannot_read, error_text(copied.error));
-    case copy_outcome::destination_failed: return write_problem({write_outcome::destination_failed, copied.error});
+    case copy_outcome::source_short: return with_problem(write_problem({write_outcome::source_short, 0}));
+    case copy_outcome::source_failed: return with_problem(with_reason(text::batch_cannot_read, error_text(copied.error)));
+    case copy_outcome::destination_failed:
+        return with_problem(write_problem({write_outcome::destination_failed, copied.error}));
     }
     // The new file is on the disk before it takes the name.
     struct stat written;
-    if (fsync(fd) != 0 || fstat(fd, &written) != 0) return write_problem({write_outcome::destination_failed, errno});
+    if (fsync(fd) != 0 || fstat(fd, &written) != 0) {
+        return with_problem(write_problem({write_outcome::destination_failed, errno}));
+    }
     r = outputs.finish_file();
-    if (r.outcome != write_outcome::ok) return write_problem(r);
+    if (r.outcome != write_outcome::ok) return with_problem(write_problem(r));
     const image_header old_start = c.image.header;
     if (!journal.record(file_rewritten(file, written_file_of(written), old_start, target, kept, c.image.identity), path,
                         run)) {
-        stop = true;
-        return "";
+        return run_stops;
     }
     r = outputs.commit();
+    if (!r.kept_link_left.empty()) {
+        return with_problem_leaving(with_reason(text::fix_cannot_rename, error_text(r.error)),
+                                    formatted(text::fix_kept_link_stays, r.kept_link_left.c_str()));
+    }
     if (r.left_kept) {
-        left_note = formatted(text::fix_left_kept, kept.c_str());
-        return with_reason(text::fix_cannot_rename, error_text(r.error));
+        return with_problem_leaving(with_reason(text::fix_cannot_rename, error_text(r.error)),
+                              formatted(text::fix_left_kept, kept.c_str()));
     }
     if (!r.old_file.empty()) {
-        // undo takes back only a kept file that still begins as the run recorded it.
+        // undo takes back only a kept file that still holds what the new one was made from: it
+        // begins as the run recorded it, and its bytes from data_start on are the ones copied.
         image_header now;
+        sha1_digest kept_bytes{};
+        const sha1_value& made_from = trims_trailing_bytes(c, plan) ? *c.keys.cut_to_claimed : c.keys.after_header;
         const bool undoable =
-            !kept.empty() && read_header(c.image.file.get(), now) && now.bytes == old_start.bytes;
-        left_note = formatted(undoable ? text::fix_kept_changed : text::fix_changed_left, r.old_file.c_str());
-        return text::fix_rewritten_over_change;
+            !kept.empty() && read_header(c.image.file.get(), now) && now.bytes == old_start.bytes &&
+            sha1_of_file_now(c.image.file.get(), plan.data_start, plan.length, kept_bytes) == checksum_outcome::ok &&
+            kept_bytes == made_from;
+        return with_problem_leaving(text::fix_rewritten_over_change,
+                                    formatted(undoable ? text::fix_kept_changed : text::fix_changed_left, r.old_file.c_str()));
     }
-    return r.outcome == write_outcome::ok ? "" : write_problem(r);
+    if (r.outcome != write_outcome::ok) return with_problem(write_problem(r));
+    return {};
 }
-
-namespace {
 
 // Why the split target lays out cannot be written, where the match did not prove it: empty when
 // the record's PRG SHA-1 finds its PRG where target puts it (in the file as it will stand, its
@@ -160,18 +176,13 @@ std::string unproven_split(const checked_image& c, const image_header& target, s
     return r.ranges[0].complete && r.ranges[0].sha1 == c.record->prg.sha1 ? "" : text::fix_layout;
 }
 
-}  // namespace
-
 // The header written over the file's own, under the lock taken when it was opened, only while
-// it is still the one read. Empty when it worked; stop is set when the journal could not record
-// it.
-std::string write_header(const std::string& path, checked_image& c, const image_header& target, run_journal& journal,
-                         batch_run& run, bool& stop) {
-    if (!journal.record(header_written(path, c.image.identity, c.image.header, target), path, run)) {
-        stop = true;
-        return "";
-    }
-    return save_problem_text(write_header_if_unchanged(std::move(c.image.file), path.c_str(), c.image.header, target));
+// it is still the one read.
+file_write write_header(const std::string& path, checked_image& c, const image_header& target, run_journal& journal,
+                        batch_run& run) {
+    if (!journal.record(header_written(path, c.image.identity, c.image.header, target), path, run)) return run_stops;
+    return with_problem(
+        save_problem_text(write_header_if_unchanged(std::move(c.image.file), path.c_str(), c.image.header, target)));
 }
 
 namespace {
@@ -244,19 +255,20 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
                                        before.c_str(), header_bytes_text(target).c_str(),
                                        options.dry_run ? text::fix_dry_run : "");
     if (!options.dry_run) {
+        if (c.image.read_only) {
+            run.problem(path, text::read_only_file);
+            return true;
+        }
         if (write_error != 0) {
             run.problem(path, with_reason(text::set_cannot_open, error_text(write_error)));
             return true;
         }
-        bool stop = false;
-        std::string left_note;
-        const std::string failed =
-            rewritten ? rewrite_whole(path, c, target, data_start, data_length, journal, run, stop, left_note)
-                      : write_header(path, c, target, journal, run, stop);
-        if (stop) return false;
-        if (!failed.empty()) {
-            run.problem(path, failed);
-            if (!left_note.empty()) run.note(path, left_note);
+        const file_write done = rewritten ? rewrite_whole(path, c, {target, data_start, data_length}, journal, run)
+                                          : write_header(path, c, target, journal, run);
+        if (done.stop) return false;
+        if (!done.problem.empty()) {
+            run.problem(path, done.problem);
+            if (!done.note.empty()) run.note(path, done.note);
             return true;
         }
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/image_check.hpp"
 #include "app/run_journal.hpp"
 
 namespace tolvane {
@@ -28,5 +29,12 @@ struct fix_options {
 // The exit status: 0 when every image was fixed or needed nothing, 1 when any was not in the
 // database, ambiguous, refused or failed, 2 when the database cannot be had.
 int run_fix(const fix_options& options);
+
+// Why the PRG and CHR split target lays out (in the file as it will stand, new_size bytes, the
+// image's bytes from data_start on after the header) cannot be written where the match did not
+// prove it: empty when the record's PRG SHA-1 finds its PRG there. The editor's restore of a
+// headerless image asks it as fix does.
+std::string unproven_split(const checked_image& c, const image_header& target, std::uint64_t new_size,
+                           std::uint64_t data_start, checksummer& sums);
 
 }  // namespace tolvane

@@ -115,17 +115,22 @@ bool fix_dat_one(const std::string& path, const fix_options& options, const dat_
             run.problem(path, with_reason(text::set_cannot_open, error_text(write_error)));
             return true;
         }
+        if (image.read_only) {
+            run.problem(path, text::read_only_file);
+            return true;
+        }
         checked_image c;
         c.image = std::move(image);
-        bool stop = false;
-        std::string left_note;
-        const std::string failed = headerless
-                                       ? rewrite_whole(path, c, target, data_start, length, journal, run, stop, left_note)
-                                       : write_header(path, c, target, journal, run, stop);
-        if (stop) return false;
-        if (!failed.empty()) {
-            run.problem(path, failed);
-            if (!left_note.empty()) run.note(path, left_note);
+        // The digest a whole rewrite holds the file's bytes to before it takes the name: those
+        // after the header, here all of them.
+        c.keys.after_header = d.keys.rest_sha1;
+        c.keys.after_header_size = d.keys.rest_size;
+        const file_write done = headerless ? rewrite_whole(path, c, {target, data_start, length}, journal, run)
+                                           : write_header(path, c, target, journal, run);
+        if (done.stop) return false;
+        if (!done.problem.empty()) {
+            run.problem(path, done.problem);
+            if (!done.note.empty()) run.note(path, done.note);
             return true;
         }
     }

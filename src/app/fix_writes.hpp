@@ -13,19 +13,29 @@
 
 namespace tolvane {
 
-// The message of a write that failed.
-std::string write_problem(const write_result& r);
+// What writing one file came to: written (no problem), refused or failed with the problem, and
+// where the old file is when it could not take its name back; or the run stops, the journal
+// unable to record the write (which it has said).
+struct file_write {
+    std::string problem;  // empty: written
+    std::string note;     // with a problem: where the old file was left, if anywhere but its name
+    bool stop = false;
+};
 
-// The whole file written anew: target, then length bytes of c.image from data_start, taking the
-// file's place only when complete (see fix_command.cpp). Empty when it worked; stop is set when
-// the journal could not record it; left_note says where an old file was left.
-std::string rewrite_whole(const std::string& path, const checked_image& c, const image_header& target,
-                          std::uint64_t data_start, std::uint64_t length, run_journal& journal, batch_run& run,
-                          bool& stop, std::string& left_note);
+// What a whole rewrite writes: the header, then length bytes of the file read from data_start.
+struct rewrite_plan {
+    image_header target;
+    std::uint64_t data_start = 0;
+    std::uint64_t length = 0;
+};
 
-// target written over c.image's header, only while it is the one read. Empty when it worked.
-std::string write_header(const std::string& path, checked_image& c, const image_header& target, run_journal& journal,
-                         batch_run& run, bool& stop);
+// The whole file written anew, taking the file's place only when complete (see fix_command.cpp).
+file_write rewrite_whole(const std::string& path, const checked_image& c, const rewrite_plan& plan,
+                         run_journal& journal, batch_run& run);
+
+// target written over c.image's header, only while it is the one read.
+file_write write_header(const std::string& path, checked_image& c, const image_header& target, run_journal& journal,
+                        batch_run& run);
 
 // fix with --dat: each image's header made the one the DATs give or prove.
 int run_fix_with_dats(const fix_options& options);

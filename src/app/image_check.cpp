@@ -78,6 +78,13 @@ bool split_needs_proof(const database_match& match, const header_facts& now, con
     return old_facts == nullptr || now.prg_area != old_facts->prg_area || now.chr_area != old_facts->chr_area;
 }
 
+bool still_as_checked(const checked_image& c, std::uint64_t data_start) {
+    sha1_digest now{};
+    return still_as_opened(c.image) && data_start <= c.image.size &&
+           sha1_of_file_now(c.image.file.get(), data_start, c.image.size - data_start, now) == checksum_outcome::ok &&
+           now == c.keys.after_header;
+}
+
 std::string record_names(const database_match& match, const header_database& db) {
     std::string names;
     for (const std::size_t i : match.records) {

@@ -59,6 +59,12 @@ bool record_layout_fits(const header_record& record, const image_header& new_hea
 // is the record's word alone. A PRG and CHR match proved the split it was taken at.
 bool split_needs_proof(const database_match& match, const header_facts& now, const header_facts* old_facts);
 
+// Whether the file c opened still holds what the check read: its size, time and header as
+// still_as_opened sees them, and its bytes from data_start on (after the header, or all of a
+// headerless file) read again and held against the SHA-1 the check took of them while reading,
+// as a time put back, or kept in 2-second steps (FAT), cannot show a write.
+bool still_as_checked(const checked_image& c, std::uint64_t data_start);
+
 // The names of the records a match found, "A; B".
 std::string record_names(const database_match& match, const header_database& db);
 

@@ -18,6 +18,13 @@ inline constexpr const char* name_too_long =
 inline constexpr const char* aborted = "\nProgram aborted!";
 inline constexpr const char* not_saved = "\nChanges NOT saved.";
 inline constexpr const char* saved = "\nChanges saved.";
+// The editor's saves go into a journal of the run, named after each.
+inline constexpr const char* editor_journal_command = "editor";
+inline constexpr const char* saved_undo_with = "undo with: tolvane undo %s";
+inline constexpr const char* not_saved_no_journal = "\nChanges NOT saved: no journal to undo them with";
+// A headerless image the header database knows opens with the record's header.
+inline constexpr const char* headerless_opened = "Headerless image: header from the database, NOT saved yet (F11/F12 write it).";
+inline constexpr const char* cannot_restore_image = "\nCan't write the image file with its header";
 inline constexpr const char* pause = "\nPress <Enter> to continue...";
 inline constexpr const char* unknown_error = "Unknown error";
 
@@ -61,6 +68,8 @@ inline constexpr const char* submapper_prompt = "Submapper number (0 to %d): ";
 
 // The image file.
 inline constexpr const char* cannot_open_image = "\nCan't open image file";
+// After one of the frames above, the file it is about, as the screen shows its name.
+inline constexpr const char* named_file = " '%s'";
 inline constexpr const char* cannot_read_image = "\nCan't read image file";
 inline constexpr const char* cannot_write_image = "\nCan't write image file";
 inline constexpr const char* not_an_image = "\nFile is not a NES image- cannot continue.";
@@ -84,7 +93,7 @@ inline constexpr const char* refusal_line = "\n%s.";
 inline constexpr const char* not_kept_line = "\nNot kept in the output: %s.";
 
 // Why a conversion was refused, for the screen and the subcommands alike.
-inline constexpr const char* reason_output_name_too_long = "an output name would have more than 79 bytes";
+inline constexpr const char* reason_output_name_too_long = "an output name would have more than %s bytes";
 inline constexpr const char* reason_trained = "the image is a trained ROM";
 inline constexpr const char* reason_no_prg = "the image has no PRG ROM";
 inline constexpr const char* reason_exponent_form = "a ROM size is in NES 2.0's exponent form";
@@ -218,6 +227,7 @@ inline constexpr const char* needs_value = "%s needs a value";
 inline constexpr const char* not_a_number = "%s: '%s' is not a number 0 to %d";
 inline constexpr const char* not_a_choice = "%s: '%s': %s or %s";
 inline constexpr const char* needs_paths = "give at least one PATH";
+inline constexpr const char* mistyped_subcommand = "'%s' is not a subcommand or a file; did you mean '%s'?";
 inline constexpr const char* needs_files = "give at least one FILE";
 inline constexpr const char* not_a_form = "--form: '%s' is none of nes2, ines and keep";
 inline constexpr const char* not_a_set_form = "--form: '%s': nes2 or ines";
@@ -230,14 +240,15 @@ inline constexpr const char* set_nothing_to_change = "nothing to change: give at
 inline constexpr const char* set_left_as_it_is = "%s; left as it is";
 inline constexpr const char* set_tag_holds_fields = "--clear-tag refused: on NES 2.0, bytes 8 to 15 hold its fields";
 inline constexpr const char* set_tag_of_short_nes2 = "--clear-tag refused: bytes 8-15 hold NES 2.0 fields; short file";
-inline constexpr const char* set_submapper_needs_nes2 = "--submapper refused: only an NES 2.0 header has a submapper";
-inline constexpr const char* set_mapper_out_of_range = "--mapper refused: this header holds 0 to 255 (NES 2.0: 4095)";
+inline constexpr const char* set_submapper_needs_nes2 = "--submapper refused: NES 2.0 only (give --form nes2 first)";
+inline constexpr const char* set_mapper_out_of_range = "--mapper refused: iNES holds 0 to 255 (give --form nes2 first)";
 inline constexpr const char* set_mapper_not_read_back = "--mapper refused: a dirty header reads back only mappers 0-15";
 // Notes after a file's line: written as shown, but worth knowing.
 inline constexpr const char* set_leftovers_cleaned = "note: bytes 7 to 15 cleaned of leftovers: the mapper reads back";
 inline constexpr const char* set_nvram_claims_battery =
     "note: battery off, but PRG-NVRAM still says battery-backed RAM";
 inline constexpr const char* set_cannot_open = "cannot open for writing";
+inline constexpr const char* read_only_file = "read-only file; left as it is";
 inline constexpr const char* set_cannot_write = "cannot write";
 
 // tolvane set: the NES 2.0 fields. The values' words: a RAM size, and a type or device by the
@@ -249,14 +260,14 @@ inline constexpr const char* console_words = "console type";
 inline constexpr const char* vs_ppu_words = "Vs. PPU type";
 inline constexpr const char* vs_hardware_words = "Vs. hardware type";
 inline constexpr const char* expansion_words = "expansion device";
-inline constexpr const char* set_needs_nes2 = "%s refused: NES 2.0 only; the header is %s";
+inline constexpr const char* set_needs_nes2 = "%s refused: %s header (give --form nes2 first)";
 inline constexpr const char* set_short_nes2 = "%s refused: too short to read as NES 2.0";
 inline constexpr const char* set_no_nes2 = "--form nes2 refused: NES 2.0 cannot hold %s";
 inline constexpr const char* set_no_ines = "--form ines refused: iNES cannot hold %s";
 inline constexpr const char* set_nes2_too_short = "--form nes2 refused: the file is shorter than its header says";
 inline constexpr const char* set_not_a_ram_size = "%s refused: not a size NES 2.0 can hold";
 inline constexpr const char* set_value_out_of_range = "%s refused: NES 2.0 defines no such value";
-inline constexpr const char* set_needs_vs_system = "%s refused: only for Vs. System (--console 1)";
+inline constexpr const char* set_needs_vs_system = "%s refused: no Vs. System (give --console 1 first)";
 inline constexpr const char* set_nvram_without_battery = "note: NVRAM is set but the battery bit is off (--battery on)";
 
 // The journal of a run that writes images, and where it is when the run ends.
@@ -277,6 +288,7 @@ inline constexpr const char* undo_into_empty_name = " (its name was empty: its k
 // A kept name a run or an undo cut short left behind, and removed.
 inline constexpr const char* undo_leftover_removed = "%s: removed, a leftover of the run%s";
 inline constexpr const char* undo_dry_run_kept = " (dry run: not removed)";
+inline constexpr const char* undo_leftover_stays = "%s: a second name of this file, left by the run, could not be removed";
 inline constexpr const char* undo_cannot_open = "cannot open";
 inline constexpr const char* undo_other_file = "it is another file than the one the run wrote; left as it is";
 inline constexpr const char* undo_changed = "changed since the run wrote it; left as it is";
@@ -302,6 +314,7 @@ inline constexpr const char* needs_one_journal = "give one journal FILE";
 inline constexpr const char* to_nes_not_a_source = "not a .PRM or .FAM file, which to-nes makes an image of";
 inline constexpr const char* to_nes_output_exists = "%s exists; --force replaces it";
 inline constexpr const char* to_nes_cannot_open = "cannot open %s";
+inline constexpr const char* to_nes_output_is_source = "the output %s is a file it is made from";
 inline constexpr const char* to_nes_not_regular = "%s is not a regular file";
 inline constexpr const char* to_nes_prm_size = "%s holds %s bytes; a Pasofami .PRM holds 71";
 inline constexpr const char* to_nes_bank_size = "%s holds %s bytes, not a whole number of %s KB banks";
@@ -319,12 +332,13 @@ inline constexpr const char* guessed_mirroring = "mirroring horizontal";
 inline constexpr const char* guessed_battery = "battery off";
 inline constexpr const char* guessed_single_prg = "PRG 16 KB (the FAM's first 16 KB are zero)";
 inline constexpr const char* to_nes_submapper = "--submapper: '%s': iNES 1.0 holds only 0";
-inline constexpr const char* not_a_mirroring = "--mirroring: '%s' is neither h, v nor 4";
+inline constexpr const char* not_a_mirroring = "--mirroring: '%s' is no mirroring";
 
 // tolvane fam and tolvane pasofami.
-inline constexpr const char* convert_name_too_long = "the name has more than 79 bytes; nothing was written";
+inline constexpr const char* convert_name_too_long = "the name has more than %s bytes; nothing was written";
 inline constexpr const char* convert_refused = "cannot convert: %s";
 inline constexpr const char* convert_not_kept = " (not kept: %s)";
+inline constexpr const char* convert_not_kept_note = "not kept: %s";
 inline constexpr const char* convert_cannot_create = "cannot create %s";
 inline constexpr const char* convert_cannot_write = "cannot write %s";
 inline constexpr const char* convert_cannot_replace = "cannot put %s in place";
@@ -346,6 +360,16 @@ inline constexpr const char* tiles_no_png_library = "cannot write a PNG: package
 inline constexpr const char* tiles_output_not_regular = "cannot write %s: not a regular file; nothing was written";
 inline constexpr const char* tiles_output_is_folder = "cannot write %s: it is a folder; nothing was written";
 inline constexpr const char* tiles_output_is_image = "the output %s is the image itself; nothing was written";
+// An output the user named that cannot be: its name, then the system's reason where there is one.
+inline constexpr const char* output_cannot_resolve = "cannot write %s: %s; nothing was written";
+inline constexpr const char* output_is_terminal =
+    "cannot write %s: standard output is a terminal (redirect it, or name a file); nothing was written";
+inline constexpr const char* reason_output_folder = "the output %s is a folder";
+inline constexpr const char* reason_output_not_regular = "the output %s is not a regular file";
+inline constexpr const char* reason_output_unresolved = "the output %s cannot be followed: %s";
+inline constexpr const char* reason_outputs_apart = "the outputs named lie in different folders (%s)";
+inline constexpr const char* output_many_images = "-o names the output of one file; %s files were given";
+inline constexpr const char* output_not_standard = "-o -: %s writes several files, never to standard output";
 inline constexpr const char* tiles_written = "%s -> %s";
 inline constexpr const char* tiles_missing_bank = " (the file ends at byte %s: %s bank %s lacks tiles, drawn hatched)";
 inline constexpr const char* tiles_missing_banks =
@@ -355,13 +379,18 @@ inline constexpr const char* tiles_bad_palette = "--palette: '%s' is no palette"
 inline constexpr const char* tiles_status_bank = "%s bank %s (0 to %s)";
 inline constexpr const char* tiles_status_banks = "%s banks %s to %s (0 to %s)";
 inline constexpr const char* tiles_status_part = ", part %s of %s";
+inline constexpr const char* tiles_status_reflowed = ", %s tiles a row";
+inline constexpr const char* tiles_go_to_bank = "Go to bank (%s to %s), Enter: %s";
+inline constexpr const char* tiles_no_bank_here = ", no bank %s here";
 inline constexpr const char* tiles_status_missing = ", missing from the file";
 inline constexpr const char* tiles_status_partly_missing = ", partly missing from the file";
 inline constexpr const char* tiles_status_unreadable = ", unreadable: %s";
-inline constexpr const char* tiles_status_keys = "  Space next  b back  Home End  q quit";
+inline constexpr const char* tiles_status_keys = "  Space next  b back  Home End  g bank  q quit";
 // The header database: where it comes from and what reading it found. A message about the
 // database follows "tolvane: " on standard error, or stands under the menu in the editor.
 inline constexpr const char* db_none = "no header database: give --db FILE or set TOLVANE_DB (see --help)";
+// The line after it that names where a database is looked for without either; ~ for HOME.
+inline constexpr const char* db_none_at = "nor is there one at %s";
 inline constexpr const char* db_cannot_open = "%s: cannot open the header database";
 inline constexpr const char* db_not_regular = "%s: the header database is not a regular file";
 inline constexpr const char* db_cannot_read = "%s: cannot read the header database";
@@ -446,6 +475,9 @@ inline constexpr const char* fix_changed_left = "what it then held is at %s";
 // The file to rewrite whole could not be followed to where it lies (a path too long, say).
 inline constexpr const char* fix_cannot_resolve = "cannot resolve its path (nothing changed)";
 inline constexpr const char* fix_left_kept = "old content at %s; undo puts it back if the name is free";
+// The file could not be rewritten and is as it was, but the second name of it made for undo could
+// not be removed again (a shared folder's rules).
+inline constexpr const char* fix_kept_link_stays = "%s holds the old content too and could not be removed";
 
 // The editor with a database: one line on the header screen, and Ctrl-R.
 inline constexpr const char* field_database = "\tDatabase:\t%s\n";
@@ -463,6 +495,40 @@ inline constexpr const char* take_ambiguous = "Ctrl-R changed nothing: records w
 inline constexpr const char* take_layout = "Ctrl-R changed nothing: the record lays the file out otherwise.";
 inline constexpr const char* take_unreadable = "Ctrl-R changed nothing: the database or the image could not be read.";
 
+// The field screen (Ctrl-N): every field of the header, each edited as tolvane set edits it.
+inline constexpr const char* menu_fields = "NES 2.0 Fields";
+inline constexpr const char* fields_heading = "Header fields of %s: %s header\n";
+inline constexpr const char* fields_keys = "Up/Down j/k: choose  Enter: edit  Esc or Ctrl-N: back  F11/F12: save\n";
+inline constexpr const char* fields_prompt = "%s, as set %s takes it (Enter alone: no change): ";
+inline constexpr const char* fields_fixed = "%s is the file's own: no header edit changes it.";
+inline constexpr const char* fields_convert = "No %s in %s: convert to NES 2.0 (as set --form nes2)? (y/n) ";
+inline constexpr const char* fields_converted = "The header is NES 2.0 now, as set --form nes2 writes it.";
+inline constexpr const char* fields_not_in_form = "(%s has none)";
+inline constexpr const char* fields_too_long = "%s: no value is that long; nothing changed.";
+inline constexpr const char* fields_reserved = "reserved";
+inline constexpr const char* fields_vs_only = "(Vs. System only)";
+inline constexpr const char* fields_bytes = "%s bytes";
+inline constexpr const char* fields_ram = "%s bytes (%s)";
+inline constexpr const char* fields_numbered = "%s - %s";
+inline constexpr const char* field_label_prg_rom = "PRG-ROM";
+inline constexpr const char* field_label_chr_rom = "CHR-ROM";
+inline constexpr const char* field_label_mapper = "Mapper";
+inline constexpr const char* field_label_submapper = "Submapper";
+inline constexpr const char* field_label_mirroring = "Mirroring";
+inline constexpr const char* field_label_four_screen = "4-Page VRAM";
+inline constexpr const char* field_label_battery = "Battery";
+inline constexpr const char* field_label_trainer = "Trainer";
+inline constexpr const char* field_label_console = "Console type";
+inline constexpr const char* field_label_prg_ram = "PRG-RAM";
+inline constexpr const char* field_label_prg_nvram = "PRG-NVRAM";
+inline constexpr const char* field_label_chr_ram = "CHR-RAM";
+inline constexpr const char* field_label_chr_nvram = "CHR-NVRAM";
+inline constexpr const char* field_label_timing = "Timing";
+inline constexpr const char* field_label_vs_ppu = "Vs. PPU";
+inline constexpr const char* field_label_vs_hardware = "Vs. hardware";
+inline constexpr const char* field_label_misc_roms = "Misc. ROMs";
+inline constexpr const char* field_label_expansion = "Expansion device";
+
 // The shells' completion: each subcommand in a line, and what its operands and option values are.
 inline constexpr const char* about_info = "one record per image (sizes, mapper, flags, checksums)";
 inline constexpr const char* about_set = "edit the headers in place";
@@ -470,7 +536,8 @@ inline constexpr const char* about_fam = "write NAME.FAM beside each image";
 inline constexpr const char* about_pasofami = "write NAME.PRM, NAME.PRG and NAME.CHR beside each image";
 inline constexpr const char* about_chr = "draw an image's tiles";
 inline constexpr const char* about_to_nes = "an image again from a Pasofami set or a FAM file";
-inline constexpr const char* about_undo = "put back what a set or fix run wrote";
+inline constexpr const char* about_undo = "put back what a set, fix or editor run wrote";
+inline constexpr const char* about_journals = "list the journals of the runs, newest first";
 inline constexpr const char* about_check = "hold each header against the header database";
 inline constexpr const char* about_fix = "rewrite the headers the header database has otherwise";
 inline constexpr const char* operand_image = "image";
@@ -478,6 +545,7 @@ inline constexpr const char* operand_images = "images";
 inline constexpr const char* operand_paths = "images or folders";
 inline constexpr const char* operand_sources = "Pasofami .PRM or FAM files";
 inline constexpr const char* operand_journal = "journal";
+inline constexpr const char* operand_none = "nothing";
 inline constexpr const char* operand_subcommand = "subcommand";
 inline constexpr const char* value_number = "number";
 inline constexpr const char* value_file = "file";
@@ -486,22 +554,17 @@ inline constexpr const char* value_picture = "PNG file";
 // The build's writer of the completion scripts.
 inline constexpr const char* completions_usage = "usage: make_completions FOLDER";
 inline constexpr const char* completions_cannot_write = "make_completions: cannot write %s: %s\n";
+// The build's writer of the manual page.
+inline constexpr const char* manual_usage = "usage: make_manual IN OUT";
+inline constexpr const char* manual_cannot_read = "make_manual: cannot read %s: %s\n";
+inline constexpr const char* manual_cannot_write = "make_manual: cannot write %s: %s\n";
+inline constexpr const char* manual_unknown_placeholder = "make_manual: %s: no such placeholder: %s\n";
 
-// --help: the whole text, and the part of each subcommand for "tolvane SUBCOMMAND --help",
-// which follows usage_label.
+// --help: the usage lines and the options' lists come from the command table; these are the
+// prose of the program and of each subcommand (its part of --help, which SUBCOMMAND --help
+// gives after usage_label).
 inline constexpr const char* usage_label = "Usage: ";
-inline constexpr const char* help_usage =
-    "Usage: tolvane [--db FILE] [FILE]\n"
-    "       tolvane info [--json] [-r] PATH...\n"
-    "       tolvane set [OPTIONS] FILE...\n"
-    "       tolvane fam FILE...\n"
-    "       tolvane pasofami FILE...\n"
-    "       tolvane check [--db FILE] [--json] [-r] PATH...\n"
-    "       tolvane fix [--db FILE] [--dry-run] [--form FORM] [-r] [--trim] PATH...\n"
-    "       tolvane to-nes [--db FILE] [OPTIONS] FILE...\n"
-    "       tolvane undo [--dry-run] FILE\n"
-    "       tolvane chr FILE [-o OUT.png] [--bank N] [--prg] [--palette P]\n"
-    "       tolvane --help | --version\n";
+inline constexpr const char* help_answers = "tolvane --help | --version | SUBCOMMAND --help";
 inline constexpr const char* help_interactive =
     "\n"
     "Shows and edits the 16-byte header of NES ROM images (.NES files, iNES or\n"
@@ -539,114 +602,46 @@ inline constexpr const char* help_interactive =
     "usage error. info and set take each name as given; fam and pasofami find it as\n"
     "the prompt does. '--' ends the options.\n";
 inline constexpr const char* help_info =
-    "\n"
-    "tolvane info [--json] [-r] PATH...\n"
     "  One record per image: name, size, header form, PRG and CHR sizes, mapper (and\n"
     "  submapper), mirroring, four-screen, battery, trainer, console type, the\n"
     "  listing's marks, the CRC32 and SHA-1 of the ROM data (PRG and CHR, without\n"
     "  header or trainer) and the CRC32 of the whole file. A folder gives its .NES\n"
-    "  files in name order.\n"
-    "  -r, --recursive  also the .NES files of every folder below (links to folders\n"
-    "                   are not followed)\n"
-    "  --json           one JSON object per line instead of the table\n";
+    "  files in name order.\n";
 inline constexpr const char* help_set =
-    "\n"
-    "tolvane set [OPTIONS] FILE...\n"
     "  Edits bytes 0 to 15 of each image in place by the rules of the keys, and\n"
     "  prints them before and after. A file that is not an image, or an edit its\n"
-    "  header form forbids, is refused and left as it is.\n"
-    "  --mapper N                     the mapper (0 to 255; NES 2.0: 0 to 4095)\n"
-    "  --submapper N                  the submapper, 0 to 15 (NES 2.0 only)\n"
-    "  --mirroring horizontal|vertical\n"
-    "  --four-screen on|off           four-page VRAM\n"
-    "  --battery on|off               battery-backed RAM\n"
-    "  --clear-tag                    F1: clear the utility tag (refused on NES 2.0)\n"
-    "  NES 2.0 only (refused on any other header):\n"
-    "  --prg-ram N, --prg-nvram N     PRG-RAM and battery-backed PRG-NVRAM,\n"
-    "  --chr-ram N, --chr-nvram N     in bytes: 0, or 64 << n (128, ... 2097152)\n"
-    "  --timing ntsc|pal|multi|dendy  CPU/PPU timing\n"
-    "  --console N|NAME               console type: 0 NES, 1 Vs. System, 2\n"
-    "                                 PlayChoice-10, 3 to 12 the extended types (see\n"
-    "                                 the manual)\n"
-    "  --vs-ppu N|NAME                Vs. System PPU: 0 any 2C03, 2 to 5 RP2C04-0001\n"
-    "                                 to -0004, 8 to 11 RC2C05-01 to -04\n"
-    "  --vs-hardware N|NAME           Vs. System hardware: 0 to 6 (0 Unisystem, 5\n"
-    "                                 Dual System)\n"
-    "  --expansion N                  default expansion device, 0 to 127\n"
-    "  --form nes2|ines               the header said again as NES 2.0 (the RAM iNES\n"
-    "                                 implies written out) or as iNES, where it fits\n"
-    "  --journal FILE                 the journal to record the run in (else a new\n"
-    "                                 one under $XDG_STATE_HOME/tolvane)\n"
-    "  --no-journal                   keep no journal\n"
-    "  --dry-run                      show the bytes, write nothing\n"
-    "  Before each write the old and new bytes go into the journal; the end of the\n"
-    "  run names it: 'tolvane undo FILE' puts the headers back.\n";
+    "  header form forbids, is refused and left as it is; the NES 2.0 fields\n"
+    "  (--prg-ram to --expansion) are refused on any other header. Before each write\n"
+    "  the old and new bytes go into the journal; the end of the run names it:\n"
+    "  'tolvane undo FILE' puts the headers back.\n";
 inline constexpr const char* help_fam =
-    "\n"
-    "tolvane fam FILE...\n"
     "  Writes NAME.FAM beside each image, with the checks and refusals of F8.\n";
 inline constexpr const char* help_check =
-    "\n"
-    "tolvane check [--db FILE] [--dat FILE]... [--names] [--json] [-r] PATH...\n"
     "  Holds each image against the NES 2.0 header database, found by the SHA-1 of\n"
     "  what follows its header (also cut to the length the header claims), then of\n"
     "  its PRG and CHR ROM. One line per image: ok, differs: FIELD HEADER ->\n"
     "  DATABASE, ..., not in the database, headerless (database: NAME), or\n"
     "  ambiguous. Fields are compared at the precision of the header's form. Exit\n"
     "  status 0 when every image is ok, 1 when any is not, 2 for a usage error or a\n"
-    "  database that cannot be read.\n"
-    "  --db FILE         the database (else $TOLVANE_DB, else\n"
-    "                    $XDG_DATA_HOME/tolvane/nes20db.xml)\n"
-    "  --dat FILE        also (or, without --db, only) a Logiqx XML DAT, such as\n"
-    "                    No-Intro's, by the SHA-1 of the whole file and of what\n"
-    "                    follows the header; repeatable\n"
-    "  --names           a name other than the DAT's also makes exit status 1\n"
-    "  --json            one JSON object per line\n"
-    "  -r, --recursive   also the .NES files of every folder below\n";
+    "  database that cannot be read. With --dat, each image is also held against the\n"
+    "  DATs (see the manual): ok (DAT: GAME), header differs from the DAT's: ...,\n"
+    "  bad dump in the DAT, or not in the DAT, and the name the DAT gives it.\n";
 inline constexpr const char* help_fix =
-    "\n"
-    "tolvane fix [--db FILE] [--dat FILE]... [--dry-run] [--form FORM] [-r]\n"
-    "            [--trim] [--journal FILE | --no-journal] PATH...\n"
     "  Rewrites each header that is not the database's record, saving as set does,\n"
     "  and prints each change (fields, then bytes old -> new). A headerless image\n"
     "  that matches gets its header, the file rewritten whole (nothing lost on\n"
-    "  failure). Ambiguous records are reported, never fixed.\n"
-    "  --form nes2       the record's full NES 2.0 header (the default)\n"
-    "  --form ines       an iNES 1.0 header, where the record fits one (else\n"
-    "                    refused)\n"
-    "  --form keep       the file's form: NES 2.0 stays NES 2.0, any other becomes\n"
-    "                    iNES with what iNES holds of the record; a headerless\n"
-    "                    image gets NES 2.0\n"
-    "  --trim            also remove the bytes after the ROM the database gives\n"
-    "  --dat FILE        a Logiqx XML DAT (repeatable): the header its rom gives,\n"
-    "                    or, with --db, the record's where the headered DAT's\n"
-    "                    SHA-1 of the whole file proves it\n"
-    "  --journal FILE    the journal to record the run in (else a new one under\n"
-    "                    $XDG_STATE_HOME/tolvane); --no-journal keeps none\n"
-    "  --dry-run         show the changes, write nothing\n"
-    "  --db FILE, -r     as for check\n"
-    "  'tolvane undo FILE' puts the run back; a file rewritten whole waits for it\n"
-    "  beside the new one as .NAME.kept-XXXXXX.\n";
+    "  failure). Ambiguous records are reported, never fixed. 'tolvane undo FILE'\n"
+    "  puts the run back; a file rewritten whole waits for it beside the new one as\n"
+    "  .NAME.kept-XXXXXX.\n";
 inline constexpr const char* help_pasofami =
-    "\n"
-    "tolvane pasofami FILE...\n"
     "  Writes NAME.PRM, NAME.PRG and NAME.CHR beside each image, with the checks and\n"
     "  refusals of F7.\n";
 inline constexpr const char* help_chr =
-    "\n"
-    "tolvane chr FILE [-o OUT.png] [--bank N] [--prg] [--palette P]\n"
     "  Draws the CHR ROM's tiles: each 4 KB pattern table as 16 x 16 tiles, an 8 KB\n"
     "  bank as its two tables side by side, the banks one under the other. On a\n"
     "  terminal it pages through them (Space or PageDown next, b or PageUp back,\n"
-    "  Home, End, q quits); banks the file lacks are drawn hatched.\n"
-    "  -o, --output OUT.png  write the picture as a PNG of four colours instead\n"
-    "  --bank N              only bank N (from 0)\n"
-    "  --prg                 the PRG ROM as tiles (where CHR-RAM games keep them)\n"
-    "  --palette P           grey (the default), green, blue, red, or four colours\n"
-    "                        RRGGBB,RRGGBB,RRGGBB,RRGGBB for the indices 0 to 3\n";
+    "  Home, End, q quits); banks the file lacks are drawn hatched.\n";
 inline constexpr const char* help_to_nes =
-    "\n"
-    "tolvane to-nes [--db FILE] [OPTIONS] FILE...\n"
     "  Makes NAME.NES beside each Pasofami set (FILE its .PRM, with the .PRG and\n"
     "  .CHR of the same name in any letter case) or FAM file (any of the five\n"
     "  layouts). The PRG and CHR come back byte for byte; the iNES header from what\n"
@@ -654,19 +649,29 @@ inline constexpr const char* help_to_nes =
     "  layouts 1 to 3, 2 for 4 and 5) and the options; a note says which fields were\n"
     "  guessed.\n"
     "  With a database (--db FILE, or as for check) whose record has the ROM, the\n"
-    "  header is the record's NES 2.0 header, the options given on top of it.\n"
-    "  --db FILE                      the header database\n"
-    "  --mapper N                     the mapper, 0 to 255\n"
-    "  --submapper N                  0 only: an iNES header holds no submapper\n"
-    "  --mirroring h|v|4              horizontal, vertical or four-screen\n"
-    "  --battery on|off               battery-backed RAM\n"
-    "  --force                        replace an existing NAME.NES\n";
+    "  header is the record's NES 2.0 header, the options given on top of it.\n";
+// tolvane journals, and undo --last.
+inline constexpr const char* journals_line = "%s  %s  %s  %s";  // time, command, state, journal
+inline constexpr const char* journals_file = "    %s";
+inline constexpr const char* journals_undone = "undone";
+inline constexpr const char* journals_not_undone = "not undone";
+inline constexpr const char* journals_partly_undone = "partly undone";
+inline constexpr const char* journals_changed_since = "changed since";
+inline constexpr const char* journals_no_writes = "no writes";
+inline constexpr const char* journals_unreadable = "unreadable";
+inline constexpr const char* journals_unknown_command = "?";
+inline constexpr const char* journals_none = "no journals in %s";
+inline constexpr const char* journals_no_folder = "no journal folder: set HOME (or XDG_STATE_HOME)";
+inline constexpr const char* journals_cannot_read = "cannot read %s";
+inline constexpr const char* undo_last_journal = "undoing %s";
+inline constexpr const char* undo_last_and_file = "give a journal FILE or --last, not both";
+
 inline constexpr const char* help_undo =
-    "\n"
-    "tolvane undo [--dry-run] FILE\n"
-    "  Puts back each header the journal FILE recorded, last first, where the file\n"
-    "  still holds exactly what the run wrote; a file changed since is refused and\n"
-    "  named.\n"
-    "  --dry-run                      show what would be put back, write nothing\n";
+    "  Puts back each header the journal FILE recorded (or, with --last, the newest\n"
+    "  journal of the user's runs), last first, where the file still holds exactly\n"
+    "  what the run wrote; a file changed since is refused and named.\n";
+inline constexpr const char* help_journals =
+    "  Lists the journals of the user's runs (set, fix and the editor's saves),\n"
+    "  newest first: time, command, whether undone, the journal, and its files.\n";
 
 }  // namespace tolvane::text

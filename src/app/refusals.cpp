@@ -1,5 +1,7 @@
 #include "app/refusals.hpp"
 
+#include <unistd.h>
+
 #include <array>
 
 #include "app/dialogue.hpp"
@@ -43,13 +45,26 @@ const write_failure_text& write_failure_of(write_outcome outcome) {
 
 std::string refusal_reason(const refusal_details& d) {
     switch (d.why) {
-    case refusal::output_name_too_long: return text::reason_output_name_too_long;
+    case refusal::output_name_too_long:
+        return formatted(text::reason_output_name_too_long, std::to_string(d.size).c_str());
     case refusal::trained: return text::reason_trained;
     case refusal::no_prg: return text::reason_no_prg;
     case refusal::sizes_in_exponent_form: return text::reason_exponent_form;
     case refusal::too_many_banks: return formatted(text::reason_too_many_banks, d.prg_banks, d.chr_banks);
     case refusal::no_fam_layout: return text::reason_no_fam_layout;
     case refusal::output_is_source: return formatted(text::reason_output_is_source, d.output->path.data());
+    case refusal::output_refused: {
+        const char* named = d.output->shown.data();
+        switch (d.output_kind) {
+        case user_output_kind::folder: return formatted(text::reason_output_folder, named);
+        case user_output_kind::not_regular: return formatted(text::reason_output_not_regular, named);
+        case user_output_kind::cannot_resolve:
+            return formatted(text::reason_output_unresolved, named, error_text(d.output_error).c_str());
+        case user_output_kind::file:
+        case user_output_kind::standard_output: return formatted(text::reason_outputs_apart, named);
+        }
+        return "";
+    }
     case refusal::source_too_short:
         return formatted(text::reason_source_too_short, std::to_string(d.size).c_str(),
                         std::to_string(d.claimed).c_str());
@@ -81,6 +96,19 @@ std::string write_failure_message(const write_result& r, const std::string& name
 std::string sentence(std::string text) {
     if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
     return text;
+}
+
+std::string user_output_problem(const user_output& output, const std::string& named) {
+    const char* path = named.c_str();
+    switch (output.kind) {
+    case user_output_kind::file: return "";
+    case user_output_kind::standard_output:
+        return isatty(STDOUT_FILENO) ? formatted(text::output_is_terminal, path) : "";
+    case user_output_kind::folder: return formatted(text::tiles_output_is_folder, path);
+    case user_output_kind::not_regular: return formatted(text::tiles_output_not_regular, path);
+    case user_output_kind::cannot_resolve: return formatted(text::output_cannot_resolve, path, error_text(output.error).c_str());
+    }
+    return "";
 }
 
 }  // namespace tolvane

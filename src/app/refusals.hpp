@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/conversions.hpp"
+#include "files/user_output.hpp"
 
 namespace tolvane {
 
@@ -30,6 +31,10 @@ const write_failure_text& write_failure_of(write_outcome outcome);
 // A subcommand's message for a failed write, naming the outputs (all of them when putting them
 // in place failed, else the one being written).
 std::string write_failure_message(const write_result& r, const std::string& named);
+
+// Why the output the user named (as resolve_user_output found it) cannot be written; empty when
+// it can. Standard output is refused where it is a terminal.
+std::string user_output_problem(const user_output& output, const std::string& named);
 
 // text with its first letter in upper case: a reason as a sentence of its own.
 std::string sentence(std::string text);

@@ -34,6 +34,8 @@ bool is_safe_in_a_shell(char c) {
 
 }  // namespace
 
+std::string journal_problem_text(const journal_result& r, const std::string& path) { return journal_problem(r, path); }
+
 std::string shell_quoted(const std::string& path) {
     bool safe = !path.empty();
     for (const char c : path) safe = safe && is_safe_in_a_shell(c);

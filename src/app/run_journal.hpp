@@ -51,6 +51,9 @@ private:
     journal_writer writer_;
 };
 
+// Why the journal at path could not be begun or written; empty for ok.
+std::string journal_problem_text(const journal_result& r, const std::string& path);
+
 // path as a shell reads it back: as it is when it holds only safe characters, else in single
 // quotes.
 std::string shell_quoted(const std::string& path);

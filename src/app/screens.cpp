@@ -203,6 +203,8 @@ void show_header_screen(const header_view& view, std::size_t rows_below) {
     if (!view.database.empty()) print(text::field_database, fitted_name(view.database).c_str());
 }
 
+void show_header_bytes(const image_header& working, const image_header& loaded) { show_raw_bytes(working, loaded); }
+
 void show_source_summary(const header_facts& f, const char* name) {
     print(text::summary_source, name);
     print(text::summary_prg, number(f.prg.bytes / kilobyte).c_str(), number(f.prg.bytes).c_str());

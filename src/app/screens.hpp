@@ -25,6 +25,8 @@ void show_title();
 // terminal the blank lines under the title give way when the screen and the rows_below that
 // follow it (the menu and its notice) would not fit the window.
 void show_header_screen(const header_view& view, std::size_t rows_below = 0);
+// The header-bytes line: working's sixteen bytes, each that differs from loaded marked.
+void show_header_bytes(const image_header& working, const image_header& loaded);
 // What a conversion reads from the image on disk.
 void show_source_summary(const header_facts& f, const char* name);
 

@@ -169,6 +169,10 @@ bool set_one(const set_options& o, const std::string& path, run_journal& journal
     }
     const bool changed = after.bytes != before.bytes;
     if (changed && !o.dry_run) {
+        if (image.read_only) {
+            run.problem(path, text::read_only_file);
+            return true;
+        }
         if (write_error != 0) {
             run.problem(path, with_reason(text::set_cannot_open, error_text(write_error)));
             return true;
@@ -189,6 +193,15 @@ bool set_one(const set_options& o, const std::string& path, run_journal& journal
 }
 
 }  // namespace
+
+std::string apply_set_edits(const set_options& options, image_header& h, std::uint64_t size) {
+    image_header edited = h;
+    edit_notes notes;
+    const refused_edit refused = apply_edits(options, edited, size, notes);
+    if (refused.any()) return !refused.reason.empty() ? refused.reason : refusal_text(refused.refused, refused.option, refused.facts);
+    h = edited;
+    return "";
+}
 
 int run_set(const set_options& options) {
     batch_run run(options.files.size());

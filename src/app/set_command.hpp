@@ -9,6 +9,7 @@
 
 #include "app/run_journal.hpp"
 #include "ines/forms.hpp"
+#include "ines/header.hpp"
 
 namespace tolvane {
 
@@ -47,5 +48,10 @@ struct set_options {
 
 // The exit status: 0 when every file was edited (or needed no change), 1 otherwise.
 int run_set(const set_options& options);
+
+// The edits of options applied to one header in memory, in set's order and by set's rules, as
+// for a file of size bytes: empty when applied, else set's text for the refusal (h unchanged).
+// The editor's field screen edits through it.
+std::string apply_set_edits(const set_options& options, image_header& h, std::uint64_t size);
 
 }  // namespace tolvane

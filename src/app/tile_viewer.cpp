@@ -26,6 +26,7 @@ constexpr key space_key = ordinary_key(' ');
 constexpr key back_key = ordinary_key('b');
 constexpr key quit_key = ordinary_key('q');
 constexpr key shifted_quit_key = ordinary_key('Q');  // as at the listing's pause: Caps Lock on
+constexpr key bank_key = ordinary_key('g');
 
 std::uint64_t units_of(std::uint64_t count, std::uint64_t unit) { return count / unit + (count % unit != 0); }
 
@@ -85,14 +86,14 @@ std::vector<std::uint8_t> page_pixels(const tile_screen_plan& plan, const tile_v
     const tile_layout& layout = plan.layout;
     const unsigned width = band_width(layout);
     const unsigned height = band_height(layout);
-    const unsigned bands_per_bank = tables_per_bank / layout.across;
+    const unsigned bands = bands_per_bank(layout);
     std::vector<std::uint8_t> pixels;
     std::vector<std::uint8_t> present;
     std::vector<std::uint8_t> row(width);
     std::uint64_t band_read = UINT64_MAX;
     for (std::uint64_t bank = page.first_bank; bank < page.first_bank + page.bank_count; ++bank) {
         for (unsigned y = page.first_row; y < page.end_row; ++y) {
-            const std::uint64_t band = bank * bands_per_bank + y / height;
+            const std::uint64_t band = bank * bands + y / height;
             if (band != band_read) {
                 band_read = band;
                 if (!read_area_bytes(view.file, view.area, band_offset(layout, band), band_bytes(layout), present)) {
@@ -110,7 +111,7 @@ std::vector<std::uint8_t> page_pixels(const tile_screen_plan& plan, const tile_v
 }
 
 std::string status_line(const tile_screen_plan& plan, const tile_view& view, const tile_page& page,
-                        const page_reading& reading, unsigned columns) {
+                        const page_reading& reading, unsigned columns, const std::string& notice) {
     const std::string last = number(tile_bank_count(view.area.length) - 1);
     std::string line = page.bank_count == 1
                            ? formatted(text::tiles_status_bank, view.area_name, number(page.first_bank).c_str(),
@@ -120,11 +121,13 @@ std::string status_line(const tile_screen_plan& plan, const tile_view& view, con
     if (plan.parts_per_bank > 1) {
         line += formatted(text::tiles_status_part, number(page.part + 1).c_str(), number(plan.parts_per_bank).c_str());
     }
+    if (plan.layout.tiles_across != 0) line += formatted(text::tiles_status_reflowed, number(plan.layout.tiles_across).c_str());
     if (reading.error != 0) {
         line += formatted(text::tiles_status_unreadable, error_text(reading.error).c_str());
     } else if (reading.some_missing) {
         line += reading.all_missing ? text::tiles_status_missing : text::tiles_status_partly_missing;
     }
+    line += notice;
     line += text::tiles_status_keys;
     // The last column stays free: a character there would wrap the line on some terminals.
     if (columns > 1 && line.size() > columns - 1) line.resize(columns - 1);
@@ -142,7 +145,8 @@ public:
     void append(const char* data, std::size_t size) override { print_raw(std::string_view(data, size)); }
 };
 
-void draw_page(const tile_screen_plan& plan, const tile_view& view, std::uint64_t page_number, unsigned columns) {
+void draw_page(const tile_screen_plan& plan, const tile_view& view, std::uint64_t page_number, unsigned columns,
+               const std::string& notice) {
     const tile_page page = page_of(plan, view, page_number);
     page_reading reading;
     const std::vector<std::uint8_t> pixels = page_pixels(plan, view, page, reading);
@@ -151,7 +155,41 @@ void draw_page(const tile_screen_plan& plan, const tile_view& view, std::uint64_
     clear_screen();
     raw_output out;
     draw_picture(grid, terminal_palette(view.palette), terminal_picture_colours(), out);
-    print("%s", status_line(plan, view, page, reading, columns).c_str());
+    print("%s", status_line(plan, view, page, reading, columns, notice).c_str());
+}
+
+// The bank typed after g, on the status line: digits, then Enter. Nothing for Esc or any other
+// key, for a number too long to be a bank, and when the screen must be drawn again.
+struct typed_bank {
+    bool given = false;
+    bool input_ended = false;
+    std::uint64_t bank = 0;
+};
+
+typed_bank read_bank(const tile_view& view) {
+    constexpr std::size_t longest = 19;  // below 2^64
+    const std::string first = number(view.first_bank);
+    const std::string last = number(view.first_bank + view.banks - 1);
+    std::string digits;
+    for (;;) {
+        erase_current_line();
+        print("%s", formatted(text::tiles_go_to_bank, first.c_str(), last.c_str(), digits.c_str()).c_str());
+        const key pressed = read_key();
+        if (pressed == keys::end_of_input) return {false, true, 0};
+        if (pressed.extended) return {};
+        if (pressed.code >= '0' && pressed.code <= '9') {
+            if (digits.size() < longest) digits += static_cast<char>(pressed.code);
+            continue;
+        }
+        if ((pressed.code == 0x7F || pressed.code == 0x08) && !digits.empty()) {  // Backspace
+            digits.pop_back();
+            continue;
+        }
+        if ((pressed.code == '\r' || pressed.code == '\n') && !digits.empty()) {
+            return {true, false, std::stoull(digits)};
+        }
+        return {};
+    }
 }
 
 unsigned window_rows() {
@@ -177,8 +215,14 @@ tile_screen_plan plan_tile_screen(std::uint64_t area_length, std::uint64_t banks
     columns = std::max(columns, 1u);
     plan.layout.area_length = area_length;
     plan.layout.across = columns >= tables_per_bank * table_side ? tables_per_bank : 1;
-    plan.layout.scale = columns >= table_side ? 1 : static_cast<unsigned>(units_of(table_side, columns));
-    plan.bank_rows = tables_per_bank / plan.layout.across * band_height(plan.layout);
+    // Narrower than a table: its tiles again, in rows of as many whole tiles as fit, never a
+    // table scaled down (which drops colours); narrower than a tile, scaled down as the last way.
+    if (columns < table_side && columns >= tile_side) {
+        plan.layout.tiles_across = columns / tile_side;
+    } else if (columns < tile_side) {
+        plan.layout.scale = static_cast<unsigned>(units_of(table_side, columns));
+    }
+    plan.bank_rows = bands_per_bank(plan.layout) * band_height(plan.layout);
     const unsigned lines = rows > status_lines ? rows - status_lines : 1;
     const unsigned page_rows = lines * pixel_rows_per_line;
     banks = std::max<std::uint64_t>(banks, 1);
@@ -201,13 +245,25 @@ bool view_tiles(const tile_view& view) {
     tile_screen_plan plan = plan_tile_screen(view.area.length, view.banks, window_rows(), window_columns(), per_line);
     std::uint64_t page = 0;
     bool draw = true;
+    std::string notice;
     for (;;) {
-        if (draw) draw_page(plan, view, page, window_columns());
+        if (draw) draw_page(plan, view, page, window_columns(), notice);
         draw = true;
+        notice.clear();
         const key pressed = read_key();
         const std::uint64_t last = plan.pages - 1;
         if (pressed == keys::end_of_input) return false;
         if (pressed == quit_key || pressed == shifted_quit_key) break;
+        if (pressed == bank_key) {
+            const typed_bank typed = read_bank(view);
+            if (typed.input_ended) return false;
+            if (typed.given && typed.bank >= view.first_bank && typed.bank - view.first_bank < view.banks) {
+                page = page_showing(plan, view, typed.bank, 0, plan.bank_rows);
+            } else if (typed.given) {
+                notice = formatted(text::tiles_no_bank_here, number(typed.bank).c_str());
+            }
+            continue;
+        }
         if (pressed == keys::redraw || pressed == redraw_key) {
             // The window may have another size now: the same place, laid out anew.
             const tile_page shown = page_of(plan, view, page);

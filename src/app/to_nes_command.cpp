@@ -1,6 +1,10 @@
 #include "app/to_nes_command.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -16,6 +20,7 @@
 #include "files/checksums.hpp"
 #include "files/conversion_outputs.hpp"
 #include "files/header_database.hpp"
+#include "files/user_output.hpp"
 #include "files/whole_file.hpp"
 #include "ines/fam.hpp"
 #include "ines/header_encoding.hpp"
@@ -88,7 +93,8 @@ std::string read_banks(const file_name& name, std::uint32_t bank_size, bool opti
 
 // The sibling of the set's .PRM with another extension; false when its name would be too long.
 std::string sibling(const file_name& source, const char* extension, file_name& name) {
-    return derive_output_name(source, extension, name) ? "" : text::reason_output_name_too_long;
+    if (derive_output_name(source, extension, name, system_name_limits)) return "";
+    return formatted(text::reason_output_name_too_long, std::to_string(system_name_limits.entry).c_str());
 }
 
 std::string read_pasofami_set(const file_name& source, rebuilt_image& image) {
@@ -212,18 +218,47 @@ header_from_record database_header(const header_database& db, const rebuilt_imag
     return {encoded.header, formatted(text::to_nes_from_database, record.name.c_str())};
 }
 
+// Whether path is one of the files the image was read from.
+bool is_one_of(const char* path, const rebuilt_image& image) {
+    struct stat info;
+    if (stat(path, &info) != 0) return false;
+    const file_identity at = identity_of(info);
+    for (const whole_file* read : {&image.prm, &image.prg, &image.chr, &image.fam}) {
+        if (read->outcome == whole_file_outcome::ok && read->identity == at) return true;
+    }
+    return false;
+}
+
 void to_nes_one(const to_nes_options& o, const header_database* db, const std::string& name, batch_run& run) {
     const auto refused = [&](const std::string& reason) {
         run.problem(name, formatted(text::convert_refused, reason.c_str()));
     };
     file_name source;
-    if (!image_named(name, source)) return run.problem(name, text::convert_name_too_long);
+    if (const std::size_t limit = image_named(name, source); limit != 0) {
+        return run.problem(name, name_too_long_text(limit));
+    }
     const source_kind kind = kind_of(source);
     if (kind == source_kind::none) return refused(text::to_nes_not_a_source);
+    // -o names the output, which replaces what it names as every output the user names does;
+    // else it goes beside the source, never over a file there unless --force says so.
     file_name output;
-    if (!derive_output_name(source, ".NES", output)) return refused(text::reason_output_name_too_long);
-    if (!o.force && name_is_taken(output.path.data())) {
-        return refused(formatted(text::to_nes_output_exists, output.path.data()));
+    const user_output named = o.output ? resolve_user_output(*o.output) : user_output{};
+    const bool to_standard_output = named.kind == user_output_kind::standard_output;
+    if (o.output) {
+        if (const std::string problem = user_output_problem(named, *o.output); !problem.empty()) {
+            return run.problem(name, problem);
+        }
+        if (!copy_name(output.shown, o.output->c_str()) || !copy_name(output.path, named.path.c_str())) {
+            return run.problem(name, name_too_long_text(system_name_limits.path));
+        }
+    } else {
+        if (!derive_output_name(source, ".NES", output, system_name_limits)) {
+            return refused(formatted(text::reason_output_name_too_long, std::to_string(system_name_limits.entry).c_str()));
+        }
+        if (!o.force && name_is_taken(output.path.data())) {
+            return refused(formatted(text::to_nes_output_exists, output.path.data()));
+        }
+        output.shown = output.path;
     }
 
     rebuilt_image image;
@@ -237,12 +272,27 @@ void to_nes_one(const to_nes_options& o, const header_database* db, const std::s
     std::vector<byte_span> parts = {byte_span(header.bytes)};
     parts.insert(parts.end(), image.banks.begin(), image.banks.end());
 
+    // Never over a file it is made from.
+    if (!to_standard_output && is_one_of(output.path.data(), image)) {
+        return refused(formatted(text::to_nes_output_is_source, output.shown.data()));
+    }
+
     // Whole or not at all, as every output.
     output_set outputs;
-    write_result written = write_bytes_file(parts, output, outputs);
-    if (written.outcome == write_outcome::ok) written = outputs.commit();
-    if (written.outcome != write_outcome::ok) return run.problem(name, write_failure_message(written, output.path.data()));
-    run.line(name + " -> " + output.path.data());
+    write_result written;
+    if (to_standard_output) {
+        for (const byte_span part : parts) {
+            if (!write_all(STDOUT_FILENO, part)) {
+                written = {write_outcome::destination_failed, errno};
+                break;
+            }
+        }
+    } else {
+        written = write_bytes_file(parts, output, outputs);
+        if (written.outcome == write_outcome::ok) written = outputs.commit();
+    }
+    if (written.outcome != write_outcome::ok) return run.problem(name, write_failure_message(written, output.shown.data()));
+    if (!to_standard_output) run.line(name + " -> " + output.shown.data());
     if (!from_record.note.empty()) run.note(name, from_record.note);
     if (from_record.header) return;
     const std::string guessed = guessed_text(chosen, image.padded_single_prg);

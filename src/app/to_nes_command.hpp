@@ -16,6 +16,7 @@ struct to_nes_options {
     std::optional<mirroring_kind> mirroring;
     std::optional<bool> battery;
     bool force = false;  // replace an existing NAME.NES
+    std::optional<std::string> output;  // -o: the image's name, or "-" for standard output
     std::vector<std::string> files;
 };
 

@@ -3,6 +3,7 @@
 #include "app/batch.hpp"
 #include "app/dat_text.hpp"
 #include "app/dialogue.hpp"
+#include "app/journals_command.hpp"
 #include "app/messages.hpp"
 #include "app/text_layout.hpp"
 #include "files/undo.hpp"
@@ -66,6 +67,10 @@ void undo_one(const journal_entry& entry, bool dry_run, batch_run& run) {
         if (r.kept_removed) {
             run.line(formatted(text::undo_leftover_removed, entry.kept.c_str(), dry_run ? text::undo_dry_run_kept : ""));
         }
+        if (r.kept_left_error != 0) {
+            run.note(path, with_reason(formatted(text::undo_leftover_stays, entry.kept.c_str()).c_str(),
+                                       error_text(r.kept_left_error)));
+        }
         return;
     case undo_outcome::cannot_open:
         run.problem(path, with_reason(text::undo_cannot_open, error_text(r.error)) + left_as_it_is);
@@ -87,15 +92,26 @@ void undo_one(const journal_entry& entry, bool dry_run, batch_run& run) {
         return;
     case undo_outcome::kept_changed: run.problem(path, formatted(text::undo_kept_changed, entry.kept.c_str())); return;
     case undo_outcome::cannot_write: run.problem(path, with_reason(text::undo_cannot_write, error_text(r.error))); return;
+    case undo_outcome::read_only: run.problem(path, text::read_only_file); return;
     case undo_outcome::name_taken: break;  // only of a rename
     }
 }
 
 }  // namespace
 
-int run_undo(const undo_options& options) {
+int run_undo(const undo_options& given) {
+    undo_options options = given;
+    if (options.last) {
+        std::string problem;
+        if (!newest_journal(options.journal, problem)) {
+            batch_run none(0);
+            none.say(problem, true);
+            return none.finish();
+        }
+    }
     const journal_contents journal = read_journal(options.journal.c_str());
     batch_run run(journal.entries.size());
+    if (options.last) run.say(formatted(text::undo_last_journal, options.journal.c_str()));
     const std::string problem = journal_problem(journal);
     if (!problem.empty()) {
         run.say(options.journal + ": " + problem, true);

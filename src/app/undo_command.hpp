@@ -9,6 +9,7 @@ namespace tolvane {
 
 struct undo_options {
     bool dry_run = false;
+    bool last = false;  // --last: the newest journal of the user's, in place of journal
     std::string journal;
 };
 

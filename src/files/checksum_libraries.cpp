@@ -1,8 +1,6 @@
 #include "files/checksum_libraries.hpp"
 
-#include <dlfcn.h>
-
-#include "files/loaded_library.hpp"
+#include "base/loaded_library.hpp"
 
 namespace tolvane {
 
@@ -14,8 +12,8 @@ constexpr const char* libdeflate_name = "libdeflate.so.0";
 
 bool load(checksum_api& api) {
     // Both stay loaded for the rest of the run.
-    void* crypto = dlopen(libcrypto_name, RTLD_NOW | RTLD_LOCAL);
-    void* deflate = dlopen(libdeflate_name, RTLD_NOW | RTLD_LOCAL);
+    void* crypto = open_library(libcrypto_name);
+    void* deflate = open_library(libdeflate_name);
     if (crypto == nullptr || deflate == nullptr) return false;
     return find_symbol(crypto, "EVP_MD_CTX_new", api.md_ctx_new) && find_symbol(crypto, "EVP_MD_CTX_free", api.md_ctx_free) &&
            find_symbol(crypto, "EVP_sha1", api.sha1) && find_symbol(crypto, "EVP_DigestInit_ex", api.digest_init) &&
@@ -26,10 +24,6 @@ bool load(checksum_api& api) {
 
 }  // namespace
 
-const checksum_api* checksum_libraries() {
-    static checksum_api api{};
-    static const bool loaded = load(api);
-    return loaded ? &api : nullptr;
-}
+const checksum_api* checksum_libraries() { return loaded_once<checksum_api, load>(); }
 
 }  // namespace tolvane

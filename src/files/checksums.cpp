@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/checksum_libraries.hpp"
+#include "files/file_descriptor.hpp"
 
 namespace tolvane {
 
@@ -53,6 +54,34 @@ checksum_outcome sha1_of_parts(std::span<const std::span<const std::uint8_t>> pa
     ok = ok && api->digest_final(context, sha1.data(), &size) == 1 && size == sha1_size;
     api->md_ctx_free(context);
     return ok ? checksum_outcome::ok : checksum_outcome::sha1_failed;
+}
+
+checksum_outcome sha1_of_file_now(int fd, std::uint64_t offset, std::uint64_t length, sha1_digest& sha1) {
+    const checksum_api* api = checksum_libraries();
+    if (api == nullptr) return checksum_outcome::unavailable;
+    EVP_MD_CTX* context = api->md_ctx_new();
+    if (context == nullptr) return checksum_outcome::sha1_failed;
+    std::vector<std::uint8_t> buffer(read_size);
+    checksum_outcome outcome = api->digest_init(context, api->sha1(), nullptr) == 1 ? checksum_outcome::ok
+                                                                                     : checksum_outcome::sha1_failed;
+    for (std::uint64_t done = 0; outcome == checksum_outcome::ok && done < length;) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), length - done));
+        const ssize_t got = read_at(fd, offset + done, std::span(buffer.data(), want));
+        if (got < 0) {
+            outcome = checksum_outcome::cannot_read;
+        } else if (static_cast<std::size_t>(got) < want) {
+            outcome = checksum_outcome::shorter_than_size;
+        } else if (api->digest_update(context, buffer.data(), want) != 1) {
+            outcome = checksum_outcome::sha1_failed;
+        }
+        done += want;
+    }
+    unsigned size = 0;
+    if (outcome == checksum_outcome::ok && (api->digest_final(context, sha1.data(), &size) != 1 || size != sha1_size)) {
+        outcome = checksum_outcome::sha1_failed;
+    }
+    api->md_ctx_free(context);
+    return outcome;
 }
 
 struct checksummer::state {

@@ -57,6 +57,11 @@ struct ranges_result {
 // again in memory. unavailable or sha1_failed when libcrypto cannot be had or fails.
 checksum_outcome sha1_of_parts(std::span<const std::span<const std::uint8_t>> parts, sha1_digest& sha1);
 
+// The SHA-1 of length bytes of fd from offset, read again from the file now (never from a buffer
+// kept): what tells a write since an earlier digest where the file's time cannot.
+// shorter_than_size when the file ends before offset + length.
+checksum_outcome sha1_of_file_now(int fd, std::uint64_t offset, std::uint64_t length, sha1_digest& sha1);
+
 // Holds the read buffer and the digest state, so that a run over many files sets them up once.
 class checksummer {
 public:

@@ -34,14 +34,16 @@ write_result write_output(int source_fd, const file_name& output, output_set& ou
 
 }  // namespace
 
-bool derive_output_name(const file_name& image, const char* ext, file_name& output) {
+bool derive_output_name(const file_name& image, const char* ext, file_name& output, const name_limits& limits) {
     output.shown = image.shown;
     if (!replace_extension(output.shown, ext)) return false;
+    const std::size_t shown_length = std::strlen(output.shown.data());
+    if (shown_length > limits.path || shown_length - entry_start(output.shown.data()) > limits.entry) return false;
     // The folder as the image was found, not as the upper-case name would find it again: with
     // both Roms/ and roms/ on the disk, an output of roms/game.nes goes into roms/.
     const std::size_t folder_length = entry_start(image.path.data());
     const char* entry = output.shown.data() + entry_start(output.shown.data());
-    if (folder_length + std::strlen(entry) >= output.path.size()) return false;
+    if (folder_length + std::strlen(entry) > limits.path) return false;
     output.path.fill('\0');
     std::memcpy(output.path.data(), image.path.data(), folder_length);
     std::strcpy(output.path.data() + folder_length, entry);
@@ -57,6 +59,14 @@ write_result write_fam_file(const opened_image& source, fam_layout layout, const
                             output_set& outputs) {
     return write_output(source.file.get(), output, outputs,
                         [&](output_sink& sink) { return write_fam(layout, source.header, sink); });
+}
+
+write_result write_fam_to(const opened_image& source, fam_layout layout, int fd) {
+    file_sink sink(source.file.get(), fd);
+    write_status status = write_fam(layout, source.header, sink);
+    if (status == write_status::ok) status = sink.finish();
+    if (status != write_status::ok) return {outcome_of(status), sink.error()};
+    return {};
 }
 
 write_result write_pasofami_file(const opened_image& source, pasofami_part part, const file_name& output,

@@ -16,8 +16,9 @@ namespace tolvane {
 
 // The output with extension ext: in the folder where the image was found (image.path), under
 // the image's own name with ext for its extension, spelled there as an existing file of that
-// name ignoring case is, or in upper case. False when the name would not fit the name field.
-bool derive_output_name(const file_name& image, const char* ext, file_name& output);
+// name ignoring case is, or in upper case. False when the path or its last name would be longer
+// than limits allow.
+bool derive_output_name(const file_name& image, const char* ext, file_name& output, const name_limits& limits);
 
 // True when the output exists and is the image itself (device and inode: links and letter case
 // included).
@@ -28,6 +29,9 @@ bool output_is_source(const file_name& image, const file_name& output);
 // header decided the layout.
 write_result write_fam_file(const opened_image& source, fam_layout layout, const file_name& output,
                             output_set& outputs);
+
+// The same, written straight into fd (standard output), which is not closed.
+write_result write_fam_to(const opened_image& source, fam_layout layout, int fd);
 
 // Writes one file of the Pasofami set into a new file of outputs, as write_fam_file does.
 write_result write_pasofami_file(const opened_image& source, pasofami_part part, const file_name& output,

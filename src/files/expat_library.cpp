@@ -1,8 +1,6 @@
 #include "files/expat_library.hpp"
 
-#include <dlfcn.h>
-
-#include "files/loaded_library.hpp"
+#include "base/loaded_library.hpp"
 
 namespace tolvane {
 
@@ -10,7 +8,7 @@ namespace {
 
 bool load(expat_api& api) {
     // It stays loaded for the rest of the run.
-    void* library = dlopen(expat_soname, RTLD_NOW | RTLD_LOCAL);
+    void* library = open_library(expat_soname);
     if (library == nullptr) return false;
     return find_symbol(library, "XML_ParserCreate", api.parser_create) && find_symbol(library, "XML_ParserFree", api.parser_free) &&
            find_symbol(library, "XML_SetUserData", api.set_user_data) &&
@@ -26,10 +24,6 @@ bool load(expat_api& api) {
 
 }  // namespace
 
-const expat_api* expat_library() {
-    static expat_api api{};
-    static const bool loaded = load(api);
-    return loaded ? &api : nullptr;
-}
+const expat_api* expat_library() { return loaded_once<expat_api, load>(); }
 
 }  // namespace tolvane

@@ -49,6 +49,8 @@ file_identity identity_of(const struct stat& info) { return {info.st_dev, info.s
 
 file_time modification_time_of(const struct stat& info) { return {info.st_mtim.tv_sec, info.st_mtim.tv_nsec}; }
 
+bool is_read_only(const struct stat& info) { return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0; }
+
 namespace {
 
 // The outcome for a file of this kind: only a regular file may be opened and read.

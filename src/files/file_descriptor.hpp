@@ -56,6 +56,10 @@ struct file_time {
 
 file_time modification_time_of(const struct stat& info);
 
+// A file no one may write by its mode (no write bit for its owner, its group or others), as rm
+// and editors treat a write-protected file: never written, whoever asks, root included.
+bool is_read_only(const struct stat& info);
+
 enum class open_outcome { ok, cannot_open, not_regular };
 
 struct opened_file {

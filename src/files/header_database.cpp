@@ -1,6 +1,7 @@
 #include "files/header_database.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 #include <tuple>
+#include <utility>
 
 #include "files/xml_file.hpp"
 #include "ines/forms.hpp"
@@ -400,6 +402,13 @@ std::optional<std::string> database_path(const std::optional<std::string>& given
     if (given) return given;
     const char* chosen = std::getenv("TOLVANE_DB");
     if (chosen != nullptr && *chosen != '\0') return std::string(chosen);
+    const std::optional<std::string> path = default_database_path();
+    struct stat info;
+    if (!path || stat(path->c_str(), &info) != 0) return std::nullopt;
+    return path;
+}
+
+std::optional<std::string> default_database_path() {
     // A relative XDG_DATA_HOME is not valid, and is ignored as the XDG rules say.
     const char* data_home = std::getenv("XDG_DATA_HOME");
     std::string folder;
@@ -408,12 +417,11 @@ std::optional<std::string> database_path(const std::optional<std::string>& given
     } else {
         const char* home = std::getenv("HOME");
         if (home == nullptr || *home == '\0') return std::nullopt;
-        folder = std::string(home) + default_data_home;
+        folder = home;
+        while (!folder.empty() && folder.back() == '/') folder.pop_back();  // one '/' between the two
+        folder += default_data_home;
     }
-    const std::string path = folder + database_file;
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0) return std::nullopt;
-    return path;
+    return folder + database_file;
 }
 
 database_load load_database(const std::string& path) {
@@ -432,10 +440,7 @@ database_load load_database(const std::string& path) {
     case xml_outcome::ok: break;
     case xml_outcome::cannot_open: out.outcome = database_outcome::cannot_open; return out;
     case xml_outcome::not_regular: out.outcome = database_outcome::not_regular; return out;
-    case xml_outcome::cannot_read:
-        out.outcome = database_outcome::cannot_read;
-        out.database = header_database();
-        return out;
+    case xml_outcome::cannot_read: out.outcome = database_outcome::cannot_read; return out;
     case xml_outcome::unavailable: out.outcome = database_outcome::unavailable; return out;
     case xml_outcome::malformed:
         out.outcome = database_outcome::malformed;

@@ -47,6 +47,9 @@ extern const sha1_value sha1_of_nothing;
 // $XDG_DATA_HOME/tolvane/nes20db.xml (XDG's default ~/.local/share when XDG_DATA_HOME is unset,
 // empty or not an absolute path) when it exists. None when no database is configured.
 std::optional<std::string> database_path(const std::optional<std::string>& given);
+// The last of those places, whether or not a file is there; none without HOME (and without an
+// absolute XDG_DATA_HOME).
+std::optional<std::string> default_database_path();
 
 enum class skip_reason {
     unknown_value,      // element, attribute and value say which

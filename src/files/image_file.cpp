@@ -46,6 +46,12 @@ bool still_named(const char* path, int fd) {
 
 }  // namespace
 
+bool read_only_at(const char* path, int open_error) {
+    struct stat info;
+    return (open_error == EACCES || open_error == EPERM) && stat(path, &info) == 0 && S_ISREG(info.st_mode) &&
+           is_read_only(info);
+}
+
 save_result write_header_if_unchanged(file_descriptor file, const char* path, const image_header& expected,
                                       const image_header& header) {
     const int fd = file.get();
@@ -63,6 +69,9 @@ save_result save_image_header(const char* path, const file_identity& loaded, con
                               const image_header& header) {
     opened_file opened = open_regular_file(path, O_RDWR);
     if (opened.outcome == open_outcome::not_regular) return {save_outcome::changed, 0};
+    if (opened.outcome == open_outcome::ok ? is_read_only(opened.info) : read_only_at(path, opened.error)) {
+        return {save_outcome::read_only, 0};
+    }
     if (opened.outcome != open_outcome::ok) {
         // A folder in the image's place is another file, not a reason to give up on this one.
         if (opened.error == EISDIR) return {save_outcome::changed, 0};

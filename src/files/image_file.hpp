@@ -13,7 +13,8 @@ namespace tolvane {
 // (errno set) when the read failed, as reading a directory does.
 bool read_header(int fd, image_header& header);
 
-enum class save_outcome { ok, cannot_open, changed, cannot_write };
+// read_only: the file is read-only (is_read_only), and is not written.
+enum class save_outcome { ok, cannot_open, changed, cannot_write, read_only };
 
 struct save_result {
     save_outcome outcome = save_outcome::ok;
@@ -25,6 +26,9 @@ struct save_result {
 // closed. Where the file system has no such locks it goes on without one; the comparison of
 // write_header_if_unchanged still guards the save. False (errno set) when the lock failed.
 bool lock_header(int fd);
+
+// Whether opening path to write failed (open_error) because the file is read-only.
+bool read_only_at(const char* path, int open_error);
 
 // Writes header over bytes 0 to 15 of the file open read-write (and locked) as file, and flushes
 // it to the disk before it reports ok; never touches a later byte. It writes nothing (changed)

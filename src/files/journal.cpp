@@ -277,7 +277,9 @@ bool parse_journal_line(std::string_view line, journal_entry& entry) {
         return false;
     }
     // Every write leaves an image: an undo only ever touches a file that begins with the magic.
-    if (!has_magic(parsed.new_header)) return false;
+    // A header is only ever written over an image's, so both of a header entry's begin with it;
+    // the old file of a whole rewrite may have had none.
+    if (!has_magic(parsed.new_header) || (!whole && !has_magic(parsed.old_header))) return false;
     // The old file is another file, kept beside the new one: undo never takes or removes the
     // image itself, nor a file elsewhere.
     if (whole && (!is_kept_beside(parsed.path, parsed.kept) || parsed.identity == parsed.kept_identity)) return false;

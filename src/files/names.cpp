@@ -26,10 +26,10 @@ bool exists(const char* path) {
 // the same on every run. Folded alike, the entry may take more or fewer bytes than the
 // component: it replaces it only where the whole path still fits the field. Returns the
 // component's length afterwards.
-std::size_t match_component(name_field& path, std::size_t start, std::size_t length) {
+std::size_t match_component(std::span<char> path, std::size_t start, std::size_t length) {
     const std::string_view wanted(path.data() + start, length);
 
-    name_field parent{};
+    path_field parent{};
     if (start == 0) {
         std::strcpy(parent.data(), ".");
     } else {
@@ -105,22 +105,22 @@ bool has_image_extension(std::string_view name) {
            equal_ignoring_case(name.substr(name.size() - image_extension.size()), image_extension);
 }
 
-bool copy_name(name_field& field, const char* text) {
+bool copy_name(std::span<char> field, const char* text) {
     const std::size_t length = std::strlen(text);
     if (length >= field.size()) return false;
     std::memcpy(field.data(), text, length + 1);
     return true;
 }
 
-void to_upper_ascii(name_field& field) {
+void to_upper_ascii(std::span<char> field) {
     for (char& c : field) {
         if (c == '\0') break;
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
 }
 
-void resolve_name_case(const char* name, name_field& resolved) {
-    resolved.fill('\0');
+void resolve_name_case(const char* name, std::span<char> resolved) {
+    std::fill(resolved.begin(), resolved.end(), '\0');
     if (!copy_name(resolved, name)) return;
     if (exists(resolved.data())) return;
 
@@ -148,7 +148,7 @@ bool same_file(const char* a, const char* b) {
 
 bool name_is_taken(const char* path) { return exists(path); }
 
-void resolve_entry_case(name_field& path) {
+void resolve_entry_case(std::span<char> path) {
     if (exists(path.data())) return;
     const std::size_t start = entry_start(path.data());
     const std::size_t length = std::strlen(path.data() + start);
@@ -160,7 +160,7 @@ std::size_t entry_start(const char* path) {
     return last_slash != nullptr ? static_cast<std::size_t>(last_slash - path) + 1 : 0;
 }
 
-bool replace_extension(name_field& name, const char* ext) {
+bool replace_extension(std::span<char> name, const char* ext) {
     const std::size_t length = std::strlen(name.data());
     // The file's own name only: a dot in a folder's name is no extension.
     const char* last_dot = std::strrchr(name.data() + entry_start(name.data()), '.');
@@ -171,11 +171,11 @@ bool replace_extension(name_field& name, const char* ext) {
     return true;
 }
 
-file_name image_name_for(const name_field& typed) {
+file_name image_name_for(const char* typed) {
     file_name image;
-    image.shown = typed;
+    copy_name(image.shown, typed);
     to_upper_ascii(image.shown);
-    resolve_name_case(typed.data(), image.path);
+    resolve_name_case(typed, image.path);
     return image;
 }
 
@@ -184,7 +184,7 @@ std::vector<std::string> names_starting_with(const std::string& text) {
     const std::string typed_folder = slash == std::string::npos ? "" : text.substr(0, slash + 1);
     const std::string start = slash == std::string::npos ? text : text.substr(slash + 1);
 
-    name_field folder{};
+    path_field folder{};
     if (!typed_folder.empty()) resolve_name_case(typed_folder.c_str(), folder);
     if (!typed_folder.empty() && folder[0] == '\0') return {};
     const std::string prefix = folder.data();

@@ -3,9 +3,11 @@
 // Names as the program holds them, and how they meet a case-sensitive file system.
 
 #include <dirent.h>
+#include <limits.h>
 
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +16,17 @@ namespace tolvane {
 
 constexpr std::size_t name_field_size = 80;  // at most 79 bytes and the terminator
 using name_field = std::array<char, name_field_size>;
+// A name as the subcommands take it: a path as long as the system allows, and the terminator.
+using path_field = std::array<char, PATH_MAX>;
+
+// The longest names a run takes. The prompt's are DOS's, 79 bytes for the whole path; the
+// subcommands' the file system's, NAME_MAX bytes a name and PATH_MAX less one a path.
+struct name_limits {
+    std::size_t path;
+    std::size_t entry;
+};
+inline constexpr name_limits prompt_name_limits = {name_field_size - 1, name_field_size - 1};
+inline constexpr name_limits system_name_limits = {PATH_MAX - 1, NAME_MAX};
 
 // Unicode simple case folding (files/case_folding), character by character for UTF-8 names and
 // byte by byte elsewhere: the one rule by which every name is compared ignoring case.
@@ -51,16 +64,16 @@ std::string real_path_of(const std::string& path, int& error);
 bool has_image_extension(std::string_view name);
 
 // Copies text into field; false (field untouched) when it does not fit.
-bool copy_name(name_field& field, const char* text);
+bool copy_name(std::span<char> field, const char* text);
 // The DOS upper-casing of shown names and the outputs' new names: ASCII letters only, every
 // other byte as it is.
-void to_upper_ascii(name_field& field);
+void to_upper_ascii(std::span<char> field);
 
 // Finds the file a name means. Each component is taken as spelled when it exists; otherwise the
 // directory is searched for an entry that matches ignoring case (which may take more or fewer
 // bytes than the given spelling, where the result still fits the field). Components with no match
 // keep the given spelling, so a file still to be created gets the program's own name.
-void resolve_name_case(const char* name, name_field& resolved);
+void resolve_name_case(const char* name, std::span<char> resolved);
 
 // True when both names exist and are the same file (device and inode), links and case included.
 bool same_file(const char* a, const char* b);
@@ -70,14 +83,14 @@ bool name_is_taken(const char* path);
 
 // Resolves the last component of path alone, as resolve_name_case does each one: as spelled when
 // it exists, else the entry of its folder that matches ignoring case, else unchanged.
-void resolve_entry_case(name_field& path);
+void resolve_entry_case(std::span<char> path);
 
 // Where the last component of path begins: after its last '/', or 0.
 std::size_t entry_start(const char* path);
 
 // Writes ext over the file's name from its last dot on, or appends it when the name (after the
 // last '/') has no dot. False, with name unchanged, when the result would not fit the field.
-bool replace_extension(name_field& name, const char* ext);
+bool replace_extension(std::span<char> name, const char* ext);
 
 // For completing a typed name: every entry of the folder named in text whose name begins with
 // the rest of text, ignoring case, as the folder part resolves on disk; folders end in '/'.
@@ -91,11 +104,11 @@ std::string common_prefix_ignoring_case(const std::vector<std::string>& names);
 // as (the user's spelling first, then ignoring case); for an output, the output's existing
 // spelling in the image's folder, or the upper-case one.
 struct file_name {
-    name_field shown{};
-    name_field path{};
+    path_field shown{};
+    path_field path{};
 };
 
 // The image a typed name means, by the rules above.
-file_name image_name_for(const name_field& typed);
+file_name image_name_for(const char* typed);
 
 }  // namespace tolvane

@@ -23,6 +23,7 @@ opened_image open_image(const char* path, image_access access) {
     image.size = static_cast<std::uint64_t>(opened.info.st_size);
     image.identity = identity_of(opened.info);
     image.modified = modification_time_of(opened.info);
+    image.read_only = is_read_only(opened.info);
     if ((access == image_access::edit && !lock_header(opened.file.get())) ||
         !read_header(opened.file.get(), image.header)) {
         image.outcome = image_outcome::cannot_read;
@@ -56,6 +57,8 @@ bool writing_denied(int error) { return error == EACCES || error == EPERM || err
 opened_image open_image_to_change(const char* path, int& denied) {
     denied = 0;
     opened_image image = open_image(path, image_access::edit);
+    // A read-only file is only looked at, root's too: its read_only says why it stays.
+    if (image.read_only) return open_image(path);
     if (image.outcome != image_outcome::cannot_open || !writing_denied(image.error)) return image;
     denied = image.error;
     return open_image(path);

@@ -32,6 +32,7 @@ struct opened_image {
     std::uint64_t size = 0;   // of the open file
     file_time modified;       // from the same look at it
     file_identity identity;   // the file that was read, which alone a save may write
+    bool read_only = false;   // by its mode (is_read_only): never written
     header_facts facts;       // decoded, for ok
 };
 
@@ -45,7 +46,8 @@ bool still_as_opened(const opened_image& image);
 
 // For a command that may write the image: opened for edit, or, where writing it is denied (a
 // read-only file or file system), opened to read, so that it can still be shown to need no
-// change; denied is then the system's reason, else 0.
+// change; denied is then the system's reason, else 0. A read-only file (is_read_only) is opened
+// to read, whoever asks, with read_only set.
 opened_image open_image_to_change(const char* path, int& denied);
 
 }  // namespace tolvane

@@ -209,7 +209,7 @@ output_set::placement output_set::replace_only(const staged_file& file, int& err
 // The file read gets a second name, the kept one, before the new file takes its place, so that
 // the name never lacks a file. A file system without hard links (FAT, exFAT) moves it there
 // instead, and the name is empty for a moment: never lost.
-output_set::placement output_set::replace_keeping(const staged_file& file, int& error) const {
+output_set::placement output_set::replace_keeping(const staged_file& file, int& error, bool& link_left) const {
     const int dir = folder_.get();
     const char* entry = file.entry.c_str();
     const char* kept = file.kept.c_str();
@@ -222,15 +222,18 @@ output_set::placement output_set::replace_keeping(const staged_file& file, int& 
         identity_of(old) != file.replaced) {
         return placement::changed;
     }
+    // The second name goes again when the new file cannot take the name; should even that be
+    // refused, the caller learns that it stays.
+    const auto unlink_kept = [&] { link_left = unlinkat(dir, kept, 0) != 0 && errno != ENOENT; };
     if (linkat(dir, entry, dir, kept, 0) == 0) {
         if (!kept_is_the_file_read()) {
-            unlinkat(dir, kept, 0);
+            unlink_kept();
             return placement::changed;
         }
         const placement placed = replace_only(file, error);
         if (placed == placement::exchanged || placed == placement::replaced) return placement::kept;
         if (placed == placement::kept_aside) return kept_after_all(file);
-        unlinkat(dir, kept, 0);
+        unlink_kept();
         return placed;
     }
     if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK) {
@@ -269,8 +272,8 @@ output_set::placement output_set::kept_after_all(const staged_file& file) const 
     return placement::kept_changed;
 }
 
-output_set::placement output_set::put_in_place(const staged_file& file, int& error) const {
-    if (!file.kept.empty()) return replace_keeping(file, error);
+output_set::placement output_set::put_in_place(const staged_file& file, int& error, bool& link_left) const {
+    if (!file.kept.empty()) return replace_keeping(file, error, link_left);
     if (file.replaces) return replace_only(file, error);
     const int dir = folder_.get();
     const char* temporary = file.temporary.c_str();
@@ -330,12 +333,14 @@ write_result output_set::commit() {
     const signals_held quiet;  // all in place or none, whatever signal comes
     for (std::size_t i = 0; i < files_.size(); ++i) {
         int error = 0;
-        files_[i].placed = put_in_place(files_[i], error);
+        bool link_left = false;
+        files_[i].placed = put_in_place(files_[i], error, link_left);
         const placement placed = files_[i].placed;
         if (placed == placement::none || placed == placement::changed || placed == placement::left_kept) {
             write_result failed{write_outcome::cannot_replace_destination, error};
             failed.changed = placed == placement::changed;
             failed.left_kept = placed == placement::left_kept;
+            if (link_left) failed.kept_link_left = folder_path_ + files_[i].kept;
             files_[i].placed = placement::none;
             for (std::size_t j = i; j-- > 0;) take_back(files_[j]);
             remove_temporaries();

@@ -37,6 +37,10 @@ struct write_result {
     // the name and could not take the name back: it stays at old_file, a keeping replacement's
     // kept name (for undo), else its hidden temporary name. Empty otherwise.
     std::string old_file{};
+    // cannot_replace_destination of a keeping replacement whose kept name, made a second name of
+    // the file replaced before the exchange, could not be removed again (a shared folder's rules):
+    // it stays, holding the old content, and this is its path. Empty otherwise.
+    std::string kept_link_left{};
 };
 
 class output_set {
@@ -101,9 +105,9 @@ private:
 
     write_result open_folder(const std::string& path);
     write_result keep_owner(const staged_file& staged) const;
-    placement put_in_place(const staged_file& file, int& error) const;
+    placement put_in_place(const staged_file& file, int& error, bool& link_left) const;
     placement replace_only(const staged_file& file, int& error) const;
-    placement replace_keeping(const staged_file& file, int& error) const;
+    placement replace_keeping(const staged_file& file, int& error, bool& link_left) const;
     placement kept_after_all(const staged_file& file) const;
     void take_back(staged_file& file) const;
     void remove_temporaries();

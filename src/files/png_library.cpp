@@ -1,8 +1,6 @@
 #include "files/png_library.hpp"
 
-#include <dlfcn.h>
-
-#include "files/loaded_library.hpp"
+#include "base/loaded_library.hpp"
 
 namespace tolvane {
 
@@ -10,7 +8,7 @@ namespace {
 
 bool load(png_api& api) {
     // The library stays loaded for the rest of the run.
-    void* library = dlopen(png_library_name, RTLD_NOW | RTLD_LOCAL);
+    void* library = open_library(png_library_name);
     if (library == nullptr) return false;
     return find_symbol(library, "spng_ctx_new", api.ctx_new) && find_symbol(library, "spng_ctx_free", api.ctx_free) &&
            find_symbol(library, "spng_set_png_stream", api.set_png_stream) &&
@@ -22,10 +20,6 @@ bool load(png_api& api) {
 
 }  // namespace
 
-const png_api* png_library() {
-    static png_api api{};
-    static const bool loaded = load(api);
-    return loaded ? &api : nullptr;
-}
+const png_api* png_library() { return loaded_once<png_api, load>(); }
 
 }  // namespace tolvane

@@ -75,12 +75,6 @@ int start_png(const png_api& api, spng_ctx* context, const tile_picture& picture
 
 }  // namespace
 
-output_slot output_slot_of(const char* path) {
-    struct stat info;
-    if (lstat(path, &info) != 0 || S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) return output_slot::free;
-    return S_ISDIR(info.st_mode) ? output_slot::folder : output_slot::not_regular;
-}
-
 bool read_area_bytes(int fd, const byte_range& area, std::uint64_t from, std::size_t size,
                      std::vector<std::uint8_t>& out) {
     out.clear();
@@ -102,11 +96,20 @@ bool read_area_bytes(int fd, const byte_range& area, std::uint64_t from, std::si
 
 write_result write_tile_png(int source_fd, const tile_picture& picture, const std::string& output,
                             output_set& outputs) {
+    if (png_library() == nullptr) return {write_outcome::destination_failed, ELIBACC};
+    int fd = -1;
+    const write_result begun = outputs.begin_file(output, fd);
+    if (begun.outcome != write_outcome::ok) return begun;
+    const write_result written = write_tile_png_to(source_fd, picture, fd);
+    if (written.outcome != write_outcome::ok) return written;
+    return outputs.finish_file();
+}
+
+write_result write_tile_png_to(int source_fd, const tile_picture& picture, int destination_fd) {
     const png_api* api = png_library();
     if (api == nullptr) return {write_outcome::destination_failed, ELIBACC};
     png_destination destination;
-    const write_result begun = outputs.begin_file(output, destination.fd);
-    if (begun.outcome != write_outcome::ok) return begun;
+    destination.fd = destination_fd;
     const png_context context(api->ctx_new(SPNG_CTX_ENCODER), context_free{api});
     if (!context) return {write_outcome::destination_failed, ENOMEM};
     const int started = start_png(*api, context.get(), picture, destination);
@@ -126,7 +129,7 @@ write_result write_tile_png(int source_fd, const tile_picture& picture, const st
             if (code != 0 && code != SPNG_EOI) return encoder_failed(code, destination);
         }
     }
-    return outputs.finish_file();
+    return {};
 }
 
 }  // namespace tolvane

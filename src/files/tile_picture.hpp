@@ -11,11 +11,6 @@
 
 namespace tolvane {
 
-// What holds an output's name now. A regular file or a symbolic link is replaced whole, never
-// written through; a folder, a FIFO, a device or a socket refuses the output.
-enum class output_slot { free, folder, not_regular };
-output_slot output_slot_of(const char* path);
-
 // Bytes [from, from + size) of area, as far as the area and the file hold them: out is shorter
 // where either ends first. False (errno set) when a read failed.
 bool read_area_bytes(int fd, const byte_range& area, std::uint64_t from, std::size_t size,
@@ -38,5 +33,7 @@ struct tile_picture {
 // missing tiles (see band_row).
 write_result write_tile_png(int source_fd, const tile_picture& picture, const std::string& output,
                             output_set& outputs);
+// The same, written straight into destination_fd (standard output), which is not closed.
+write_result write_tile_png_to(int source_fd, const tile_picture& picture, int destination_fd);
 
 }  // namespace tolvane

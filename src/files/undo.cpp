@@ -101,8 +101,18 @@ undo_result undo_header(const journal_entry& entry, bool dry_run) {
     switch (saved.outcome) {
     case save_outcome::ok: return {undo_outcome::put_back, 0, file.header};
     case save_outcome::cannot_open: return {undo_outcome::cannot_open, saved.error, file.header};
-    case save_outcome::changed: return {undo_outcome::changed, 0, file.header};
+    case save_outcome::changed: {
+        // Another undo of the entry may have put the old bytes back between the look and the
+        // lock: what the file holds now tells.
+        const looked_at now = look_at(entry.path, undo_outcome::cannot_open);
+        if (now.outcome == undo_outcome::put_back && now.identity == entry.identity &&
+            now.header.bytes == entry.old_header.bytes) {
+            return {undo_outcome::already_as_before, 0, now.header};
+        }
+        return {undo_outcome::changed, 0, now.outcome == undo_outcome::put_back ? now.header : file.header};
+    }
     case save_outcome::cannot_write: return {undo_outcome::cannot_write, saved.error, file.header};
+    case save_outcome::read_only: return {undo_outcome::read_only, 0, file.header};
     }
     return {undo_outcome::cannot_write, 0, file.header};
 }
@@ -165,12 +175,12 @@ comparison compare_bytes(int first, std::uint64_t first_at, int second, std::uin
 }
 
 // Whether the file at the name, whose identity, 16 bytes and size are the run's, still holds
-// what the run wrote. Its modification time the run's says so at once; a later write that left
-// the bytes as they were (a header written and put back since) moves the time alone, and then
-// the bytes after the header tell, compared with those of the kept file they were made from: a
-// headerless old image's from its first byte, an old image's with a header after its 16.
+// what the run wrote: the bytes after the header tell, compared with those of the kept file they
+// were made from (a headerless old image's from its first byte, an old image's with a header
+// after its 16), whatever the modification time says. A time put back (touch -r, cp -p, rsync
+// -t) or one kept in 2-second steps (FAT) can hide a later write, and a header written and put
+// back since moves the time alone.
 undo_result as_the_run_left(const journal_entry& entry, const locked_file& file, const locked_file& kept) {
-    if (modification_time_of(file.info) == entry.modified) return {undo_outcome::put_back, 0, file.header};
     const std::uint64_t old_data_start = has_magic(entry.old_header) ? header_size : 0;
     switch (compare_bytes(file.file.get(), header_size, kept.file.get(), old_data_start, entry.size - header_size)) {
     case comparison::same: return {undo_outcome::put_back, 0, file.header};
@@ -178,6 +188,21 @@ undo_result as_the_run_left(const journal_entry& entry, const locked_file& file,
     case comparison::failed: return {undo_outcome::cannot_write, errno, file.header};
     }
     return {undo_outcome::cannot_write, 0, file.header};
+}
+
+// Whether the run's file, found at the kept name with the run's identity, size and time, holds
+// what the run wrote, whatever the time says: the run's 16 bytes, and after them the old file's
+// bytes, now those of the file at the name (open as old).
+bool still_the_runs_bytes(const journal_entry& entry, const locked_file& old) {
+    const opened_file run_file = open_regular_file(entry.kept.c_str(), O_RDONLY);
+    image_header header;
+    if (run_file.outcome != open_outcome::ok || !read_header(run_file.file.get(), header) ||
+        header.bytes != entry.new_header.bytes || entry.size < header_size) {
+        return false;
+    }
+    const std::uint64_t old_data_start = has_magic(entry.old_header) ? header_size : 0;
+    return compare_bytes(run_file.file.get(), header_size, old.file.get(), old_data_start, entry.size - header_size) ==
+           comparison::same;
 }
 
 // The file at the name is the kept one already. A run killed between its link and its rename
@@ -189,28 +214,50 @@ undo_result already_as_before(const journal_entry& entry, const locked_file& fil
     struct stat kept;
     if (lstat(entry.kept.c_str(), &kept) != 0 || !S_ISREG(kept.st_mode)) return r;
     const bool second_link = identity_of(kept) == identity_of(file.info) && kept.st_nlink > 1;
-    if (!second_link && (identity_of(kept) == identity_of(file.info) || !is_the_runs_file(entry, kept))) return r;
-    if (!dry_run && (unlink(entry.kept.c_str()) != 0 || !sync_folder_of(entry.kept.c_str()))) {
+    if (!second_link && (identity_of(kept) == identity_of(file.info) || !is_the_runs_file(entry, kept) ||
+                         !still_the_runs_bytes(entry, file))) {
+        return r;
+    }
+    if (!dry_run && unlink(entry.kept.c_str()) != 0) {
+        // A second name that may not be removed (a shared folder's, another user's file) is no
+        // reason to call the file anything but as before.
+        if (second_link && (errno == EPERM || errno == EACCES)) {
+            r.kept_left_error = errno;
+            return r;
+        }
         return {undo_outcome::cannot_write, errno, file.header};
     }
+    if (!dry_run && !sync_folder_of(entry.kept.c_str())) return {undo_outcome::cannot_write, errno, file.header};
     r.kept_removed = true;
     return r;
 }
 
-// Whether the file, as its descriptor sees it now, was written since it was locked and looked
-// at (its size or modification time moved): put_back when not, cannot_write (errno set) when
-// that cannot be seen.
-undo_outcome written_meanwhile(const locked_file& file) {
+// Whether the run's file, as its descriptor sees it now that it has left the name, was written
+// since it was locked and looked at: its size or modification time moved say so at once, else
+// its bytes, compared with the kept file's again. put_back when not, cannot_write (errno set)
+// when that cannot be seen.
+undo_outcome written_meanwhile(const journal_entry& entry, const locked_file& file, const locked_file& kept) {
     struct stat now;
     if (fstat(file.file.get(), &now) != 0) return undo_outcome::cannot_write;
     const bool same = now.st_size == file.info.st_size && modification_time_of(now) == modification_time_of(file.info);
-    return same ? undo_outcome::put_back : undo_outcome::written_since;
+    if (!same) return undo_outcome::written_since;
+    image_header header;
+    if (!read_header(file.file.get(), header)) return undo_outcome::cannot_write;
+    if (header.bytes != file.header.bytes) return undo_outcome::written_since;
+    return as_the_run_left(entry, file, kept).outcome;
 }
 
 undo_result undo_whole_once(const journal_entry& entry, bool dry_run) {
     // Held to the end: a second undo of the entry waits, then finds the old file back.
     const locked_file file = lock_file_at(entry.path);
     if (file.outcome == undo_outcome::cannot_open && file.error == ENOENT) return put_back_into_empty_name(entry, dry_run);
+    // A read-only file keeps its name, whoever asks (a rename would take it away from under the
+    // protection its mode gives it).
+    if (!dry_run && (file.outcome == undo_outcome::put_back ? is_read_only(file.info)
+                                                            : file.outcome == undo_outcome::cannot_open &&
+                                                                  read_only_at(entry.path.c_str(), file.error))) {
+        return {undo_outcome::read_only, 0, file.header};
+    }
     if (file.outcome != undo_outcome::put_back) return {file.outcome, file.error, file.header};
     const file_identity at_path = identity_of(file.info);
     // The kept file's inode number alone could be another file's that took it once the kept
@@ -247,7 +294,7 @@ undo_result undo_whole_once(const journal_entry& entry, bool dry_run) {
     }
     file_identity left{};
     const bool another_left = !identity_at(entry.kept, left) || left != entry.identity;
-    const undo_outcome refused_after = another_left ? undo_outcome::other_file : written_meanwhile(file);
+    const undo_outcome refused_after = another_left ? undo_outcome::other_file : written_meanwhile(entry, file, kept);
     if (refused_after != undo_outcome::put_back) {
         const int error = errno;
         if (renameat2(AT_FDCWD, entry.kept.c_str(), AT_FDCWD, entry.path.c_str(), RENAME_EXCHANGE) != 0) {

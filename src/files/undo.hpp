@@ -18,6 +18,7 @@ enum class undo_outcome {
     kept_missing,       // whole: the old content cannot be opened; the system's error says why
     kept_changed,       // whole: the file at the kept name is not the one the run kept
     cannot_write,       // the system's error says why
+    read_only,          // the file at the name is read-only (is_read_only): never written
     name_taken,         // renamed: a file holds the name it had
 };
 
@@ -29,6 +30,9 @@ struct undo_result {
     // short, held the file now at the name (a second link) or the run's file, and is removed
     // (with dry_run: would be).
     bool kept_removed = false;
+    // The same, but the kept name is a second name of the file at the name that this user may
+    // not remove (a shared folder's): it stays, and this is the system's reason.
+    int kept_left_error = 0;
 };
 
 // A header entry is put back as the editor's save writes: under its lock, into the same file

@@ -1,7 +1,8 @@
 #pragma once
 
 // An XML file the user supplies (the header database, a DAT), read with expat, loaded on first
-// use: a regular file only, never blocking on a FIFO, fed to the parser in one pass. No external
+// use: a regular file only, never blocking on a FIFO, mapped (or read whole) and given to the
+// parser in one call. No external
 // DTD or entity is ever fetched: the parser is given no handler for them.
 
 #include <functional>

@@ -63,12 +63,13 @@ void lay_out_areas(const image_header& h, header_facts& f) {
 
 // The bits NES 2.0 reserves in bytes 12 to 15, which are zero in any NES 2.0 header [NES2]:
 // byte 12 beyond the timing, byte 14 beyond the misc ROM count, byte 15 beyond the expansion
-// device. Text left by an old tool ("HACKED BY" from byte 7, whose 'H' looks like the
-// identifier) sets them, so they tell its leftovers from the fields of a cut NES 2.0 file.
+// device (bits 0-6: the devices from $40 on set bit 6, so bit 7 alone). Text left by an old tool
+// ("HACKED BY" from byte 7, whose 'H' looks like the identifier) sets them, so they tell its
+// leftovers from the fields of a cut NES 2.0 file.
 constexpr std::array<std::pair<std::size_t, std::uint8_t>, 3> nes2_reserved_bits = {{
     {12, 0xFC},
     {14, 0xFC},
-    {15, 0xC0},
+    {15, static_cast<std::uint8_t>(~highest_expansion_device)},
 }};
 
 bool nes2_reserved_bits_clear(const image_header& h) {

@@ -131,20 +131,57 @@ unsigned scaled_table_side(const tile_layout& layout) {
     return static_cast<unsigned>(units_of(table_side, layout.scale));
 }
 
-unsigned band_width(const tile_layout& layout) { return layout.across * scaled_table_side(layout); }
+unsigned band_width(const tile_layout& layout) {
+    if (layout.tiles_across != 0) return layout.tiles_across * tile_side;
+    return layout.across * scaled_table_side(layout);
+}
 
-unsigned band_height(const tile_layout& layout) { return scaled_table_side(layout); }
+unsigned band_height(const tile_layout& layout) {
+    if (layout.tiles_across != 0) return static_cast<unsigned>(units_of(tiles_per_bank, layout.tiles_across)) * tile_side;
+    return scaled_table_side(layout);
+}
+
+unsigned bands_per_bank(const tile_layout& layout) {
+    return layout.tiles_across != 0 ? 1 : tables_per_bank / layout.across;
+}
 
 std::uint64_t band_count(const tile_layout& layout) {
+    if (layout.tiles_across != 0) return tile_bank_count(layout.area_length);
     return units_of(units_of(layout.area_length, pattern_table_bytes), layout.across);
 }
 
 std::uint64_t band_offset(const tile_layout& layout, std::uint64_t band) { return band * band_bytes(layout); }
 
-std::size_t band_bytes(const tile_layout& layout) { return layout.across * pattern_table_bytes; }
+std::size_t band_bytes(const tile_layout& layout) {
+    return layout.tiles_across != 0 ? tile_bank_bytes : layout.across * pattern_table_bytes;
+}
 
 void band_row(const tile_layout& layout, std::uint64_t band, std::span<const std::uint8_t> present, unsigned row,
               std::span<std::uint8_t> indices) {
+    if (layout.tiles_across != 0) {
+        // The tiles of this row of tiles, in order, one line of each; past the bank's last, blank.
+        const unsigned line = row % tile_side;
+        for (unsigned column = 0; column < layout.tiles_across; ++column) {
+            const std::span<std::uint8_t> pixels = indices.subspan(column * tile_side, tile_side);
+            const unsigned tile = row / tile_side * layout.tiles_across + column;
+            const std::size_t offset = std::size_t{tile} * tile_bytes;
+            const tile_state state = tile < tiles_per_bank ? tile_at(layout, band, present.size(), offset)
+                                                           : tile_state::blank;
+            switch (state) {
+            case tile_state::drawn: {
+                const std::uint8_t plane_0 = byte_of(present, offset + line);
+                const std::uint8_t plane_1 = byte_of(present, offset + plane_1_offset + line);
+                for (unsigned x = 0; x < tile_side; ++x) pixels[x] = pixel_of(plane_0, plane_1, x);
+                break;
+            }
+            case tile_state::missing:
+                std::copy_n(missing_tile_mark.begin() + line * tile_side, tile_side, pixels.begin());
+                break;
+            case tile_state::blank: std::fill(pixels.begin(), pixels.end(), std::uint8_t{0}); break;
+            }
+        }
+        return;
+    }
     const unsigned scale = layout.scale;
     const unsigned side = scaled_table_side(layout);
     std::array<std::uint8_t, table_side> source{};

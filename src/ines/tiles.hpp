@@ -38,11 +38,21 @@ tile_pixels decode_tile(std::span<const std::uint8_t, tile_bytes> tile);
 // down by a whole step (1: as they are; 2: half as wide and high; ...). Scaled down, each
 // pixel shows the highest index of the pixels it stands for: index 0 is the background on the
 // NES, so a line one pixel thin stays in sight.
+//
+// Or, with tiles_across set, every bank's 512 tiles in order in rows of that many whole tiles,
+// unscaled: a band is a bank, and across and scale are not read.
 struct tile_layout {
     std::uint64_t area_length = 0;  // the area's length as the header gives it
     unsigned across = tables_per_bank;
     unsigned scale = 1;
+    unsigned tiles_across = 0;
 };
+
+// The tiles of one 8 KB bank.
+constexpr unsigned tiles_per_bank = static_cast<unsigned>(tile_bank_bytes / tile_bytes);
+
+// The bands of one 8 KB bank: 1 with tiles_across, else its tables over across.
+unsigned bands_per_bank(const tile_layout& layout);
 
 // Pixels across and down a band, and the bands of the whole area.
 unsigned scaled_table_side(const tile_layout& layout);

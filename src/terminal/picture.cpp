@@ -13,6 +13,9 @@ namespace tolvane {
 namespace {
 
 constexpr const char* upper_half_block = "\xE2\x96\x80";  // U+2580
+constexpr const char* lower_half_block = "\xE2\x96\x84";  // U+2584
+constexpr const char* full_block = "\xE2\x96\x88";        // U+2588
+constexpr const char* blank_cell = " ";
 constexpr const char* colour_reset = "\x1b[0m";
 constexpr const char* default_background = "49";
 // From dark to light, by the luminance of each pixel's colour.
@@ -115,27 +118,55 @@ void draw_picture(const index_grid& grid, std::span<const rgb_colour> palette, p
     }
     std::vector<colour_codes> codes;
     for (const rgb_colour& c : palette) codes.push_back(codes_of(c, colours));
-    const std::string* foreground = nullptr;  // as the terminal has them now; null: not set yet
-    const std::string* background = nullptr;
-    const std::string below_the_picture = default_background;
+    // The colours as the terminal has them now, as palette indices; none: not set yet, and for
+    // the background under an odd last row, the terminal's own.
+    constexpr int none = -1;
+    constexpr int terminal_background = -2;
+    int foreground = none;
+    int background = none;
     std::string text;
+    // Sets the colours that are not as asked already, in one escape sequence, and the glyph.
+    const auto cell = [&](int fg, int bg, const char* glyph) {
+        const bool new_fg = fg != none && fg != foreground;
+        const bool new_bg = bg != none && bg != background;
+        if (new_fg || new_bg) {
+            text += "\x1b[";
+            if (new_fg) text += codes[static_cast<std::size_t>(fg)].foreground;
+            if (new_fg && new_bg) text += ';';
+            if (new_bg) text += bg == terminal_background ? default_background : codes[static_cast<std::size_t>(bg)].background;
+            text += 'm';
+        }
+        if (new_fg) foreground = fg;
+        if (new_bg) background = bg;
+        text += glyph;
+    };
     for (unsigned y = 0; y < grid.height; y += 2) {
         for (unsigned x = 0; x < grid.width; ++x) {
-            const std::string& upper = codes[grid.indices[y * grid.width + x]].foreground;
-            const std::string& lower =
-                y + 1 < grid.height ? codes[grid.indices[(y + 1) * grid.width + x]].background : below_the_picture;
-            const bool new_upper = foreground == nullptr || *foreground != upper;
-            const bool new_lower = background == nullptr || *background != lower;
-            if (new_upper || new_lower) {
-                text += "\x1b[";
-                if (new_upper) text += upper;
-                if (new_upper && new_lower) text += ';';
-                if (new_lower) text += lower;
-                text += 'm';
+            const int upper = grid.indices[y * grid.width + x];
+            if (y + 1 >= grid.height) {
+                // The terminal's own background below the picture's last row.
+                cell(upper, terminal_background, upper_half_block);
+                continue;
             }
-            foreground = &upper;
-            background = &lower;
-            text += upper_half_block;
+            const int lower = grid.indices[(y + 1) * grid.width + x];
+            if (upper == lower) {
+                // One colour: a blank in the background, or a full block in the foreground,
+                // whichever is set already (the blank, the shorter, when neither is).
+                if (background != upper && foreground == upper) {
+                    cell(upper, none, full_block);
+                } else {
+                    cell(none, upper, blank_cell);
+                }
+                continue;
+            }
+            // Two colours: the half block that needs fewer of them changed (the upper, the same).
+            const int upper_changes = (foreground != upper) + (background != lower);
+            const int lower_changes = (foreground != lower) + (background != upper);
+            if (lower_changes < upper_changes) {
+                cell(lower, upper, lower_half_block);
+            } else {
+                cell(upper, lower, upper_half_block);
+            }
         }
         if (y + 2 >= grid.height) text += colour_reset;
         text += '\n';

@@ -277,6 +277,36 @@ TEST_F(Check, ADatabaseThatCannotBeReadIsStatusTwoAndTouchesNoImage) {
     EXPECT_EQ(contents(), before);
 }
 
+// With neither --db nor TOLVANE_DB, the message names the place a database is looked for (HOME
+// shown as ~), which holds none; check, fix and to-nes with a database alike.
+TEST_F(Check, WithoutADatabaseTheMessageNamesTheDefaultPlace) {
+    with_header("GAME.NES", "4E 45 53 1A 02 01 43 00 00 00 00 00 00 00 00 00", body_a);
+    const std::string none = "tolvane: no header database: give --db FILE or set TOLVANE_DB (see --help)\n";
+    const struct {
+        std::map<std::string, std::string> env;
+        std::string place;  // empty: none to name
+    } cases[] = {
+        {{{"HOME", dir.path()}}, "~/.local/share/tolvane/nes20db.xml"},
+        {{{"HOME", dir.path() + "/"}}, "~/.local/share/tolvane/nes20db.xml"},
+        {{{"HOME", dir.path()}, {"XDG_DATA_HOME", "/nowhere/data"}}, "/nowhere/data/tolvane/nes20db.xml"},
+        {{{"HOME", dir.path()}, {"XDG_DATA_HOME", "relative"}}, "~/.local/share/tolvane/nes20db.xml"},
+        {{{"XDG_DATA_HOME", dir.path() + "/data"}}, dir.path() + "/data/tolvane/nes20db.xml"},
+        {{}, ""},
+    };
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"check", "GAME.NES"}, {"fix", "GAME.NES"}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(args[0] + " " + c.place);
+            run_options o;
+            o.cwd = dir.path();
+            o.args = args;
+            o.env = c.env;
+            const run_result r = run_program("", o);
+            EXPECT_EQ(r.exit_code, 2);
+            EXPECT_EQ(r.err, c.place.empty() ? none : none + "tolvane: nor is there one at " + c.place + "\n");
+        }
+    }
+}
+
 TEST_F(Check, SkippedRecordsAreCountedAndTheRestServes) {
     with_header("GAME.NES", "4E 45 53 1A 02 01 43 00 00 00 00 00 00 00 00 00", body_a);
     std::string games = database;

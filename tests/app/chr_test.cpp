@@ -17,6 +17,7 @@
 #include "support/program.hpp"
 #include "support/program_test.hpp"
 #include "support/screens.hpp"
+#include "support/cell_screen.hpp"
 #include "support/tiles.hpp"
 
 namespace tolvane::testing {
@@ -35,17 +36,19 @@ const palette grey = {{0x00, 0x00, 0x00}, {0x55, 0x55, 0x55}, {0xAA, 0xAA, 0xAA}
 // terminal layer's test).
 const bytes note_tile = hex("41 C2 44 48 10 20 40 80 01 02 04 08 16 21 42 87");
 const std::string block = "\u2580";
-const std::string note_cells_24_bit = "\x1b[38;2;0;0;0;48;2;85;85;85m" + block + "\x1b[38;2;85;85;85m" + block +
-                                      "\x1b[38;2;0;0;0;48;2;0;0;0m" + block + block + block + block +
-                                      "\x1b[48;2;255;255;255m" + block + "\x1b[38;2;255;255;255;48;2;0;0;0m" + block;
-const std::string note_cells_256 = "\x1b[38;5;16;48;5;240m" + block + "\x1b[38;5;240m" + block +
-                                   "\x1b[38;5;16;48;5;16m" + block + block + block + block + "\x1b[48;5;231m" + block +
-                                   "\x1b[38;5;231;48;5;16m" + block;
+const std::string lower_block = "\u2584";
+const std::string full_block = "\u2588";
+// Each cell the glyph that changes the fewest colours: a blank on the background, full blocks in
+// the foreground, a lower half block where both colours stand already.
+const std::string note_cells_24_bit = "\x1b[38;2;0;0;0;48;2;85;85;85m" + block + " " + full_block + full_block + full_block + full_block +
+                                      "\x1b[48;2;255;255;255m" + block + lower_block;
+const std::string note_cells_256 =
+    "\x1b[38;5;16;48;5;240m" + block + " " + full_block + full_block + full_block + full_block + "\x1b[48;5;231m" + block + lower_block;
 
 const std::string keys_hint = "  Space next";
 const std::string prompt_end = "or 'q' to quit.\r\n: ";
 const std::string menu_end = "F12: Save and Open New\r\n";
-const std::string tiles_line = "   Tab: Show CHR Tiles\t\t\tCtrl-R: Header from Database";
+const std::string tiles_line = "   Tab: Show CHR Tiles  Ctrl-N: NES 2.0 Fields\tCtrl-R: Header from Database";
 
 // An image of the shape, a trainer of 0xFF bytes when its flags say so, PRG and CHR of the
 // test's tiles.
@@ -221,6 +224,75 @@ TEST_F(Chr, RefusalsWriteNothing) {
             EXPECT_EQ(read_file(fresh.file("GAME.NES")), image);
         }
     }
+}
+
+// An output named by the user that is a link: followed to the file it names, which is replaced
+// in its own folder (the link stays a link), or created where the link names nothing; a link to
+// a FIFO, a device or a folder refuses the output and stays as it is. A link to standard output
+// (/dev/stdout is one) that is a pipe is such a FIFO.
+TEST_F(Chr, ALinkNamedAsTheOutputIsFollowedNeverReplaced) {
+    const struct {
+        const char* what;
+        std::string target;  // the link's text
+        void (*make)(const temp_dir& d);
+        std::string written;  // where the PNG goes, or "" for a refusal
+        std::string error;
+    } cases[] = {
+        {"a link to a file elsewhere", "elsewhere/old.png",
+         [](const temp_dir& d) { write_file(d.file("elsewhere/old.png"), {'o', 'l', 'd'}); }, "elsewhere/old.png", ""},
+        {"a link to nothing", "elsewhere/new.png", nullptr, "elsewhere/new.png", ""},
+        {"a link to a FIFO", "elsewhere/fifo", [](const temp_dir& d) { mkfifo(d.file("elsewhere/fifo").c_str(), 0600); },
+         "", "cannot write OUT.png: not a regular file; nothing was written"},
+        {"a link to a folder", "elsewhere", nullptr, "", "cannot write OUT.png: it is a folder; nothing was written"},
+        {"a link to standard output, a pipe", "/proc/self/fd/1", nullptr, "",
+         "cannot write OUT.png: not a regular file; nothing was written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        temp_dir fresh;
+        fs::create_directories(fresh.file("elsewhere"));
+        write_file(fresh.file("GAME.NES"), tile_image({2, 3, 0, 0, ""}));
+        if (c.make) c.make(fresh);
+        fs::create_symlink(c.target, fresh.file("OUT.png"));
+        run_options o;
+        o.cwd = fresh.path();
+        o.timeout_seconds = 10;  // opening a FIFO to write could wait for ever
+        const run_result r = chr({"GAME.NES", "-o", "OUT.png"}, o);
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(fresh.file("OUT.png")))) << "the link stays a link";
+        EXPECT_EQ(fs::read_symlink(fresh.file("OUT.png")).string(), c.target);
+        if (c.written.empty()) {
+            EXPECT_EQ(r.exit_code, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "tolvane: GAME.NES: " + c.error + "\n");
+            continue;
+        }
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, "GAME.NES -> OUT.png\n");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(fresh.file(c.written))));
+        expect_tiles(decode_png(read_file(fresh.file(c.written))), 0, 0, UINT32_MAX);
+        std::size_t in_elsewhere = 0;
+        for (const auto& e : fs::directory_iterator(fresh.file("elsewhere"))) in_elsewhere += e.is_regular_file();
+        EXPECT_EQ(in_elsewhere, 1u) << "no temporary file left beside it";
+    }
+}
+
+// -o - writes the PNG to standard output, and nothing else there; a terminal is refused.
+TEST_F(Chr, DashWritesThePngToStandardOutputButNeverToATerminal) {
+    write_file(dir.file("GAME.NES"), tile_image({2, 3, 0, 0, ""}));
+    const run_result r = chr({"GAME.NES", "-o", "-"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    expect_tiles(decode_png(bytes(r.out.begin(), r.out.end())), 0, 0, UINT32_MAX);
+    EXPECT_EQ(entries(), (std::set<std::string>{"GAME.NES"})) << "no file named -";
+
+    run_options o = options();
+    o.args = {"chr", "GAME.NES", "-o", "-"};
+    pty_session t(o);
+    EXPECT_EQ(t.wait_exit(), 1);
+    EXPECT_NE(t.transcript().find("tolvane: GAME.NES: cannot write -: standard output is a terminal"),
+              std::string::npos)
+        << t.transcript();
+    EXPECT_EQ(t.transcript().find("PNG"), std::string::npos) << "no PNG bytes on the terminal";
 }
 
 // A full disk and a folder that cannot be written: reported, the old picture as it was, no
@@ -404,8 +476,9 @@ TEST_F(ChrTerminal, QOrShiftQQuits) {
     }
 }
 
-// Wider: a bank's two tables side by side and a whole bank on a page; narrower: the tables
-// scaled down by 3 (43 pixels across), each bank in three parts. The page stays on its bank.
+// Wider: a bank's two tables side by side and a whole bank on a page; narrower than a table:
+// its tiles in rows of 7 whole tiles (56 pixels), each bank (74 rows of tiles) in 19 parts of 4
+// rows of tiles. The page stays on its bank.
 TEST_F(ChrTerminal, AResizeLaysTheTilesOutAnewAtTheSamePlace) {
     note_image(3);
     pty_session t(viewer(40, 130));
@@ -420,13 +493,67 @@ TEST_F(ChrTerminal, AResizeLaysTheTilesOutAnewAtTheSamePlace) {
     EXPECT_EQ(extent.rows, 64 + 1) << "the bank's 128 rows, and the status line";
     t.mark();
     t.resize(20, 60);
-    ASSERT_TRUE(t.wait_for("CHR bank 2 (0 to 2), part 1 of 3" + keys_hint));
+    ASSERT_TRUE(t.wait_for("CHR bank 2 (0 to 2), part 1 of 19, 7 tiles a row  Space"));
     extent = extent_of_last_screen(t.transcript());
+    EXPECT_EQ(extent.columns, 59) << "the status line, cut before the last column; the tiles 56";
     EXPECT_LE(extent.columns, 60);
     EXPECT_LE(extent.rows, 20);
-    ASSERT_TRUE(step(t, "\x1b[H", "CHR bank 0 (0 to 2), part 1 of 3"));
+    t.mark();
+    t.send("\x1b[H");
+    ASSERT_TRUE(t.wait_for("CHR bank 0 (0 to 2), part 1 of 19, 7 tiles a row"));
     t.send("q");
     EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// The viewer's cells read back through a terminal emulator, against the tiles decoded on their
+// own: at 80 columns the tiles again in rows of 10 whole tiles, every colour kept; at 132 a
+// table's 16 across. g, digits and Enter go to a bank; one the image lacks is named, Esc gives up.
+TEST_F(ChrTerminal, TheCellsHoldEveryPixelOfTheTilesAtEitherWidth) {
+    write_file(dir.file("GAME.NES"), tile_image({1, 3, 0, 0, ""}));
+    const struct {
+        unsigned short rows;
+        unsigned short columns;
+        unsigned across;
+        std::string part;  // of a bank's first page, and what follows it on the status line
+    } sizes[] = {{24, 80, 10, "part 1 of 11, 10 tiles a row"}, {43, 132, 16, "part 1 of 4"}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.columns);
+        run_options o = viewer(size.rows, size.columns);
+        o.env["COLORTERM"] = "truecolor";
+        pty_session t(o);
+        // The tiles of the page's first rows of tiles, from first_tile on, cell by cell.
+        const auto check_page = [&](unsigned first_tile) {
+            const cell_screen screen = read_cells(t.transcript());
+            EXPECT_FALSE(screen.unknown);
+            const unsigned lines = size.rows == 24 ? 20 : 40;  // whole rows of tiles: 5, and 10
+            ASSERT_GE(screen.rows.size(), lines);
+            for (unsigned line = 0; line < lines; ++line) {
+                ASSERT_EQ(screen.rows[line].size(), size.across * 8) << line;
+                for (unsigned x = 0; x < size.across * 8; ++x) {
+                    for (unsigned half = 0; half < 2; ++half) {
+                        const unsigned y = line * 2 + half;
+                        const unsigned tile = first_tile + y / 8 * size.across + x / 8;
+                        const auto& g = grey[tile_pixel(tile, x % 8, y % 8)];
+                        const shown_colour& shown = half == 0 ? screen.rows[line][x].top : screen.rows[line][x].bottom;
+                        ASSERT_EQ(shown, colour_of(g[0], g[1], g[2])) << "tile " << tile << " at " << x << "," << y;
+                    }
+                }
+            }
+        };
+        const auto status = [&](unsigned bank) { return "CHR bank " + std::to_string(bank) + " (0 to 2), " + size.part; };
+        ASSERT_TRUE(t.wait_for(status(0) + keys_hint));
+        ASSERT_TRUE(t.wait_for_key_reading());
+        check_page(0);
+        ASSERT_TRUE(step(t, "g2\r", status(2)));
+        check_page(2 * 512);
+        ASSERT_TRUE(step(t, "g19\r", status(2) + ", no bank 19 here"));
+        EXPECT_NE(t.since_mark().find("Go to bank (0 to 2), Enter: 19"), std::string::npos);
+        ASSERT_TRUE(step(t, "g1\x1b", status(2)));
+        ASSERT_TRUE(step(t, "g0\r", status(0)));
+        check_page(0);
+        t.send("q");
+        EXPECT_EQ(t.wait_exit(), 0);
+    }
 }
 
 // T on the header screen shows the image's tiles; q brings the header screen back.

@@ -34,7 +34,8 @@ std::vector<std::string> line_with(const command_entry& sub, const option_entry&
     if (sub.kind == command_kind::rename && o.code != opt_dat && o.code != opt_db) {
         args.insert(args.end(), {"--dat", "FILE"});
     }
-    args.push_back("GAME.NES");
+    // undo --last takes the newest journal, never one named with it.
+    if (!(sub.kind == command_kind::undo && o.code == opt_last)) args.push_back("GAME.NES");
     return args;
 }
 

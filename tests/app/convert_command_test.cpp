@@ -94,10 +94,12 @@ TEST_F(ConvertCommand, RefusedImagesAreReportedAndLeaveEveryFileAsItWas) {
     truncated.resize(30000);
     file("short.nes", truncated);
     image("SELF.FAM", {2, 1, 0, 0, ""});
-    const std::string long_name = std::string(76, 'A') + ".N";
+    // The subcommands take the file system's names, NAME_MAX bytes (the prompt's 79 are the
+    // prompt's): a name of 255 bytes whose FAM file would have 257, and one of 260.
+    const std::string long_name = std::string(253, 'A') + ".N";
     image(long_name, {2, 1, 0, 0, ""});
     file("WIDE.FAM", {'o', 'l', 'd'});
-    const std::string too_long = std::string(80, 'B') + ".nes";
+    const std::string too_long = std::string(256, 'B') + ".nes";
     // NES 2.0 sizes no bank count can state: 16 KB of PRG in the exponent form, and 256 CHR banks.
     bytes exponent = hex("4E 45 53 1A 38 00 00 08 00 0F 00 00 00 00 00 00");
     append(exponent, prg_bank(0));
@@ -117,9 +119,9 @@ TEST_F(ConvertCommand, RefusedImagesAreReportedAndLeaveEveryFileAsItWas) {
               "tolvane: text.nes: cannot convert: not an iNES image\n"
               "tolvane: short.nes: cannot convert: the file is short: 30000 of 40976 bytes\n"
               "tolvane: SELF.FAM: cannot convert: the output SELF.FAM is the image itself\n"
-              "tolvane: " + long_name + ": cannot convert: an output name would have more than 79 bytes\n"
+              "tolvane: " + long_name + ": cannot convert: an output name would have more than 255 bytes\n"
               "tolvane: missing.nes: cannot open: No such file or directory\n"
-              "tolvane: " + too_long + ": the name has more than 79 bytes; nothing was written\n"
+              "tolvane: " + too_long + ": the name has more than 255 bytes; nothing was written\n"
               "tolvane: exponent.nes: cannot convert: a ROM size is in NES 2.0's exponent form\n"
               "tolvane: many.nes: cannot convert: 1 PRG and 256 CHR banks; 255 of each at most\n");
     EXPECT_EQ(r.out, "good.nes -> GOOD.FAM\n") << "the others are still handled";

@@ -74,7 +74,7 @@ TEST_F(Fault, ASaveNeverCreatesAnImageThatWasDeleted) {
     for (const int key : {12, 11}) {
         SCOPED_TRACE(::testing::Message() << "F" << key);
         const std::string shown = command_with_pause(*t, key);
-        EXPECT_NE(shown.find("Can't open image file: No such file or directory"), std::string::npos) << shown;
+        EXPECT_NE(shown.find("Can't open image file 'GAME.NES': No such file or directory"), std::string::npos) << shown;
         EXPECT_EQ(shown.find("Changes saved."), std::string::npos);
         EXPECT_NE(shown.find("Filename:\tGAME.NES"), std::string::npos) << "the same image";
         EXPECT_NE(shown.find("Mirroring:\tVertical"), std::string::npos) << "the edit is kept";
@@ -94,7 +94,7 @@ TEST_F(Fault, AnImageReplacedByAFolderIsReportedBySaveAndConversions) {
     for (const int key : {8, 7}) {
         SCOPED_TRACE(::testing::Message() << "F" << key);
         const std::string shown = command_with_pause(*t, key);
-        EXPECT_EQ(count_of(shown, "Can't open source file: Is a directory"), 1u) << shown;
+        EXPECT_EQ(count_of(shown, "Can't open source file 'GAME.NES': Is a directory"), 1u) << shown;
         EXPECT_EQ(count_of(shown, pause_text), 1u);
         EXPECT_EQ(shown.find("Cannot convert image."), std::string::npos);
     }
@@ -164,7 +164,7 @@ TEST_F(Fault, AFifoInTheImagesPlaceIsRefusedWithoutWaiting) {
     for (const int key : {8, 7}) {
         SCOPED_TRACE(::testing::Message() << "F" << key);
         const std::string shown = command_with_pause(*t, key);
-        EXPECT_EQ(count_of(shown, "Can't open source file: not a regular file"), 1u) << shown;
+        EXPECT_EQ(count_of(shown, "Can't open source file 'GAME.NES': not a regular file"), 1u) << shown;
     }
     t->mark();
     t->send(fkey(10));
@@ -174,7 +174,7 @@ TEST_F(Fault, AFifoInTheImagesPlaceIsRefusedWithoutWaiting) {
     t->mark();
     t->send("GAME.NES\r");
     ASSERT_TRUE(t->wait_for(pause_text)) << "typing a FIFO's name does not hang";
-    EXPECT_NE(t->since_mark().find("Can't open image file: not a regular file"), std::string::npos)
+    EXPECT_NE(t->since_mark().find("Can't open image file 'GAME.NES': not a regular file"), std::string::npos)
         << t->since_mark();
     t->send("\rq\r");
     EXPECT_EQ(t->wait_exit(), 0);
@@ -221,7 +221,7 @@ TEST_F(Fault, AHeaderThatCannotBeReadStopsAConversionBeforeAnyOutput) {
     for (const int key : {7, 8}) {
         SCOPED_TRACE(::testing::Message() << "F" << key);
         const std::string shown = command_with_pause(*t, key);
-        EXPECT_EQ(count_of(shown, "Can't read source file: Input/output error"), 1u) << shown;
+        EXPECT_EQ(count_of(shown, "Can't read source file 'GAME.NES': Input/output error"), 1u) << shown;
         EXPECT_EQ(count_of(shown, pause_text), 1u);
         EXPECT_EQ(shown.find("File has been converted!"), std::string::npos);
     }

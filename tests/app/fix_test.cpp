@@ -218,6 +218,36 @@ TEST_F(Fix, TrailingBytesAreReportedAndTrimmedOnlyWhenAsked) {
     EXPECT_EQ(read("right.nes"), header_then(a_nes2, body_a));
 }
 
+// --trim removes only bytes the match proved are not the ROM's: where PRG and CHR alone matched
+// (here a PlayChoice-10 header, which claims an INST-ROM after CHR that the record has not), the
+// bytes after CHR may be the record's and stay, with the note that says why.
+TEST_F(Fix, TrimKeepsTrailingBytesThatOnlyAPrgAndChrMatchLeaves) {
+    bytes rom_then_more = body_a;
+    append(rom_then_more, repeat(0xAB, 8192));
+    append(rom_then_more, repeat(0xDD, 10));
+    const std::string pc10 = "4E 45 53 1A 02 01 43 02 00 00 00 00 00 00 00 00";
+    const std::string fixed = "4E 45 53 1A 02 01 43 08 00 00 70 00 00 00 00 00";
+    const struct {
+        std::vector<std::string> options;
+        std::string after;  // the header written, or pc10 where nothing is
+    } cases[] = {
+        {{"--trim"}, fixed},
+        {{"--trim", "--form", "nes2"}, fixed},
+        {{"--trim", "--dry-run"}, pc10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.back());
+        with_header("pc10.nes", pc10, rom_then_more);
+        std::vector<std::string> args = c.options;
+        args.push_back("pc10.nes");
+        const run_result r = fix(args);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.err, "tolvane: pc10.nes: note: 8,202 bytes after the ROM kept (only PRG and CHR matched)\n");
+        EXPECT_EQ(r.out.find("trailing bytes removed"), std::string::npos) << r.out;
+        EXPECT_EQ(read("pc10.nes"), header_then(c.after, rom_then_more)) << "every byte after the header stays";
+    }
+}
+
 // A record's sizes lay the file out only as far as its SHA-1 proves them: a size of its own never
 // cuts a file short nor writes a header the file cannot hold; a record whose <rom> is not its
 // parts is not read at all.
@@ -344,8 +374,8 @@ TEST_F(Fix, AReadOnlyImageIsRefused) {
     EXPECT_EQ(r.out, "");
     const std::vector<std::string> err = lines_of(r.err);
     ASSERT_EQ(err.size(), 2u) << r.err;
-    EXPECT_TRUE(err[0].starts_with("tolvane: game.nes: cannot open for writing: ")) << err[0];
-    EXPECT_TRUE(err[1].starts_with("tolvane: headerless.nes: cannot open for writing: ")) << err[1];
+    EXPECT_EQ(err[0], "tolvane: game.nes: read-only file; left as it is");
+    EXPECT_EQ(err[1], "tolvane: headerless.nes: read-only file; left as it is");
     EXPECT_EQ(read("game.nes"), game);
     EXPECT_EQ(read("headerless.nes"), headerless);
 }
@@ -528,8 +558,9 @@ TEST_F(Fix, AFileWrittenByAnotherProgramMeanwhileIsNotReplaced) {
 // Another program writes the file the moment the exchange has moved it aside, so that the check
 // after the exchange finds it changed, and the exchange back fails (EIO): the new file holds the
 // name, and fix says so, and where the old one is, with that program's write: at the kept name,
-// which undo puts back unless that write changed its first 16 bytes, or without a journal at the
-// hidden name the exchange gave it. Each run's trace is counted on a first run, for the second
+// or without a journal at the hidden name the exchange gave it. undo, which takes the new file
+// for the run's only while its bytes are those of the kept file, whatever its time says, cannot
+// tell that write from a later one to the new file: it leaves both as they are. Each run's trace is counted on a first run, for the second
 // to be held right after the exchange.
 TEST_F(Fix, AFileWrittenMeanwhileThatCannotComeBackIsNamed) {
     if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
@@ -548,7 +579,6 @@ TEST_F(Fix, AFileWrittenMeanwhileThatCannotComeBackIsNamed) {
     };
     for (const meanwhile_case& c : {meanwhile_case{true, 100}, meanwhile_case{false, 100}, meanwhile_case{true, 0}}) {
         const bool journal = c.journal;
-        const bool undoable = journal && c.written_at >= 16;
         SCOPED_TRACE(std::string(journal ? "with a journal" : "without") + ", at " + std::to_string(c.written_at));
         temp_dir state;
         const auto run_fix = [&](std::vector<std::string> wrapper) {
@@ -617,7 +647,6 @@ TEST_F(Fix, AFileWrittenMeanwhileThatCannotComeBackIsNamed) {
         const std::string old_path = fs::canonical(dir.path()).string() + "/" + hidden[0];
         EXPECT_EQ(r.err, "tolvane: headerless.nes: rewritten, though another program wrote to it meanwhile\n"
                          "tolvane: headerless.nes: what it then held is at " + old_path +
-                             (undoable ? "; undo puts it back" : "") +
                              (journal ? "\ntolvane: undo with: tolvane undo " + state.path() + "/j" : std::string()) +
                              "\n");
         EXPECT_EQ(read("headerless.nes"), header_then(a_nes2, body_a));
@@ -626,14 +655,17 @@ TEST_F(Fix, AFileWrittenMeanwhileThatCannotComeBackIsNamed) {
         EXPECT_EQ(read(hidden[0]), theirs) << "the old file, with the other program's write";
         EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "headerless.nes", hidden[0]}))
             << "one hidden name only";
-        if (!undoable) {
-            ASSERT_EQ(unlink(dir.file(hidden[0]).c_str()), 0);
-            continue;
+        if (journal) {
+            const run_result undo = run({"undo", state.path() + "/j"});
+            EXPECT_EQ(undo.exit_code, 1) << undo.err;
+            // Refused as written since, or (the write at 0) as not the copy the run kept.
+            EXPECT_TRUE(undo.err.ends_with("; left as it is\n") ||
+                        undo.err.find("changed since the run wrote it; left as it is") != std::string::npos)
+                << undo.err;
+            EXPECT_EQ(read("headerless.nes"), header_then(a_nes2, body_a));
+            EXPECT_EQ(read(hidden[0]), theirs);
         }
-        const run_result undo = run({"undo", state.path() + "/j"});
-        EXPECT_EQ(undo.exit_code, 0) << undo.err;
-        EXPECT_EQ(read("headerless.nes"), theirs);
-        EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "headerless.nes"}));
+        ASSERT_EQ(unlink(dir.file(hidden[0]).c_str()), 0);
     }
 }
 

@@ -20,7 +20,7 @@ const std::string prompt_end = "or 'q' to quit.\r\n: ";
 const std::string menu_end = "F12: Save and Open New\r\n";
 const std::string menu_last_line = "    F5: Toggle Battery RAM on/off\tF12: Save and Open New\n";
 // The line under the menu names the keys of its row, unless a notice stands there.
-const std::string tiles_line = "   Tab: Show CHR Tiles\t\t\tCtrl-R: Header from Database";
+const std::string tiles_line = "   Tab: Show CHR Tiles  Ctrl-N: NES 2.0 Fields\tCtrl-R: Header from Database";
 std::string line_under_menu(const std::string& notice) { return notice.empty() ? tiles_line : notice; }
 const std::string aborted = "\nProgram aborted!\n";
 

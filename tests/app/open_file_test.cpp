@@ -47,10 +47,10 @@ TEST_F(OpenFile, AnImageThatCannotBeOpenedIsReportedThenThePromptComes) {
         std::string err;
         std::string out;
     } cases[] = {
-        {"MISSING.NES", "\nCan't open image file: No such file or directory\n", ""},
+        {"MISSING.NES", "\nCan't open image file 'MISSING.NES': No such file or directory\n", ""},
         {"TEXT.NES", "", "\nFile is not a NES image- cannot continue.\n"},
         {std::string(80, 'A'), "", "\nName too long: a name has at most 79 bytes. Nothing was opened.\n"},
-        {"q", "\nCan't open image file: No such file or directory\n", ""},  // a file's name, not the command
+        {"q", "\nCan't open image file 'Q': No such file or directory\n", ""},  // a file's name, not the command
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

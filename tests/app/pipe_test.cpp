@@ -35,7 +35,7 @@ const std::string menu =
     "    F3: Toggle V/H Mirroring\t\tF10: Discard and Open New\n"
     "    F4: Toggle 4-page VRAM on/off\tF11: Save and Quit\n"
     "    F5: Toggle Battery RAM on/off\tF12: Save and Open New\n"
-    "   Tab: Show CHR Tiles\t\t\tCtrl-R: Header from Database";
+    "   Tab: Show CHR Tiles  Ctrl-N: NES 2.0 Fields\tCtrl-R: Header from Database";
 const std::string pause = "\nPress <Enter> to continue...";
 const std::string aborted = "\nProgram aborted!\n";
 
@@ -142,7 +142,7 @@ TEST_F(Pipe, QuitsOnQAloneAndTakesQuitAsAName) {
     }
     const run_result r = run("QUIT\n\nq\n");
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.err, "\nCan't open image file: No such file or directory\n");
+    EXPECT_EQ(r.err, "\nCan't open image file 'QUIT': No such file or directory\n");
     EXPECT_EQ(r.out, title + prompt + pause + title + prompt + aborted);
 }
 
@@ -189,8 +189,8 @@ TEST_F(Pipe, RejectsFilesThatAreNoImages) {
         {"TEXT.NES", not_image, ""},
         {"LOWER.NES", not_image, ""},
         {"EMPTY.NES", not_image, ""},
-        {"MISSING.NES", pause, "\nCan't open image file: No such file or directory\n"},
-        {"DIR.NES", pause, "\nCan't open image file: Is a directory\n"},
+        {"MISSING.NES", pause, "\nCan't open image file 'MISSING.NES': No such file or directory\n"},
+        {"DIR.NES", pause, "\nCan't open image file 'DIR.NES': Is a directory\n"},
     };
     for (const reject_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -354,14 +354,14 @@ TEST(CommandLine, HelpVersionAndBadArguments) {
     EXPECT_NE(help.out.find("  F6  set the mapper number (prompt)   F12  save"), std::string::npos);
     // Every subcommand and every option is described.
     for (const char* word : {"tolvane info [--json] [-r] PATH...", "tolvane set [OPTIONS] FILE...",
-                             "tolvane fam FILE...", "tolvane pasofami FILE...", "--json", "-r, --recursive",
-                             "--mapper N", "--submapper N", "--mirroring horizontal|vertical", "--four-screen on|off",
+                             "tolvane fam [-o OUT] FILE...", "tolvane pasofami [-o BASE] FILE...", "--json", "-r, --recursive",
+                             "--mapper N", "--submapper N", "--mirroring h|v|4|horizontal|vertical|four-screen", "--four-screen on|off",
                              "--battery on|off", "--clear-tag", "--dry-run", "exit", "status is 0",
-                             "tolvane to-nes [--db FILE] [OPTIONS] FILE...", "tolvane undo [--dry-run] FILE",
+                             "tolvane to-nes [--db FILE] [-o OUT] [OPTIONS] FILE...", "tolvane undo [--dry-run] [--last] [FILE]",
                              "--form nes2|ines", "--prg-ram N",
                              "--prg-nvram N", "--chr-ram N", "--chr-nvram N", "--timing ntsc|pal|multi|dendy",
                              "--console N|NAME", "--vs-ppu N|NAME", "--vs-hardware N|NAME", "--expansion N",
-                             "--journal FILE", "--no-journal", "--mirroring h|v|4", "--force"}) {
+                             "--journal FILE", "--no-journal", "--force"}) {
         EXPECT_NE(help.out.find(word), std::string::npos) << word;
     }
     for (const std::string sub : {"info", "set", "fam", "pasofami", "to-nes", "undo"}) {
@@ -396,6 +396,50 @@ TEST(CommandLine, HelpVersionAndBadArguments) {
         EXPECT_EQ(r.exit_code, 2) << e.args[0];
         EXPECT_EQ(r.err, e.err);
         EXPECT_EQ(r.out, "");
+    }
+}
+
+}  // namespace
+}  // namespace tolvane::testing
+
+namespace tolvane::testing {
+namespace {
+
+// A first argument that is no file and within two edits of a subcommand's name is a usage error
+// that names the subcommand; a file of that name (in any letter case, as the prompt finds it),
+// one farther off or one after "--" opens the editor as before.
+TEST_F(Pipe, AMistypedSubcommandIsAUsageErrorThatNamesIt) {
+    const struct {
+        std::vector<std::string> args;
+        std::string meant;  // empty: the editor opens the name
+    } cases[] = {
+        {{"chek"}, "check"},          // a letter left out
+        {{"fxi"}, "fix"},             // two swapped
+        {{"ot-nse"}, "to-nes"},       // two swaps, two edits
+        {{"infoo"}, "info"},          // one too many
+        {{"to-mes"}, "to-nes"},       // one changed
+        {{"pasofmi"}, "pasofami"},    // two edits
+        {{"SETT"}, "set"},            // any letter case
+        {{"--db", "db.xml", "chek"}, "check"},
+        {{"chekxx"}, ""},            // three edits
+        {{"--", "chek"}, ""},        // said to be a file
+        {{"Fxi.nes"}, ""},           // nowhere near
+        {{"Undoo"}, ""},             // a file there, in another case
+    };
+    image("UNDOO", {1, 1, 0, 0, ""});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        run_options o = options();
+        o.args = c.args;
+        const run_result r = run_program("q\n", o);
+        if (c.meant.empty()) {
+            EXPECT_EQ(r.exit_code, 0) << r.err;
+            EXPECT_NE(r.out, "") << "the editor ran";
+            continue;
+        }
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "tolvane: '" + c.args.back() + "' is not a subcommand or a file; did you mean '" + c.meant + "'?\n");
     }
 }
 

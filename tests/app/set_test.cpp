@@ -92,6 +92,11 @@ TEST_F(Set, EachEditChangesItsBitsAndNothingElse) {
         {{"--mapper", "007"}, {2, 1, 0x00, 0x00, ""}, "4E 45 53 1A 02 01 70 00 00 00 00 00 00 00 00 00"},
         {{"--mirroring", "horizontal"}, {2, 1, 0x13, 0x00, ""}, "4E 45 53 1A 02 01 12 00 00 00 00 00 00 00 00 00"},
         {{"--mirroring", "vertical"}, {2, 1, 0x10, 0x00, ""}, "4E 45 53 1A 02 01 11 00 00 00 00 00 00 00 00 00"},
+        // --mirroring's short words as to-nes takes them, in any letter case; 4 is four-page VRAM.
+        {{"--mirroring", "H"}, {2, 1, 0x13, 0x00, ""}, "4E 45 53 1A 02 01 12 00 00 00 00 00 00 00 00 00"},
+        {{"--mirroring", "v"}, {2, 1, 0x10, 0x00, ""}, "4E 45 53 1A 02 01 11 00 00 00 00 00 00 00 00 00"},
+        {{"--mirroring", "4"}, {2, 1, 0x01, 0x00, ""}, "4E 45 53 1A 02 01 09 00 00 00 00 00 00 00 00 00"},
+        {{"--mirroring", "four-screen"}, {2, 1, 0x00, 0x00, ""}, "4E 45 53 1A 02 01 08 00 00 00 00 00 00 00 00 00"},
         {{"--four-screen", "on"}, {2, 1, 0x01, 0x00, ""}, "4E 45 53 1A 02 01 09 00 00 00 00 00 00 00 00 00"},
         {{"--four-screen", "off"}, {2, 1, 0x09, 0x00, ""}, "4E 45 53 1A 02 01 01 00 00 00 00 00 00 00 00 00"},
         {{"--battery", "on"}, {1, 0, 0x04, 0x00, ""}, "4E 45 53 1A 01 00 06 00 00 00 00 00 00 00 00 00"},
@@ -131,10 +136,6 @@ TEST_F(Set, RefusedFilesAreLeftAsTheyWereWhileTheOthersGoOn) {
     ASSERT_EQ(mkfifo(dir.file("fifo.nes").c_str(), 0600), 0);
     read_only_file read_only(dir.file("locked.nes"));
     if (!read_only.in_force()) GTEST_SKIP() << "this file system cannot make a file read-only for root";
-    // The error the system gives for opening it to write, as the program must report it.
-    const int fd = open(dir.file("locked.nes").c_str(), O_WRONLY);
-    ASSERT_LT(fd, 0);
-    const std::string denied = std::strerror(errno);
 
     const run_result r = run({"set", "--no-journal", "--battery", "on", "first.nes", "text.nes", "missing.nes",
                               "fifo.nes", "locked.nes", "last.nes"});
@@ -143,7 +144,7 @@ TEST_F(Set, RefusedFilesAreLeftAsTheyWereWhileTheOthersGoOn) {
               "tolvane: text.nes: not an iNES image; left as it is\n"
               "tolvane: missing.nes: cannot open: No such file or directory; left as it is\n"
               "tolvane: fifo.nes: not a regular file; left as it is\n"
-              "tolvane: locked.nes: cannot open for writing: " + denied + "\n");
+              "tolvane: locked.nes: read-only file; left as it is\n");
     const std::vector<std::string> out = lines_of(r.out);
     ASSERT_EQ(out.size(), 2u) << r.out;
     EXPECT_TRUE(out[0].starts_with("first.nes: ")) << out[0];
@@ -175,9 +176,11 @@ TEST_F(Set, EditsFollowTheRulesOfEachHeaderForm) {
         {"iNES keeps the Vs. System bit", ines_vs, {"--mapper", "33"},
          "4E 45 53 1A 01 01 10 21 00 00 00 00 00 00 00 00", ""},
         {"iNES holds no mapper above 255", ines_vs, {"--mapper", "256"}, "",
-         "--mapper refused: this header holds 0 to 255 (NES 2.0: 4095)"},
+         "--mapper refused: iNES holds 0 to 255 (give --form nes2 first)"},
         {"iNES has no submapper", ines_vs, {"--submapper", "1"}, "",
-         "--submapper refused: only an NES 2.0 header has a submapper"},
+         "--submapper refused: NES 2.0 only (give --form nes2 first)"},
+        {"--form nes2 lifts both", ines_vs, {"--mapper", "256", "--submapper", "1", "--form", "nes2"},
+         "4E 45 53 1A 01 01 00 09 11 00 07 00 00 00 00 00", ""},
         {"NES 2.0: its own mapper keeps the submapper", nes2, {"--mapper", "4"}, c_unchanged(nes2), ""},
         {"iNES 0.7 keeps byte 7's low bits", ines_07, {"--mapper", "5"},
          "4E 45 53 1A 01 01 50 0C 00 00 00 00 00 00 00 00", ""},
@@ -297,7 +300,7 @@ TEST_F(Set, ARefusedEditWritesNoneOfTheOthers) {
     const run_result r = run({"set", "--battery", "on", "--mapper", "256", "--mirroring", "vertical", "GAME.NES"});
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err,
-              "tolvane: GAME.NES: --mapper refused: this header holds 0 to 255 (NES 2.0: 4095)\n");
+              "tolvane: GAME.NES: --mapper refused: iNES holds 0 to 255 (give --form nes2 first)\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(read("GAME.NES"), game);
 }
@@ -335,7 +338,7 @@ TEST_F(Set, UsageErrorsTouchNoFile) {
         {{"set", "--battery", "yes", "GAME.NES"},
          "tolvane: --battery: 'yes': on or off (try 'tolvane set --help')\n"},
         {{"set", "--mirroring", "diagonal", "GAME.NES"},
-         "tolvane: --mirroring: 'diagonal': horizontal or vertical (try 'tolvane set --help')\n"},
+         "tolvane: --mirroring: 'diagonal' is no mirroring (try 'tolvane set --help')\n"},
         {{"set", "--form", "keep", "GAME.NES"}, "tolvane: --form: 'keep': nes2 or ines (try 'tolvane set --help')\n"},
         {{"set", "--battery", "on", "--frobnicate", "GAME.NES"},
          "tolvane: unexpected argument '--frobnicate' (try 'tolvane set --help')\n"},
@@ -397,18 +400,19 @@ TEST_F(Set, TheNes2FieldsTakeEachValueAndRefuseEveryOtherForm) {
         {nes2, {"--expansion", "42"}, "4E 45 53 1A 01 01 00 08 00 00 00 00 00 00 00 2A", ""},
         {nes2, {"--mapper", "4", "--submapper", "1", "--prg-ram", "8192", "--chr-ram", "8192", "--timing", "pal"},
          "4E 45 53 1A 01 01 40 08 10 00 07 07 01 00 00 00", ""},
-        {ines, {"--prg-ram", "8192"}, "",
-         "--prg-ram refused: NES 2.0 only; the header is iNES"},
-        {ines, {"--battery", "on", "--timing", "pal"}, "",
-         "--timing refused: NES 2.0 only; the header is iNES"},
-        {dirty, {"--console", "1"}, "",
-         "--console refused: NES 2.0 only; the header is dirty"},
+        {ines, {"--prg-ram", "8192"}, "", "--prg-ram refused: iNES header (give --form nes2 first)"},
+        {ines, {"--battery", "on", "--timing", "pal"}, "", "--timing refused: iNES header (give --form nes2 first)"},
+        {dirty, {"--console", "1"}, "", "--console refused: dirty header (give --form nes2 first)"},
+        // What the refusals name lifts them.
+        {ines, {"--prg-ram", "8192", "--form", "nes2"}, "4E 45 53 1A 01 01 00 08 00 00 07 00 00 00 00 00", ""},
+        {dirty, {"--console", "1", "--form", "nes2"}, "4E 45 53 1A 01 01 10 09 00 00 07 00 00 00 00 00", ""},
+        {nes2, {"--vs-ppu", "0", "--console", "1"}, "4E 45 53 1A 01 01 00 09 00 00 00 00 00 00 00 00", ""},
         {short_nes2, {"--expansion", "1"}, "",
          "--expansion refused: too short to read as NES 2.0"},
         {nes2, {"--vs-ppu", "0"}, "",
-         "--vs-ppu refused: only for Vs. System (--console 1)"},
+         "--vs-ppu refused: no Vs. System (give --console 1 first)"},
         {nes2_vs, {"--console", "0", "--vs-hardware", "1"}, "",
-         "--vs-hardware refused: only for Vs. System (--console 1)"},
+         "--vs-hardware refused: no Vs. System (give --console 1 first)"},
     };
     for (const auto& c : cases) {
         std::string options;

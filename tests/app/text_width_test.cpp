@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_table.hpp"
 #include "app/dialogue.hpp"
 #include "app/messages.hpp"
 #include "app/refusals.hpp"
@@ -64,16 +65,11 @@ std::string with_error(const char* frame) { return with_reason(frame, an_error);
 
 TEST(TextWidth, EveryLineOfTheHelpFits) {
     std::setlocale(LC_CTYPE, "C.UTF-8");
-    const printed_text help[] = {
-        {"help_usage", text::help_usage},       {"help_interactive", text::help_interactive},
-        {"help_info", text::help_info},         {"help_set", text::help_set},
-        {"help_fam", text::help_fam},           {"help_pasofami", text::help_pasofami},
-        {"help_chr", text::help_chr},           {"help_to_nes", text::help_to_nes},
-        {"help_undo", text::help_undo},         {"help_check", text::help_check},
-        {"help_fix", text::help_fix},
-        // A subcommand's own help: its first line after the label.
-        {"usage_label", std::string(text::usage_label) + (text::help_fix + 1)},
-    };
+    // The whole help, and each subcommand's own after the label, as the table writes them.
+    std::vector<printed_text> help = {{"whole_help", whole_help()}};
+    for (const command_entry& sub : subcommand_entries()) {
+        help.push_back({sub.name, std::string(text::usage_label) + help_of(sub).substr(1)});
+    }
     for (const printed_text& t : help) expect_lines_fit(t);
 }
 
@@ -293,6 +289,7 @@ TEST(TextWidth, EveryMessageOnStandardErrorFits) {
         {"journal_not_a_journal", on_run(formatted(text::journal_not_a_journal, "r.journal"))},
         {"journal_cut_short", on_run(formatted(text::journal_cut_short, "r.journal"))},
         {"db_none", on_run(text::db_none)},
+        {"db_none_at", on_run(formatted(text::db_none_at, "~/.local/share/tolvane/nes20db.xml"))},
         {"db_cannot_open", on_run(with_reason(formatted(text::db_cannot_open, "db.xml").c_str(), an_error))},
         {"db_not_regular", on_run(formatted(text::db_not_regular, "db.xml"))},
         {"db_cannot_read", on_run(with_reason(formatted(text::db_cannot_read, "db.xml").c_str(), an_error))},

@@ -103,6 +103,11 @@ TEST_F(ToNes, TheOptionsGiveTheFieldsNotRecorded) {
         {{"--mirroring", "h", "--submapper", "0"}, "GAME.PRM", "4E 45 53 1A 02 01 00 00 00 00 00 00 00 00 00 00",
          "mapper 0, battery off"},
         {{"--mirroring", "V", "--battery", "off"}, "GAME.FAM", "4E 45 53 1A 02 01 01 00 00 00 00 00 00 00 00 00", ""},
+        // The long words, as set takes them.
+        {{"--mirroring", "Vertical", "--battery", "off"}, "GAME.FAM", "4E 45 53 1A 02 01 01 00 00 00 00 00 00 00 00 00",
+         ""},
+        {{"--mirroring", "four-screen", "--mapper", "0"}, "GAME.PRM", "4E 45 53 1A 02 01 08 00 00 00 00 00 00 00 00 00",
+         "battery off"},
         {{"--mapper", "3"}, "GAME.FAM", "4E 45 53 1A 02 01 30 00 00 00 00 00 00 00 00 00",
          "mirroring horizontal, battery off"},
     };
@@ -311,7 +316,7 @@ TEST_F(ToNes, UsageErrors) {
         {{"to-nes", "--mapper", "256", "GAME.FAM"}, "--mapper: '256' is not a number 0 to 255"},
         {{"to-nes", "--submapper", "1", "GAME.FAM"},
          "--submapper: '1': iNES 1.0 holds only 0"},
-        {{"to-nes", "--mirroring", "vertical", "GAME.FAM"}, "--mirroring: 'vertical' is neither h, v nor 4"},
+        {{"to-nes", "--mirroring", "diagonal", "GAME.FAM"}, "--mirroring: 'diagonal' is no mirroring"},
         {{"to-nes", "--battery", "yes", "GAME.FAM"}, "--battery: 'yes': on or off"},
         {{"to-nes", "--four-screen", "on", "GAME.FAM"}, "unexpected argument '--four-screen'"},
         {{"to-nes", "--dry-run", "GAME.FAM"}, "unexpected argument '--dry-run'"},

@@ -165,7 +165,7 @@ TEST(CaseFolding, NamesOnDiskAreFoundInAnyCase) {
     // The name shown, and every new output's name, are upper-cased in ASCII letters only.
     name_field typed{};
     ASSERT_TRUE(copy_name(typed, "pok\u00e9mon caf\u00e9 (f).nes"));
-    const file_name image = image_name_for(typed);
+    const file_name image = image_name_for(typed.data());
     EXPECT_STREQ(image.shown.data(), "POK\u00e9MON CAF\u00e9 (F).NES");
     EXPECT_STREQ(image.path.data(), "Pok\u00e9mon Caf\u00e9 (F).nes");
 }

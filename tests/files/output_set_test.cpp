@@ -101,6 +101,42 @@ TEST_F(OutputSet, AFailedCommitPutsBackWhatItHadReplaced) {
     EXPECT_EQ(entries(dir.path()), (std::set<std::string>{"GAME.PRM", "GAME.PRG"}));
 }
 
+// A Pasofami set whose first, second or third output cannot take its name at the commit: every
+// output already in place is taken back, old files and missing names alike, and no temporary file
+// stays; the later ones never arrive.
+TEST_F(OutputSet, ASetWhoseNthOutputCannotTakeItsNameRollsBackWhole) {
+    const char* names[] = {"GAME.PRM", "GAME.PRG", "GAME.CHR"};
+    for (std::size_t failing = 0; failing < 3; ++failing) {
+        SCOPED_TRACE(names[failing]);
+        testing::temp_dir folder;
+        const auto in = [&folder](const char* name) { return folder.file(name); };
+        // Old files under two of the names, none under the PRG's; distinct bytes in each.
+        write_file(in("GAME.PRM"), {'o', 'l', 'd', 'M'});
+        write_file(in("GAME.CHR"), {'o', 'l', 'd', 'C'});
+        output_set outputs;
+        for (std::size_t i = 0; i < 3; ++i) {
+            ASSERT_EQ(add(outputs, in(names[i]), bytes(4, std::uint8_t(0x10 + i))).outcome, write_outcome::ok);
+        }
+        // The failing output's name becomes a folder before the commit.
+        fs::remove(in(names[failing]));
+        fs::create_directory(in(names[failing]));
+        const write_result r = outputs.commit();
+        EXPECT_EQ(r.outcome, write_outcome::cannot_replace_destination);
+        EXPECT_EQ(r.error, EISDIR);
+        std::set<std::string> expected = {names[failing]};
+        if (failing != 0) {
+            EXPECT_EQ(read_file(in("GAME.PRM")), (bytes{'o', 'l', 'd', 'M'})) << "the PRM put back";
+            expected.insert("GAME.PRM");
+        }
+        if (failing != 2) {
+            EXPECT_EQ(read_file(in("GAME.CHR")), (bytes{'o', 'l', 'd', 'C'})) << "the CHR never replaced";
+            expected.insert("GAME.CHR");
+        }
+        EXPECT_TRUE(fs::is_directory(in(names[failing])));
+        EXPECT_EQ(entries(folder.path()), expected) << "no PRG where none was, no temporary file";
+    }
+}
+
 TEST_F(OutputSet, RefusesAFolderAndKeepsTheModeOfAnOldOutput) {
     fs::create_directory(at("GAME.FAM"));
     output_set folder;

@@ -120,18 +120,5 @@ TEST_F(TilePicture, AreaBytesStopWhereTheAreaOrTheFileEnds) {
     EXPECT_EQ(got.size(), 10u) << "not past the area";
 }
 
-TEST_F(TilePicture, AFolderOrAFifoRefusesTheOutputALinkOrAFileIsReplaced) {
-    fs::create_directory(dir.file("folder"));
-    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
-    testing::write_file(dir.file("file"), {1});
-    fs::create_symlink("fifo", dir.file("link"));
-    EXPECT_EQ(output_slot_of(dir.file("absent").c_str()), output_slot::free);
-    EXPECT_EQ(output_slot_of(dir.file("file").c_str()), output_slot::free);
-    EXPECT_EQ(output_slot_of(dir.file("link").c_str()), output_slot::free) << "the link, not its FIFO";
-    EXPECT_EQ(output_slot_of(dir.file("folder").c_str()), output_slot::folder);
-    EXPECT_EQ(output_slot_of(dir.file("fifo").c_str()), output_slot::not_regular);
-    EXPECT_EQ(output_slot_of("/dev/null"), output_slot::not_regular);
-}
-
 }  // namespace
 }  // namespace tolvane

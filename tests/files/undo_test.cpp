@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 
 #include "files/image_file.hpp"
@@ -344,6 +346,46 @@ TEST_F(UndoWhole, AKeptNameLeftBehindGoesOnlyWhenItHoldsTheRunsFiles) {
         }
         EXPECT_EQ(testing::read_file(path()), old_content);
     }
+}
+
+// Whether a lock on the file of inode inode waits in the kernel (/proc/locks marks a waiter "->"),
+// as an undo does that found the name empty and now waits for the kept file's lock.
+bool a_lock_waits_on(ino_t inode) {
+    std::ifstream locks("/proc/locks");
+    const std::string suffix = ":" + std::to_string(inode) + " ";
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find(" -> ") != std::string::npos && line.find(suffix) != std::string::npos) return true;
+    }
+    return false;
+}
+
+// An undo that found the image's name empty puts the kept file back without replacing anything:
+// should a file take the name while it waits for the kept file's lock, the rename into the name
+// fails (EEXIST), that file stays as it is, and so does the kept file with the old content.
+TEST_F(UndoWhole, AFileThatTakesTheEmptyNameMeanwhileIsNeverReplaced) {
+    fs::remove(path());
+    file_descriptor held = open_file(kept().c_str(), O_RDWR);
+    ASSERT_TRUE(held.is_open());
+    ASSERT_TRUE(lock_header(held.get()));
+    struct stat kept_info {};
+    ASSERT_EQ(fstat(held.get(), &kept_info), 0);
+    undo_result result;
+    std::thread undo([&] { result = undo_entry(entry, false); });
+    bool waiting = false;
+    for (int i = 0; i < 1000 && !(waiting = a_lock_waits_on(kept_info.st_ino)); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // What another program writes under the name meanwhile.
+    const bytes newcomer = {'n', 'e', 'w', 'c', 'o', 'm', 'e', 'r'};
+    testing::write_file(path(), newcomer);
+    held = file_descriptor();
+    undo.join();
+    ASSERT_TRUE(waiting) << "the undo never waited for the kept file's lock";
+    EXPECT_EQ(result.outcome, undo_outcome::other_file);
+    EXPECT_EQ(result.error, EEXIST);
+    EXPECT_EQ(testing::read_file(path()), newcomer) << "the file that took the name stays";
+    EXPECT_EQ(testing::read_file(kept()), old_content) << "the old file waits at the kept name";
+    EXPECT_EQ(identity_of_path(kept()), entry.kept_identity);
 }
 
 // Two undos of one entry take turns under the header's lock: the second waits while the first

@@ -555,6 +555,13 @@ TEST(Verdicts, FollowTheFormsSizesAndName) {
          {v::dirty}},
         {"NES 2.0 truncated, byte 12 set: short NES 2.0, not dirty", "4E 45 53 1A 02 01 00 08 00 00 00 00 01 00 00 00",
          small_image - 1, {v::truncated, v::short_nes2}},
+        // Byte 15: bits 0-6 the default expansion device (devices $40 and up set bit 6), bit 7 reserved.
+        {"NES 2.0, expansion device $40 (byte 15 bit 6)", "4E 45 53 1A 02 01 00 08 00 00 00 00 00 00 00 40",
+         small_image, {v::nes2}},
+        {"NES 2.0 truncated, expansion device $40: short NES 2.0, not dirty",
+         "4E 45 53 1A 02 01 00 08 00 00 00 00 00 00 00 40", small_image - 1, {v::truncated, v::short_nes2}},
+        {"NES 2.0 identifier, truncated, byte 15's reserved bit 7 set: dirty",
+         "4E 45 53 1A 02 01 00 08 00 00 00 00 00 00 00 80", small_image - 1, {v::truncated, v::dirty}},
         {"\"HACKED BY\" from byte 7: 'H' looks like the NES 2.0 identifier, but 'D' sets byte 12's reserved bits",
          "4E 45 53 1A 02 01 00 48 41 43 4B 45 44 20 42 59", small_image, {v::dirty}},
         {"archaic", "4E 45 53 1A 02 01 40 44 69 73 6B 44 75 64 65 21", small_image, {v::archaic}},

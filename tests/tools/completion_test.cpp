@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app/command_table.hpp"
 #include "support/fixtures.hpp"
 #include "support/program.hpp"
 
@@ -136,7 +138,7 @@ protected:
     temp_dir fish_home;
 };
 
-const names subcommands = {"info", "set", "fam", "pasofami", "chr", "to-nes", "undo", "check", "fix", "rename"};
+const names subcommands = {"info", "set", "fam", "pasofami", "chr", "to-nes", "undo", "check", "fix", "journals", "rename"};
 const names images = {"A.NES", "b.nes", "My Game.nes", "roms/", "sub dir/"};
 const names every_file = {"A.NES", "b.nes", "My Game.nes", "c.txt", "GAME.PRM", "other.fam", "x.PRG",
                           "run.journal", "pic.png", "roms/", "sub dir/"};
@@ -160,8 +162,9 @@ const std::vector<completion_case>& cases() {
         {"tolvane ", with(subcommands, images)},
         {"tolvane c", {"check", "chr"}, names{"check", "chr", "c.txt"}},
         {"tolvane set --mi", {"--mirroring"}},
-        {"tolvane set --mirroring ", {"horizontal", "vertical"}},
-        {"tolvane to-nes --mirroring ", {"h", "v", "4"}},
+        // One spelling of --mirroring in both subcommands that have it.
+        {"tolvane set --mirroring ", {"4", "four-screen", "h", "horizontal", "v", "vertical"}},
+        {"tolvane to-nes --mirroring ", {"4", "four-screen", "h", "horizontal", "v", "vertical"}},
         {"tolvane set --form ", {"nes2", "ines"}},
         {"tolvane fix --form ", {"nes2", "ines", "keep"}},
         {"tolvane set --timing ", {"ntsc", "pal", "multi", "dendy"}},
@@ -183,7 +186,7 @@ const std::vector<completion_case>& cases() {
         {"tolvane chr -o ", {"pic.png", "roms/", "sub dir/"}},
         {"tolvane chr --bank 3 ", images},
         {"tolvane chr A.NES ", {}, names{"-h", "--help", "-o", "--output", "--bank", "--prg", "--palette"}},
-        {"tolvane undo run.journal ", {}, names{"-h", "--help", "--dry-run"}},
+        {"tolvane undo run.journal ", {}, names{"-h", "--help", "--dry-run", "--last"}},
         {"tolvane --db run.journal ", images},
         {"tolvane A.NES ", {}, names{"-h", "--help", "--version", "--db"}},
     };
@@ -198,6 +201,19 @@ TEST_F(Completion, BashCompletesSubcommandsOptionsValuesAndFilesByKind) {
 
 TEST_F(Completion, FishCompletesTheSame) {
     for (const completion_case& c : cases()) EXPECT_EQ(as_names(fish_completions(c.line)), c.expected) << c.line;
+}
+
+// fish says beside each option what it does, in the words of --help.
+TEST_F(Completion, FishDescribesEachOptionAsTheHelpDoes) {
+    for (const command_entry& c : subcommand_entries()) {
+        for (const option_entry& o : c.options) {
+            const std::string line = std::string("tolvane ") + c.name + " --" + o.name;
+            const std::vector<std::string> offered = fish_completions(line);
+            EXPECT_NE(std::find(offered.begin(), offered.end(), std::string("--") + o.name + "\t" + o.help),
+                      offered.end())
+                << line;
+        }
+    }
 }
 
 TEST_F(Completion, ZshCompletesTheSameOnATerminal) {
@@ -224,16 +240,17 @@ TEST_F(Completion, BashRegistersItsFunctionAndQuotesWhatItOffers) {
               (std::vector<std::string>{"'Dual System'", "'Dual System (Bungeling Bay)'"}));
     EXPECT_EQ(as_names(bash_completions({"tolvane", "info", "\"My"})), names{"My Game.nes"});
     // "--option=value" and "--option=" are three and two words to bash.
-    EXPECT_EQ(as_names(bash_completions({"tolvane", "set", "--mirroring", "=", "v"})), names{"vertical"});
+    EXPECT_EQ(as_names(bash_completions({"tolvane", "set", "--mirroring", "=", "ve"})), names{"vertical"});
     EXPECT_EQ(as_names(bash_completions({"tolvane", "check", "--db", "="})), every_file);
 }
 
 TEST_F(Completion, ValuesAfterAnEqualsSign) {
     EXPECT_EQ(as_names(fish_completions("tolvane set --mirroring=")),
-              (names{"--mirroring=horizontal", "--mirroring=vertical"}));
+              (names{"--mirroring=4", "--mirroring=four-screen", "--mirroring=h", "--mirroring=horizontal",
+                     "--mirroring=v", "--mirroring=vertical"}));
     const auto each = zsh_completions({"tolvane set --mirroring=", "tolvane chr --output="});
     ASSERT_EQ(each.size(), 2u);
-    EXPECT_EQ(as_names(each[0]), (names{"horizontal", "vertical"}));
+    EXPECT_EQ(as_names(each[0]), (names{"4", "four-screen", "h", "horizontal", "v", "vertical"}));
     EXPECT_EQ(as_names(each[1]), (names{"pic.png", "roms/", "sub dir/"}));
 }
 

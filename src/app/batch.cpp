@@ -25,6 +25,18 @@ std::string for_standard_error(const std::string& message) {
 
 }  // namespace
 
+std::string run_summary::text(std::size_t files) const {
+    std::string line = formatted(heading_, static_cast<long>(files));
+    bool first = true;
+    for (std::size_t i = 0; i < words_.size(); ++i) {
+        if (counts_[i] == 0) continue;
+        if (!first) line += ", ";
+        first = false;
+        line += std::to_string(counts_[i]) + " " + words_[i];
+    }
+    return line;
+}
+
 batch_run::batch_run(std::size_t total) : total_(total) {
     const terminal_facts& facts = console_facts();
     counting_ = total > 1 && facts.error_escapes;
@@ -34,8 +46,19 @@ batch_run::~batch_run() {
     if (!finished_) hide_counter();
 }
 
+void batch_run::close_file() {
+    if (summary_ && current_ != 0 && !file_closed_) {
+        summary_->count(outcome_.value_or(file_problem_ ? summary_->failed() : summary_->done()));
+    }
+    file_closed_ = true;
+    outcome_.reset();
+    file_problem_ = false;
+}
+
 void batch_run::next_file() {
+    close_file();
     ++current_;
+    file_closed_ = false;
     if (!counting_) return;
     // Files counted as they come: a counter from the second on, as for a known total.
     if (total_ == total_unknown && current_ == 1) return;
@@ -69,6 +92,7 @@ void batch_run::line(const std::string& text) {
 void batch_run::problem(const std::string& name, const std::string& message) {
     tell(name, message);
     failed_ = true;
+    file_problem_ = true;
 }
 
 void batch_run::note(const std::string& name, const std::string& message) { tell(name, message); }
@@ -81,9 +105,20 @@ void batch_run::say(const std::string& message, bool problem) {
 
 void batch_run::tell(const std::string& name, const std::string& message) { say(name + ": " + message); }
 
+void batch_run::say_summary() {
+    close_file();
+    if (summary_said_) return;
+    summary_said_ = true;
+    if (summary_ && current_ > 1) {
+        hide_counter();
+        print_error(for_standard_error(summary_->text(current_)) + "\n");
+    }
+}
+
 int batch_run::finish() {
     hide_counter();
     finished_ = true;
+    say_summary();
     flush_output();
     if (output_error() != 0) {
         print_error(output_failure_line(output_error()));

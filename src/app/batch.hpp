@@ -5,7 +5,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "app/text_layout.hpp"
 
@@ -15,6 +18,30 @@ namespace tolvane {
 inline constexpr int status_all_handled = 0;
 inline constexpr int status_some_failed = 1;
 inline constexpr int status_usage_error = 2;
+
+// The outcomes of a run over files, counted: one line on standard error at the end of a run
+// given more than one file, "36 images: 14 ok, 3 ok with additions, 12 differ". heading is a
+// printf format with one %ld (the files) or none; words name each outcome, in the order shown;
+// an outcome no file had is not named. A file's outcome is the one given for it, else done, or
+// failed where a problem was said about it.
+class run_summary {
+public:
+    run_summary(const char* heading, std::span<const char* const> words, std::size_t done, std::size_t failed)
+        : heading_(heading), words_(words.begin(), words.end()), counts_(words.size(), 0), done_(done),
+          failed_(failed) {}
+    void count(std::size_t outcome) { ++counts_.at(outcome); }
+    std::size_t done() const { return done_; }
+    std::size_t failed() const { return failed_; }
+    // The line, for a run over this many files.
+    std::string text(std::size_t files) const;
+
+private:
+    const char* heading_;
+    std::vector<const char*> words_;
+    std::vector<std::size_t> counts_;
+    std::size_t done_;
+    std::size_t failed_;
+};
 
 // One run of a subcommand over files.
 class batch_run {
@@ -44,10 +71,22 @@ public:
     // The run ends with status 1, for a file whose line on standard output says why.
     void mark_failed() { failed_ = true; }
 
+    // Counts the files' outcomes for a summary line at the end, when more than one file is
+    // handled (call before the first file; not in a JSON mode, whose output is records only).
+    void summarize(run_summary summary) { summary_.emplace(std::move(summary)); }
+    bool summarizes() const { return summary_.has_value(); }
+    // The outcome of the file now handled, by its index among the summary's words.
+    void outcome(std::size_t which) { outcome_ = which; }
+    // The summary line now, once, after the last file: before what the run says last (where its
+    // journal is, which stays the last line); finish says it otherwise.
+    void say_summary();
+
     // Clears the counter and gives the exit status (1 also when standard output failed).
     int finish();
 
 private:
+    void close_file();
+
     void hide_counter();
     void tell(const std::string& name, const std::string& message);
     void show_counter();
@@ -59,6 +98,11 @@ private:
     bool failed_ = false;
     bool finished_ = false;
     std::chrono::steady_clock::time_point last_drawn_{};
+    std::optional<run_summary> summary_;
+    std::optional<std::size_t> outcome_;
+    bool file_problem_ = false;
+    bool summary_said_ = false;
+    bool file_closed_ = false;  // the file last begun is counted
 };
 
 }  // namespace tolvane

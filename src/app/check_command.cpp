@@ -20,7 +20,8 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-constexpr const char* verdict_names[] = {"ok", "differs", "not_found", "headerless", "ambiguous", "error"};
+constexpr const char* verdict_names[] = {"ok",         "ok_with_additions", "differs", "not_found",
+                                         "headerless", "ambiguous",         "error"};
 static_assert(std::size(verdict_names) == static_cast<std::size_t>(check_verdict::error) + 1);
 
 constexpr const char* key_names[] = {"rom", "rom_cut_to_claimed", "prg_and_chr"};
@@ -29,11 +30,10 @@ constexpr const char* key_names[] = {"rom", "rom_cut_to_claimed", "prg_and_chr"}
 std::string verdict_line(const std::string& path, const checked_image& c) {
     const char* name = path.c_str();
     switch (c.verdict) {
-    case check_verdict::ok:
-        if (c.comparison.nes2_would_add.empty()) return formatted(text::check_ok, name);
-        return formatted(text::check_ok_would_add, name, fields_text(c.comparison.nes2_would_add).c_str());
-    case check_verdict::differs:
-        return formatted(text::check_differs, name, differences_text(c.comparison.differences).c_str());
+    case check_verdict::ok: return formatted(text::check_ok, name);
+    case check_verdict::ok_with_additions:
+        return formatted(text::check_ok_adds, name, fields_text(c.comparison.additions).c_str());
+    case check_verdict::differs: return formatted(text::check_differs, name, comparison_text(c.comparison).c_str());
     case check_verdict::not_found: return formatted(text::check_not_found, name);
     case check_verdict::headerless: return formatted(text::check_headerless, name, c.record->name.c_str());
     case check_verdict::ambiguous: return formatted(text::check_ambiguous, name);
@@ -62,10 +62,17 @@ json json_of(const std::string& path, const checked_image& c, const header_datab
                                {"header", value_text(d.field, d.header)},
                                {"database", value_text(d.field, d.database)}});
     }
-    json would_add = json::array();
-    for (const encoding_refusal& f : c.comparison.nes2_would_add) {
-        would_add.push_back({{"field", field_json_name(f.field)}, {"database", value_text(f.field, f.value)}});
+    if (c.comparison.leftovers) {
+        differences.push_back({{"field", "leftovers"},
+                               {"header", leftovers_place(*c.comparison.leftovers)},
+                               {"database", "none"}});
     }
+    json additions = json::array();
+    for (const encoding_refusal& f : c.comparison.additions) {
+        additions.push_back({{"field", field_json_name(f.field)}, {"database", value_text(f.field, f.value)}});
+    }
+    // Kept as it was: what the record says beyond an iNES header.
+    const bool ines_form = c.image.outcome == image_outcome::ok && c.image.facts.form != header_form::nes2;
     json candidates = json::array();
     if (c.verdict == check_verdict::ambiguous) {
         for (const std::size_t i : c.match.records) candidates.push_back(db.record(i).name);
@@ -77,7 +84,8 @@ json json_of(const std::string& path, const checked_image& c, const header_datab
         {"verdict", verdict_names[static_cast<std::size_t>(c.verdict)]},
         {"name", found ? json(c.record->name) : json(nullptr)},
         {"differences", differences},
-        {"nes2_would_add", would_add},
+        {"additions", additions},
+        {"nes2_would_add", ines_form ? additions : json::array()},
         {"matched_by", c.record != nullptr ? json(key_names[static_cast<std::size_t>(c.match.key)]) : json(nullptr)},
         {"trailing_bytes", c.record != nullptr ? json(c.match.trailing_bytes) : json(nullptr)},
         {"crc32", found ? json(crc32_text(c.record->rom.crc32)) : json(nullptr)},
@@ -86,10 +94,16 @@ json json_of(const std::string& path, const checked_image& c, const header_datab
     };
 }
 
+// The summary's words, by the verdict's number.
+constexpr const char* summary_words[] = {"ok",       "ok with additions", "differ", "not in the database",
+                                         "headerless", "ambiguous",        "not read"};
+static_assert(std::size(summary_words) == std::size(verdict_names));
+
 void check_one(const std::string& path, const check_options& options, const header_database& db,
                checksummer& sums, batch_run& run, const dat_set* dats) {
     const checked_image c = check_image(path, db, sums);
-    if (c.verdict != check_verdict::ok) run.mark_failed();
+    if (c.verdict != check_verdict::ok && c.verdict != check_verdict::ok_with_additions) run.mark_failed();
+    run.outcome(static_cast<std::size_t>(c.verdict));
     if (c.verdict == check_verdict::error) run.problem(path, c.problem);
     std::optional<dat_checked> d;
     if (dats != nullptr && c.verdict != check_verdict::error) {
@@ -164,7 +178,12 @@ int run_check(const check_options& options) {
         if (!dats) return status_usage_error;
         if (!options.database) return run_dats_only(options, *dats);
     }
-    return run_over_images(options.database, options.paths, options.recursive,
+    const std::optional<run_summary> summary =
+        options.json ? std::nullopt
+                     : std::optional<run_summary>(run_summary(text::summary_check, summary_words,
+                                                              static_cast<std::size_t>(check_verdict::ok),
+                                                              static_cast<std::size_t>(check_verdict::error)));
+    return run_over_images(options.database, options.paths, options.recursive, summary,
                            [&options, &dats](const std::string& path, const header_database& db, checksummer& sums,
                                              batch_run& run) {
                                check_one(path, options, db, sums, run, dats ? &*dats : nullptr);

@@ -207,7 +207,7 @@ std::string take_nes2_value(const option_entry& entry, const char* value, set_op
         options.vs_hardware = number;
         return "";
     case opt_expansion:
-        if (!parse_decimal(value, highest_expansion_device, number)) {
+        if (!parse_decimal(value, highest_expansion_device, number) || !expansion_device_defined(number)) {
             return formatted(text::not_a_table_value, option, value, text::expansion_words);
         }
         options.expansion = number;

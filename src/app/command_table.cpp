@@ -159,7 +159,7 @@ constexpr std::array set_options = {
                  .help = "Vs. System hardware: 0 to 6 (0 Unisystem, 5 Dual System); NES 2.0 only",
                  .in_usage = false},
     option_entry{.name = "expansion", .code = opt_expansion, .value = value_kind::number, .label = "N",
-                 .help = "default expansion device, 0 to 127; NES 2.0 only", .in_usage = false},
+                 .help = "default expansion device, 0 to 64; NES 2.0 only", .in_usage = false},
     option_entry{.name = "form",
                  .code = opt_form,
                  .value = value_kind::word,
@@ -431,12 +431,12 @@ std::string help_of(const command_entry& command) {
 }
 
 std::string whole_help() {
-    const command_entry& program = program_entry();
+    const command_entry& itself = program_entry();
     const std::string continued(std::string_view(text::usage_label).size(), ' ');
-    std::string all = text::usage_label + usage_of(program) + "\n";
+    std::string all = text::usage_label + usage_of(itself) + "\n";
     for (const command_entry& s : subcommand_entries()) all += continued + usage_of(s) + "\n";
     all += continued + text::help_answers + "\n";
-    all += options_list(program) + text::help_interactive;
+    all += options_list(itself) + text::help_interactive;
     for (const command_entry& s : subcommand_entries()) all += help_of(s);
     return all;
 }

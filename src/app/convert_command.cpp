@@ -86,6 +86,8 @@ std::string name_too_long_text(std::size_t limit) {
 
 int run_convert(conversion_kind kind, const std::vector<std::string>& files, const std::optional<std::string>& output) {
     batch_run run(files.size());
+    static constexpr const char* words[] = {"written", "refused"};
+    run.summarize(run_summary(kind == conversion_kind::fam ? text::summary_fam : text::summary_pasofami, words, 0, 1));
     for (const std::string& name : files) {
         run.next_file();
         file_name image;

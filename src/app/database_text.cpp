@@ -88,6 +88,128 @@ std::string differences_text(std::span<const field_difference> differences) {
     return all;
 }
 
+std::string quoted_bytes(std::span<const std::uint8_t> bytes) {
+    std::size_t length = bytes.size();
+    while (length != 0 && bytes[length - 1] == 0) --length;
+    std::string text = "\"";
+    constexpr char hex[] = "0123456789ABCDEF";
+    for (std::size_t i = 0; i < length; ++i) {
+        const std::uint8_t b = bytes[i];
+        if (b >= 0x20 && b < 0x7F && b != '"' && b != '\\') {
+            text += static_cast<char>(b);
+        } else {
+            text += "\\x";
+            text += hex[b >> 4];
+            text += hex[b & 0x0F];
+        }
+    }
+    return text + "\"";
+}
+
+std::string leftovers_place(const header_leftovers& leftovers) {
+    const std::string bytes = quoted_bytes(leftovers.bytes);
+    if (leftovers.first == leftovers.last) {
+        return formatted(text::leftovers_byte, static_cast<long>(leftovers.first), bytes.c_str());
+    }
+    return formatted(text::leftovers_bytes, static_cast<long>(leftovers.first), static_cast<long>(leftovers.last),
+                     bytes.c_str());
+}
+
+std::string leftovers_text(const header_leftovers& leftovers) {
+    return formatted(text::leftovers, leftovers_place(leftovers).c_str());
+}
+
+std::vector<std::string> comparison_items(const header_comparison& c) {
+    std::vector<std::string> items;
+    for (const field_difference& d : c.differences) items.push_back(differences_text({&d, 1}));
+    if (c.leftovers) items.push_back(leftovers_text(*c.leftovers));
+    return items;
+}
+
+std::string comparison_text(const header_comparison& c) {
+    std::string all;
+    for (const std::string& item : comparison_items(c)) {
+        if (!all.empty()) all += ", ";
+        all += item;
+    }
+    return all;
+}
+
+namespace {
+
+// Each RAM size an iNES header implies that the NES 2.0 header it replaces stated: not lost.
+struct implied_ram {
+    cartridge_field field;
+    const char* words;
+};
+constexpr std::array<implied_ram, 3> implied_rams = {{
+    {cartridge_field::prg_nvram, text::implied_prg_nvram},
+    {cartridge_field::prg_ram, text::implied_prg_ram},
+    {cartridge_field::chr_ram, text::implied_chr_ram},
+}};
+
+}  // namespace
+
+std::string joined_items(const std::vector<std::string>& items) {
+    std::string all;
+    for (const std::string& item : items) {
+        if (item.empty()) continue;
+        if (!all.empty()) all += ", ";
+        all += item;
+    }
+    return all;
+}
+
+std::vector<std::string> header_change_items(const image_header& old_header, const header_facts& old_facts,
+                                             const image_header& new_header, const header_facts& new_facts) {
+    std::vector<std::string> items;
+    const cartridge old_raw = describe_cartridge(old_header, old_facts);
+    const cartridge new_raw = describe_cartridge(new_header, new_facts);
+    const cartridge old_cart = with_console_read_plainly(old_raw);
+    const cartridge new_cart = with_console_read_plainly(new_raw);
+    const bool old_nes2 = old_facts.form == header_form::nes2;
+    const bool new_nes2 = new_facts.form == header_form::nes2;
+    std::string form_change;
+    if (old_facts.form != new_facts.form) {
+        form_change = formatted(text::form_change, form_name(old_facts.form), form_name(new_facts.form));
+    }
+    std::vector<field_difference> differences;
+    std::vector<encoding_refusal> added;
+    if (!old_nes2 && new_nes2) {
+        // What the iNES header had no place for is added, not changed.
+        for (const field_difference& d : cartridge_differences(old_cart, new_cart)) {
+            if (ines_form_states(d.field, old_cart, new_cart)) differences.push_back(d);
+        }
+        added = database_additions(old_cart, new_cart, false);
+    } else if (old_nes2 && !new_nes2) {
+        // RAM the iNES header implies is kept: only what it cannot say is lost.
+        const cartridge implied = with_ines_implications(new_cart, new_facts);
+        differences = cartridge_differences(old_cart, implied);
+        std::string kept;
+        for (const implied_ram& r : implied_rams) {
+            const std::uint64_t value = field_value(implied, r.field);
+            if (value != 0 && field_value(new_cart, r.field) == 0 && field_value(old_cart, r.field) == value) {
+                if (!kept.empty()) kept += ", ";
+                kept += r.words;
+            }
+        }
+        if (!kept.empty()) form_change = formatted(text::implied_in_parentheses, form_change.c_str(), kept.c_str());
+    } else {
+        differences = cartridge_differences(old_cart, new_cart);
+    }
+    for (const field_difference& d : differences) items.push_back(differences_text({&d, 1}));
+    const std::optional<header_leftovers> old_leftovers = leftovers_of(old_header, old_facts);
+    if (old_leftovers && old_leftovers != leftovers_of(new_header, new_facts)) {
+        items.push_back(leftovers_text(*old_leftovers));
+    }
+    if (old_cart.console == new_cart.console && old_raw.console != new_raw.console) {
+        items.push_back(text::console_encoding);
+    }
+    if (!form_change.empty()) items.push_back(form_change);
+    if (!added.empty()) items.push_back(formatted(text::fix_adds, fields_text(added).c_str()));
+    return items;
+}
+
 std::string fields_text(std::span<const encoding_refusal> fields) {
     std::string all;
     for (const encoding_refusal& f : fields) {

@@ -40,13 +40,18 @@ namespace {
 
 constexpr std::size_t longest_name = name_field_size - 1;
 
+// The database's line takes at most this many rows of the header screen.
+constexpr std::size_t database_lines = 2;
+
 // F6 reads at most this many characters; longer answers are no number in range.
 constexpr std::size_t longest_number = 16;
 
 enum class afterwards { redraw, next_image, end_program, input_ended };
 
-// The header database's line on the header screen: the entry's name and whether the working
-// header matches its record. Empty without a database.
+// The header database's line on the header screen: whether the working header matches its
+// record, what differs (or what the database adds), and the entry's name last, in at most two
+// lines of the window: what does not fit ends in "+N more", and only the name is ever cut.
+// Lines apart by '\n'; empty without a database.
 std::string database_line(const editor& e) {
     if (!e.lookup) return "";
     const database_lookup& l = *e.lookup;
@@ -57,10 +62,23 @@ std::string database_line(const editor& e) {
     case match_outcome::found: break;
     }
     const header_comparison c = compare_with_match(e.working, e.facts, *l.record, l.match);
-    const std::string verdict = c.differences.empty()
-                                    ? std::string(text::database_matches)
-                                    : formatted(text::database_differs, differences_text(c.differences).c_str());
-    return formatted(text::database_entry, l.record->name.c_str(), verdict.c_str());
+    std::vector<std::string> items;
+    const char* lead = text::database_matches;
+    if (c.differs()) {
+        lead = text::database_differs;
+        items = comparison_items(c);
+    } else if (!c.additions.empty()) {
+        lead = text::database_adds;
+        for (const encoding_refusal& a : c.additions) items.push_back(fields_text({&a, 1}));
+    }
+    for (std::string& item : items) item = displayable(item);
+    const std::string name = formatted(text::database_entry, displayable(l.record->name).c_str());
+    std::string lines;
+    for (const std::string& line : fitted_items(lead, items, name, value_width(), database_lines)) {
+        if (!lines.empty()) lines += '\n';
+        lines += line;
+    }
+    return lines;
 }
 
 header_view view_of(const editor& e) {

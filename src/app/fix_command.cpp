@@ -28,37 +28,32 @@ constexpr std::size_t copy_buffer_size = 1 << 16;
 
 // What the record gives in the form asked: the header, or why there is none. --form ines asks
 // for all of the record; keep writes what an iNES file's form holds of it, as check then calls
-// ok, and a headerless file, which has no form, gets NES 2.0.
+// ok, and a headerless file, which has no form, gets NES 2.0. An iNES header written takes the
+// battery bit the kind of the record's RAM implies. A file of another form than NES 2.0 that is
+// ok, or ok with what the database adds, keeps its header under ines and keep.
 encoded_header target_header(const checked_image& c, fix_form form) {
     const bool nes2_file = c.image.outcome == image_outcome::ok && c.image.facts.form == header_form::nes2;
     const bool headerless = c.image.outcome == image_outcome::not_an_image;
-    if (form == fix_form::ines) return encode_ines(c.record->cart);
-    if (form == fix_form::keep && !nes2_file && !headerless) return encode_ines(within_ines(c.record->cart));
+    const bool ok = c.verdict == check_verdict::ok || c.verdict == check_verdict::ok_with_additions;
+    cartridge as_ines = c.record->cart;
+    as_ines.battery = ines_battery(as_ines);
+    if (form != fix_form::nes2 && ok && !nes2_file && !headerless) return {c.image.header, std::nullopt};
+    if (form == fix_form::ines) return encode_ines(as_ines);
+    if (form == fix_form::keep && !nes2_file && !headerless) return encode_ines(within_ines(as_ines));
     return encode_nes2(c.record->cart);
 }
 
-// "mapper 1 -> 4, iNES -> NES 2.0, 20 trailing bytes removed".
+// "mapper 1 -> 4, iNES -> NES 2.0, adds submapper 0, PRG-NVRAM 8K, 20 trailing bytes removed".
 std::string changes_text(const checked_image& c, const image_header& target, std::uint64_t new_size,
                          std::uint64_t trimmed) {
-    std::string changes;
-    const auto add = [&changes](const std::string& part) {
-        if (part.empty()) return;
-        if (!changes.empty()) changes += ", ";
-        changes += part;
-    };
+    std::vector<std::string> changes;
     if (c.image.outcome == image_outcome::not_an_image) {
-        add(text::fix_header_added);
+        changes.push_back(text::fix_header_added);
     } else {
-        const header_facts& old_facts = c.image.facts;
-        const header_facts new_facts = decode_header(target, new_size);
-        add(differences_text(cartridge_differences(describe_cartridge(c.image.header, old_facts),
-                                                   describe_cartridge(target, new_facts))));
-        if (old_facts.form != new_facts.form) {
-            add(formatted(text::form_change, form_name(old_facts.form), form_name(new_facts.form)));
-        }
+        changes = header_change_items(c.image.header, c.image.facts, target, decode_header(target, new_size));
     }
-    if (trimmed != 0) add(formatted(text::fix_trimmed, with_thousands(trimmed).c_str()));
-    return changes.empty() ? text::fix_same_fields : changes;
+    if (trimmed != 0) changes.push_back(formatted(text::fix_trimmed, with_thousands(trimmed).c_str()));
+    return changes.empty() ? text::fix_same_fields : joined_items(changes);
 }
 
 std::string write_problem(const write_result& r) {
@@ -77,7 +72,7 @@ std::string write_problem(const write_result& r) {
 // Written when problem is empty.
 file_write with_problem(std::string problem) { return {std::move(problem), "", false}; }
 file_write with_problem_leaving(std::string problem, std::string note) { return {std::move(problem), std::move(note), false}; }
-constexpr file_write run_stops{"", "", true};
+file_write run_stops() { return {"", "", true}; }
 
 // Whether the rewrite copies less than the bytes after the header: trailing bytes trimmed.
 bool trims_trailing_bytes(const checked_image& c, const rewrite_plan& plan) {
@@ -99,7 +94,7 @@ file_write rewrite_whole(const std::string& path, const checked_image& c, const 
     const std::string file = real_path_of(path, unresolved);
     if (file.empty()) return with_problem(with_reason(text::fix_cannot_resolve, error_text(unresolved)));
     // Every check that could refuse the rewrite comes before its new file exists.
-    if (!journal.ready(path, run)) return run_stops;
+    if (!journal.ready(path, run)) return run_stops();
     output_set outputs;
     int fd = -1;
     std::string kept;
@@ -131,7 +126,7 @@ file_write rewrite_whole(const std::string& path, const checked_image& c, const 
     const image_header old_start = c.image.header;
     if (!journal.record(file_rewritten(file, written_file_of(written), old_start, target, kept, c.image.identity), path,
                         run)) {
-        return run_stops;
+        return run_stops();
     }
     r = outputs.commit();
     if (!r.kept_link_left.empty()) {
@@ -180,12 +175,19 @@ std::string unproven_split(const checked_image& c, const image_header& target, s
 // it is still the one read.
 file_write write_header(const std::string& path, checked_image& c, const image_header& target, run_journal& journal,
                         batch_run& run) {
-    if (!journal.record(header_written(path, c.image.identity, c.image.header, target), path, run)) return run_stops;
+    if (!journal.record(header_written(path, c.image.identity, c.image.header, target), path, run)) return run_stops();
     return with_problem(
         save_problem_text(write_header_if_unchanged(std::move(c.image.file), path.c_str(), c.image.header, target)));
 }
 
 namespace {
+
+// The summary's words: what became of each file.
+constexpr const char* fix_words[] = {"fixed", "refused", "already right"};
+constexpr const char* fix_dry_run_words[] = {"to fix", "refused", "already right"};
+constexpr std::size_t fix_fixed = 0;
+constexpr std::size_t fix_refused = 1;
+constexpr std::size_t fix_already_right = 2;
 
 // False when the run must stop: its journal could not record a write.
 bool fix_one(const std::string& path, const fix_options& options, const header_database& db, checksummer& sums,
@@ -201,6 +203,7 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
                                     record_names(c.match, db).c_str()));
         return true;
     case check_verdict::ok:
+    case check_verdict::ok_with_additions:
     case check_verdict::differs:
     case check_verdict::headerless: break;
     }
@@ -225,7 +228,9 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
     const bool proven = c.match.key == match_key::rom_cut_to_claimed;
     const bool trimming = options.trim && trailing != 0 && proven;
     const std::uint64_t data_start = headerless ? 0 : header_size;
-    const std::uint64_t data_length = trimming ? c.match.proven_length : c.image.size - data_start;
+    // A PlayChoice-10 image's PROM after the ROM stays.
+    const std::uint64_t data_length =
+        trimming ? c.match.proven_length + c.prom_length : c.image.size - data_start;
     const std::uint64_t new_size = header_size + data_length;
     const bool rewritten = headerless || trimming;
     if (!record_layout_fits(*c.record, target, new_size, c.match, headerless ? nullptr : &c.image.facts)) {
@@ -245,6 +250,7 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
     };
     if (!rewritten && target.bytes == c.image.header.bytes) {
         run.line(formatted(text::fix_unchanged, path.c_str()));
+        run.outcome(fix_already_right);
         tell_trailing();
         return true;
     }
@@ -282,8 +288,11 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
 int run_fix(const fix_options& options) {
     if (!options.dats.empty()) return run_fix_with_dats(options);
     run_journal journal(options.journal, "fix");
+    const run_summary summary = options.dry_run
+                                    ? run_summary(text::summary_fix_dry_run, fix_dry_run_words, fix_fixed, fix_refused)
+                                    : run_summary(text::summary_fix, fix_words, fix_fixed, fix_refused);
     return run_over_images(
-        options.database, options.paths, options.recursive,
+        options.database, options.paths, options.recursive, summary,
         [&](const std::string& path, const header_database& db, checksummer& sums, batch_run& run) {
             return fix_one(path, options, db, sums, journal, run);
         },

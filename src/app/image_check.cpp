@@ -16,7 +16,8 @@ check_verdict verdict_of(const header_record* record, const database_match& matc
     }
     if (record == nullptr) return check_verdict::not_found;
     if (headerless) return check_verdict::headerless;
-    return c.differences.empty() ? check_verdict::ok : check_verdict::differs;
+    if (c.differs()) return check_verdict::differs;
+    return c.additions.empty() ? check_verdict::ok : check_verdict::ok_with_additions;
 }
 
 header_comparison compare_with_match(const image_header& h, const header_facts& f, const header_record& record,
@@ -25,7 +26,7 @@ header_comparison compare_with_match(const image_header& h, const header_facts& 
     // A misc ROM count the file has no bytes for is nothing to add to its header.
     if (!holds_misc_rom(record, match.proven_length)) {
         std::erase_if(c.differences, [](const field_difference& d) { return d.field == cartridge_field::misc_roms; });
-        std::erase_if(c.nes2_would_add,
+        std::erase_if(c.additions,
                       [](const encoding_refusal& e) { return e.field == cartridge_field::misc_roms; });
     }
     return c;
@@ -52,6 +53,13 @@ checked_image check_opened_image(opened_image image, const header_database& db, 
     c.keys = found.keys;
     c.match = found.match;
     if (!c.match.records.empty()) c.record = &db.record(c.match.records.front());
+    // A PlayChoice-10 image may end with its PROM after the INST-ROM, which the record's ROM
+    // leaves out: those bytes are the cartridge's, not trailing ones.
+    if (c.record != nullptr && is_playchoice_cartridge(c.record->cart) &&
+        c.match.trailing_bytes >= playchoice_prom_size) {
+        c.prom_length = playchoice_prom_size;
+        c.match.trailing_bytes -= playchoice_prom_size;
+    }
     if (c.record != nullptr && !headerless) {
         c.comparison = compare_with_match(c.image.header, c.image.facts, *c.record, c.match);
         c.misc_rom_unproven = !holds_misc_rom(*c.record, c.match.proven_length);
@@ -62,6 +70,8 @@ checked_image check_opened_image(opened_image image, const header_database& db, 
 
 bool record_layout_fits(const header_record& record, const image_header& new_header, std::uint64_t new_size,
                         const database_match& match, const header_facts* old_facts) {
+    // No cartridge has no PRG ROM: such a record lays out no image worth writing.
+    if (record.cart.prg_rom == 0) return false;
     const header_facts now = decode_header(new_header, new_size);
     if (now.has(verdict::truncated)) return false;
     const std::uint64_t proven_end = saturating_add(header_size, match.proven_length);
@@ -95,11 +105,13 @@ std::string record_names(const database_match& match, const header_database& db)
 }
 
 int run_over_images(const std::optional<std::string>& database, const std::vector<std::string>& paths,
-                    bool recursive, const image_action& one_image, const run_end& at_end) {
+                    bool recursive, const std::optional<run_summary>& summary, const image_action& one_image,
+                    const run_end& at_end) {
     const header_database* db = database_for_command(database);
     if (db == nullptr) return status_usage_error;
     const named_files collected = files_named(paths, recursive);
     batch_run run(collected.files.size());
+    if (summary) run.summarize(*summary);
     for (const folder_problem& p : collected.problems) {
         run.problem(p.path, folder_problem_text(p));
     }

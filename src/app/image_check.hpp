@@ -18,7 +18,10 @@
 
 namespace tolvane {
 
-enum class check_verdict { ok, differs, not_found, headerless, ambiguous, error };
+// ok: the header says what the record says, at its form's precision; ok_with_additions: and the
+// record says more, which the header leaves unspecified or its form cannot hold; differs: a
+// field the header states otherwise, or leftovers in it.
+enum class check_verdict { ok, ok_with_additions, differs, not_found, headerless, ambiguous, error };
 
 struct checked_image {
     check_verdict verdict = check_verdict::error;
@@ -29,6 +32,8 @@ struct checked_image {
     header_comparison comparison;           // of the header with the record, for an image with one
     // The record has a misc ROM the match did not prove the file holds: not in the comparison.
     bool misc_rom_unproven = false;
+    // A PlayChoice-10 record's 32 bytes of PROM after the ROM: never trailing bytes to remove.
+    std::uint64_t prom_length = 0;
     std::string problem;                    // error: why, after "tolvane: NAME: "
 };
 
@@ -74,7 +79,9 @@ std::string record_names(const database_match& match, const header_database& db)
 using image_action = std::function<bool(const std::string& path, const header_database& db, checksummer& sums,
                                         batch_run& run)>;
 using run_end = std::function<void(batch_run& run)>;
+// summary, when given, counts the images' outcomes for the line that ends a run of more than one.
 int run_over_images(const std::optional<std::string>& database, const std::vector<std::string>& paths,
-                    bool recursive, const image_action& one_image, const run_end& at_end = {});
+                    bool recursive, const std::optional<run_summary>& summary, const image_action& one_image,
+                    const run_end& at_end = {});
 
 }  // namespace tolvane

@@ -185,20 +185,30 @@ std::string notes_text(const image_record& r) {
     return notes;
 }
 
-// On a terminal too narrow for the whole table the hashes are cut short first, then columns give
-// way in the order of gives_way, then the names are cut in the middle; the name stays longest.
+// On a terminal too narrow for the whole table whole columns give way in the order of gives_way
+// (the hashes, the CRCs and the console first), then the names are cut in the middle down to
+// names_kept_whole, then the other columns give way, and only then are the names cut further;
+// what is cut is never a fact but the name's middle. The notes, last, are cut at their end.
 struct table_column {
     const char* heading;
     bool right;
     std::function<std::string(const image_record&)> cell;
-    int gives_way = 0;            // 1 goes first, then 2, ...; 0 never
-    std::size_t short_width = 0;  // on a narrow terminal, cut to this many characters (a hash)
+    int gives_way = 0;  // 1 goes first, then 2, ...; 0 never
 };
 
 constexpr std::size_t name_column = 0;
-constexpr std::size_t short_hash = 8;
+constexpr std::size_t names_kept_whole = 32;
+constexpr int last_before_names = 3;  // the console: the ranks up to it go before a name is cut
 constexpr std::size_t narrowest_name = 16;
 constexpr std::size_t column_gap = 2;
+
+// A path as the table shows it: relative to what was named, so a folder named "." gives its
+// files' names alone.
+std::string shown_path(const std::string& path) {
+    std::string_view p = path;
+    while (p.starts_with("./") && p.size() > 2) p.remove_prefix(2);
+    return displayable(std::string(p));
+}
 
 std::string fact_cell(const image_record& r, const std::function<std::string(const header_facts&)>& get) {
     return r.facts ? get(*r.facts) : "";
@@ -206,21 +216,25 @@ std::string fact_cell(const image_record& r, const std::function<std::string(con
 
 const std::vector<table_column>& table_columns() {
     static const std::vector<table_column> table = {
-        {text::name_heading, false, [](const image_record& r) { return displayable(r.path); }},
-        {text::size_heading, true, [](const image_record& r) { return r.size ? with_thousands(*r.size) : text::unknown_size; }},
+        {text::name_heading, false, [](const image_record& r) { return shown_path(r.path); }},
+        {text::size_heading, true, [](const image_record& r) { return r.size ? with_thousands(*r.size) : text::unknown_size; },
+         7},
         {text::column_form, false,
          [](const image_record& r) { return fact_cell(r, [](const header_facts& f) { return form_name(f.form); }); },
          6},
         {text::column_prg, true,
          [](const image_record& r) {
              return fact_cell(r, [](const header_facts& f) { return std::to_string(f.prg.bytes); });
-         }},
+         },
+         9},
         {text::column_chr, true,
          [](const image_record& r) {
              return fact_cell(r, [](const header_facts& f) { return std::to_string(f.chr.bytes); });
-         }},
+         },
+         8},
         {text::column_mapper, true,
-         [](const image_record& r) { return fact_cell(r, [](const header_facts& f) { return mapper_text(f); }); }},
+         [](const image_record& r) { return fact_cell(r, [](const header_facts& f) { return mapper_text(f); }); },
+         10},
         {text::column_mirroring, false,
          [](const image_record& r) {
              return fact_cell(r, [](const header_facts& f) { return f.vertical_mirroring ? "V" : "H"; });
@@ -231,9 +245,8 @@ const std::vector<table_column>& table_columns() {
          [](const image_record& r) { return fact_cell(r, [](const header_facts& f) { return f.console_text; }); }, 3},
         {text::column_rom_crc32, false, [](const image_record& r) { return r.rom_crc32 ? crc32_text(*r.rom_crc32) : ""; }, 2},
         {text::column_rom_sha1, false,
-         [](const image_record& r) { return r.rom_sha1 ? hex_text(*r.rom_sha1, hex_case::lower) : ""; }, 0,
-         short_hash},
-        {text::column_file_crc32, false, [](const image_record& r) { return r.file_crc32 ? crc32_text(*r.file_crc32) : ""; }, 1},
+         [](const image_record& r) { return r.rom_sha1 ? hex_text(*r.rom_sha1, hex_case::lower) : ""; }, 1},
+        {text::column_file_crc32, false, [](const image_record& r) { return r.file_crc32 ? crc32_text(*r.file_crc32) : ""; }, 2},
         {text::column_notes, false, notes_text},
     };
     return table;
@@ -254,32 +267,34 @@ std::size_t line_width(const table_layout& layout) {
     return total;
 }
 
-// The columns as they fit width: all of them, whole, through a pipe (no_limit).
+// The columns as they fit width: all of them, whole, through a pipe (no_limit). The notes, last,
+// take what is left and are cut at their end.
 table_layout fitted_layout(const std::vector<table_column>& table, std::vector<std::size_t> widths, std::size_t width) {
     table_layout layout{std::vector<bool>(table.size(), true), std::move(widths),
                         std::vector<std::size_t>(table.size(), no_limit)};
     if (width == no_limit || line_width(layout) <= width) return layout;
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        if (table[i].short_width != 0 && layout.widths[i] > table[i].short_width) {
-            layout.kept[i] = table[i].short_width;
-            layout.widths[i] = std::max(columns(table[i].heading), table[i].short_width);
-        }
-    }
-    for (int rank = 1; line_width(layout) > width; ++rank) {
-        bool any = false;
-        for (std::size_t i = 0; i < table.size(); ++i) {
-            if (table[i].gives_way != rank) continue;
-            layout.shown[i] = false;
-            any = true;
-        }
-        if (!any) break;
-    }
-    const std::size_t whole = line_width(layout);
-    if (whole > width) {
-        const std::size_t others = whole - layout.widths[name_column];
+    const std::size_t whole_names = layout.widths[name_column];
+    // The names cut to what the others leave, down to floor; true when the line then fits.
+    const auto cut_names_to = [&](std::size_t floor) {
+        layout.widths[name_column] = whole_names;
+        const std::size_t whole = line_width(layout);
+        if (whole <= width) return true;
+        const std::size_t others = whole - whole_names;
         const std::size_t room = width > others ? width - others : 0;
-        layout.widths[name_column] = std::max(room, std::min(narrowest_name, layout.widths[name_column]));
+        layout.widths[name_column] = std::min(whole_names, std::max(room, std::min(floor, whole_names)));
+        return line_width(layout) <= width;
+    };
+    int highest = 0;
+    for (const table_column& c : table) highest = std::max(highest, c.gives_way);
+    for (int rank = 1; rank <= highest; ++rank) {
+        // Past the console, names are cut to names_kept_whole before another column goes.
+        if (rank > last_before_names && cut_names_to(names_kept_whole)) return layout;
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            if (table[i].gives_way == rank) layout.shown[i] = false;
+        }
+        if (cut_names_to(rank < last_before_names + 1 ? whole_names : names_kept_whole)) return layout;
     }
+    cut_names_to(narrowest_name);
     return layout;
 }
 
@@ -332,6 +347,8 @@ int run_info(const info_options& options) {
     bool any_folder = false;
     for (const std::string& path : options.paths) any_folder = any_folder || is_folder(path);
     batch_run run(any_folder ? batch_run::total_unknown : options.paths.size());
+    static constexpr const char* words[] = {"images read", "not read"};
+    if (!options.json) run.summarize(run_summary(text::summary_info, words, 0, 1));
     checksummer sums;
     std::vector<image_record> records;  // for the table, which lines up every record
     const auto record = [&](const std::string& path) {
@@ -345,8 +362,9 @@ int run_info(const info_options& options) {
             records.push_back(std::move(r));
         }
     };
+    // A folder is no file of the summary's.
     visit_named_files(options.paths, options.recursive, record, [&run](const folder_problem& p) {
-        run.problem(p.path, folder_problem_text(p));
+        run.say(p.path + ": " + folder_problem_text(p), true);
     });
     if (!options.json && !records.empty()) print_table(records, run);
     return run.finish();

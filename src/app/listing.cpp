@@ -24,9 +24,11 @@ namespace tolvane {
 
 namespace {
 
-// The name matters most: on a narrow window the date gives way first (a shorter form, then
-// none), then the end of the line (the marks); only then is the name cut, in the middle, down to
-// this width at least.
+// The name matters most, and each line is fitted for itself: on a narrow window the date gives
+// way first (a shorter form, then none), then the marks, then the middle of the name, down to
+// this width at least; but the names' column is as wide as costs the fewest lines a cut name or
+// cut marks, so that one long name is cut rather than every other line's marks. A line never
+// loses its first mark below its word: its own name is cut further for that.
 constexpr std::size_t narrowest_name_column = 16;
 constexpr std::size_t size_column = 11;
 // PRG, CHR and mapper, as image_details writes them: what stays of the details when the marks
@@ -230,7 +232,19 @@ public:
     std::string line(std::size_t i, std::size_t width) {
         const column_plan plan = plan_for(width);
         const listing_row& r = rows_[i];
-        std::string line = names_cut_to(plan.name_width)[i] + column_gap + padded(r.size, size_column, true);
+        // What the line must show whole: the counts and the first mark, and a column for the '~'
+        // of the marks cut after it.
+        const std::size_t first_mark = first_mark_end(r.details);
+        const bool marked = first_mark > counts_column + gap;
+        const std::size_t needed =
+            marked ? columns(r.details.substr(0, first_mark)) + (first_mark < r.details.size() ? 1 : 0) : 0;
+        const std::size_t fixed = fixed_width(plan.date);
+        std::size_t name_width = plan.name_width;
+        if (width != no_limit && name_width + fixed + needed > width) {
+            name_width = width > fixed + needed ? width - fixed - needed : 1;
+        }
+        const std::string name = names_cut_to(name_width)[i];
+        std::string line = name + column_gap + padded(r.size, size_column, true);
         if (plan.date != nullptr) {
             line += column_gap + padded(r.dated ? date_text(r.modified, plan.date->format) : "", plan.date->width, false);
         }
@@ -241,18 +255,52 @@ private:
     static std::size_t fixed_width(const date_format* date) {
         return gap + size_column + (date != nullptr ? gap + date->width : 0) + gap;
     }
+    // The end of the counts and the first mark in a line's details ("  2   1      4  truncated,
+    // ..."), or all of a text without counts ("not an iNES image").
+    static std::size_t first_mark_end(const std::string& details) {
+        const std::size_t marks = details.find("  ", counts_column);
+        if (details.size() <= counts_column || marks == std::string::npos) return details.size();
+        return std::min(details.find(", ", marks), details.size());
+    }
+    // The widest names' column that leaves every line room for all of its details.
+    std::size_t room_for_names(std::size_t width, const date_format* date) const {
+        std::size_t room = width;
+        const std::size_t fixed = fixed_width(date);
+        for (const listing_row& r : rows_) {
+            const std::size_t needs = fixed + columns(r.details);
+            room = std::min(room, width > needs ? width - needs : 0);
+        }
+        return room;
+    }
     column_plan plan_for(std::size_t width) const {
         const std::size_t names = std::max(name_width_, columns(text::name_heading));
         if (width == no_limit) return {names, &date_formats[0]};
         for (const date_format& date : date_formats) {
-            if (names + fixed_width(&date) + details_width_ <= width) return {names, &date};
+            if (room_for_names(width, &date) >= names) return {names, &date};
         }
-        // The marks cut away show as "  ~" after the counts.
-        const std::size_t least_details = details_width_ > counts_column ? counts_column + gap + 1 : details_width_;
-        const std::size_t fixed = fixed_width(nullptr) + least_details;
-        if (names + fixed <= width) return {names, nullptr};
-        const std::size_t room = width > fixed ? width - fixed : 0;
-        return {std::min(std::max(room, std::min(narrowest_name_column, names)), width), nullptr};
+        // The names give way for the counts down to the least width; past that, the candidates
+        // are the widths that cut fewest lines: each name's own, and the room all marks leave.
+        const std::size_t least = std::min(std::max(narrowest_name_column, columns(text::name_heading)), names);
+        const std::size_t fixed = fixed_width(nullptr);
+        const std::size_t cap =
+            std::min(names, std::max(width > fixed + counts_column ? width - fixed - counts_column : 0, least));
+        const auto clamped = [&](std::size_t w) { return std::clamp(w, least, cap); };
+        std::vector<std::size_t> candidates = {cap, clamped(room_for_names(width, nullptr))};
+        for (const listing_row& r : rows_) candidates.push_back(clamped(columns(r.name)));
+        std::size_t best = least;
+        std::size_t best_cost = no_limit;
+        for (const std::size_t c : candidates) {
+            std::size_t cost = 0;
+            for (const listing_row& r : rows_) {
+                const std::size_t name = columns(r.name);
+                if (name > c || c + fixed + columns(r.details) > width) ++cost;
+            }
+            if (cost < best_cost || (cost == best_cost && c > best)) {
+                best = c;
+                best_cost = cost;
+            }
+        }
+        return {best, nullptr};
     }
     const std::vector<std::string>& names_cut_to(std::size_t width) {
         if (width != cut_width_) {

@@ -104,6 +104,7 @@ inline constexpr const char* reason_source_too_short = "the file is short: %s of
 
 // What an output leaves out of its image.
 inline constexpr const char* lost_mapper = "mapper %d";
+inline constexpr const char* lost_mirroring = "%s mirroring";
 inline constexpr const char* lost_battery = "battery-backed RAM";
 inline constexpr const char* lost_four_screen = "four-screen VRAM";
 inline constexpr const char* lost_console = "console type";
@@ -234,6 +235,8 @@ inline constexpr const char* not_a_set_form = "--form: '%s': nes2 or ines";
 
 // tolvane set: the line per file and the refusals, after which the file is left as it was.
 inline constexpr const char* set_line = "%s: %s -> %s%s";
+// A header that changed: what it changes (as fix says it), then the bytes.
+inline constexpr const char* set_changed_line = "%s: %s; %s -> %s%s";
 inline constexpr const char* set_unchanged = " (unchanged)";
 inline constexpr const char* set_dry_run = " (dry run: not written)";
 inline constexpr const char* set_nothing_to_change = "nothing to change: give at least one edit";
@@ -284,6 +287,8 @@ inline constexpr const char* journal_both_choices = "give --journal or --no-jour
 // tolvane undo.
 inline constexpr const char* left_as_it_is = "left as it is";
 inline constexpr const char* undo_already = " (already as before the run)";
+// A file put back as it was before a header was added to it.
+inline constexpr const char* undo_header_removed = "header removed";
 inline constexpr const char* undo_into_empty_name = " (its name was empty: its kept file put back)";
 // A kept name a run or an undo cut short left behind, and removed.
 inline constexpr const char* undo_leftover_removed = "%s: removed, a leftover of the run%s";
@@ -431,10 +436,34 @@ inline constexpr const char* reserved_value = "reserved %d";
 inline constexpr const char* difference = "%s %s -> %s";
 inline constexpr const char* would_add_item = "%s %s";
 inline constexpr const char* form_change = "%s -> %s";
+// Bytes of a header that hold no field: its leftovers, which the record's header has not.
+inline constexpr const char* leftovers = "leftovers in %s -> none";
+inline constexpr const char* leftovers_bytes = "bytes %ld to %ld %s";
+inline constexpr const char* leftovers_byte = "byte %ld %s";
+// The same console in another encoding (NES 2.0's extended console type 1 or 2).
+inline constexpr const char* console_encoding = "console encoding";
+// What a new NES 2.0 header states that the iNES header had no place for.
+inline constexpr const char* fix_adds = "adds %s";
+// RAM that an iNES header written in place of an NES 2.0 one still implies.
+inline constexpr const char* implied_in_parentheses = "%s (%s)";
+inline constexpr const char* implied_prg_nvram = "8 KB PRG-NVRAM implied by the battery bit";
+inline constexpr const char* implied_prg_ram = "8 KB PRG-RAM implied";
+inline constexpr const char* implied_chr_ram = "8 KB CHR-RAM implied";
+
+// The summary line of a run given more than one file, on standard error.
+inline constexpr const char* summary_check = "%ld images: ";
+inline constexpr const char* summary_fix = "fix: ";
+inline constexpr const char* summary_fix_dry_run = "fix (dry run, nothing written): ";
+inline constexpr const char* summary_info = "info: ";
+inline constexpr const char* summary_set = "set: ";
+inline constexpr const char* summary_undo = "undo: ";
+inline constexpr const char* summary_to_nes = "to-nes: ";
+inline constexpr const char* summary_fam = "fam: ";
+inline constexpr const char* summary_pasofami = "pasofami: ";
 
 // tolvane check: one line per image (header -> database).
 inline constexpr const char* check_ok = "%s: ok";
-inline constexpr const char* check_ok_would_add = "%s: ok, NES 2.0 would add %s";
+inline constexpr const char* check_ok_adds = "%s: ok, the database adds %s";
 inline constexpr const char* check_differs = "%s: differs: %s";
 inline constexpr const char* check_not_found = "%s: not in the database";
 inline constexpr const char* check_headerless = "%s: headerless (database: %s)";
@@ -482,11 +511,14 @@ inline constexpr const char* fix_kept_link_stays = "%s holds the old content too
 // The editor with a database: one line on the header screen, and Ctrl-R.
 inline constexpr const char* field_database = "\tDatabase:\t%s\n";
 inline constexpr const char* database_matches = "header matches";
-inline constexpr const char* database_differs = "differs: %s";
+inline constexpr const char* database_differs = "differs: ";
+inline constexpr const char* database_adds = "header matches; the database adds ";
 inline constexpr const char* database_not_found = "not in the database";
 inline constexpr const char* database_ambiguous = "ambiguous: records with different headers";
 inline constexpr const char* database_unreadable = "not read: %s";
-inline constexpr const char* database_entry = "%s: %s";
+inline constexpr const char* database_entry = "(%s)";
+// The database's line where it goes on under the first.
+inline constexpr const char* field_database_more = "\t\t\t%s\n";
 inline constexpr const char* menu_take_record = "Header from Database";
 inline constexpr const char* took_record = "Header taken from the database's record; F11 or F12 saves it.";
 inline constexpr const char* take_no_database = "Ctrl-R changed nothing: no header database is configured.";
@@ -619,13 +651,15 @@ inline constexpr const char* help_fam =
 inline constexpr const char* help_check =
     "  Holds each image against the NES 2.0 header database, found by the SHA-1 of\n"
     "  what follows its header (also cut to the length the header claims), then of\n"
-    "  its PRG and CHR ROM. One line per image: ok, differs: FIELD HEADER ->\n"
-    "  DATABASE, ..., not in the database, headerless (database: NAME), or\n"
-    "  ambiguous. Fields are compared at the precision of the header's form. Exit\n"
-    "  status 0 when every image is ok, 1 when any is not, 2 for a usage error or a\n"
-    "  database that cannot be read. With --dat, each image is also held against the\n"
-    "  DATs (see the manual): ok (DAT: GAME), header differs from the DAT's: ...,\n"
-    "  bad dump in the DAT, or not in the DAT, and the name the DAT gives it.\n";
+    "  its PRG and CHR ROM. One line per image: ok; ok, the database adds FIELD\n"
+    "  VALUE, ... (what the header leaves unspecified or its form cannot hold);\n"
+    "  differs: FIELD HEADER -> DATABASE, ... (leftovers in the header too); not in\n"
+    "  the database; headerless (database: NAME); or ambiguous. Fields are compared\n"
+    "  at the precision of the header's form. Exit status 0 when every image is ok,\n"
+    "  1 when any is not, 2 for a usage error or a database that cannot be read.\n"
+    "  With --dat, each image is also held against the DATs (see the manual): ok\n"
+    "  (DAT: GAME), header differs from the DAT's: ..., bad dump in the DAT, or not\n"
+    "  in the DAT, and the name the DAT gives it.\n";
 inline constexpr const char* help_fix =
     "  Rewrites each header that is not the database's record, saving as set does,\n"
     "  and prints each change (fields, then bytes old -> new). A headerless image\n"

@@ -16,8 +16,9 @@ struct loss_text {
     loss what;
     const char* text;
 };
-constexpr std::array<loss_text, 7> loss_texts = {{
+constexpr std::array<loss_text, 8> loss_texts = {{
     {loss::mapper, text::lost_mapper},
+    {loss::mirroring, text::lost_mirroring},
     {loss::battery, text::lost_battery},
     {loss::four_screen, text::lost_four_screen},
     {loss::console, text::lost_console},
@@ -80,7 +81,12 @@ std::string losses_text(const std::vector<loss>& lost, const header_facts& f, bo
     };
     for (const loss l : lost) {
         for (const loss_text& t : loss_texts) {
-            if (t.what == l) add(formatted(t.text, f.mapper));
+            if (t.what != l) continue;
+            if (l == loss::mirroring) {
+                add(formatted(t.text, f.vertical_mirroring ? text::mirroring_vertical : text::mirroring_horizontal));
+            } else {
+                add(formatted(t.text, f.mapper));
+            }
         }
     }
     if (unsaved_edits) add(text::lost_unsaved_edits);

@@ -82,7 +82,9 @@ void run_journal::finish(batch_run& run) {
         const std::string problem = journal_problem(writer_.finish(), path);
         if (!problem.empty()) run.say(problem, true);
     }
-    // Every entry was on the disk before its write, whether the journal could be finished or not.
+    // Every entry was on the disk before its write, whether the journal could be finished or not;
+    // where it is stays the run's last line.
+    run.say_summary();
     if (writer_.entries() > 0) run.say(formatted(text::journal_undo_with, shell_quoted(path).c_str()));
 }
 

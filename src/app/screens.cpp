@@ -159,6 +159,16 @@ std::string fitted_name(const std::string& name) {
     return cut_in_the_middle(shown, window - 1 - value_column);
 }
 
+}  // namespace
+
+std::size_t value_width() {
+    const std::size_t window = console_columns();
+    if (window == 0) return no_limit;
+    return window > value_column + 1 ? window - 1 - value_column : 1;
+}
+
+namespace {
+
 // The blank lines under the title that the window has room for.
 std::size_t gap_for(std::size_t body_rows, std::size_t rows_below) {
     const std::size_t window = console_rows();
@@ -182,8 +192,14 @@ void show_header_screen(const header_view& view, std::size_t rows_below) {
     const image_header& h = view.working;
     const header_facts& f = view.facts;
     const extra_lines extras = extra_lines_of(f);
-    // And the header bytes, and the database's line.
-    const std::size_t body_rows = field_rows + extras.count + 1 + (view.database.empty() ? 0 : 1);
+    // And the header bytes, and the database's lines.
+    std::vector<std::string> database_rows;
+    for (std::size_t start = 0; !view.database.empty() && start <= view.database.size();) {
+        const std::size_t end = std::min(view.database.find('\n', start), view.database.size());
+        database_rows.push_back(view.database.substr(start, end - start));
+        start = end + 1;
+    }
+    const std::size_t body_rows = field_rows + extras.count + 1 + database_rows.size();
     // After the blank lines, the licence line gives way where the window is short.
     const std::size_t window = console_rows();
     show_title_lines(window == 0 || title_rows + body_rows + rows_below <= window);
@@ -200,7 +216,9 @@ void show_header_screen(const header_view& view, std::size_t rows_below) {
     print(text::field_battery, in_use_or_none(f.battery));
     for (std::size_t i = 0; i < extras.count; ++i) show_extra_line(extras.lines[i], f);
     show_raw_bytes(h, view.loaded);
-    if (!view.database.empty()) print(text::field_database, fitted_name(view.database).c_str());
+    for (std::size_t i = 0; i < database_rows.size(); ++i) {
+        print(i == 0 ? text::field_database : text::field_database_more, fitted_name(database_rows[i]).c_str());
+    }
 }
 
 void show_header_bytes(const image_header& working, const image_header& loaded) { show_raw_bytes(working, loaded); }

@@ -20,6 +20,10 @@ struct header_view {
     std::string database;  // the header database's line, with a database configured; else empty
 };
 
+// The columns a field's value has on the header screen, in the window as it now is (no_limit
+// without one).
+std::size_t value_width();
+
 void show_title();
 // The title, the ten fields, the lines the header's form adds, and the sixteen bytes. On a
 // terminal the blank lines under the title give way when the screen and the rows_below that

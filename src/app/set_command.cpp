@@ -6,6 +6,7 @@
 
 #include "app/batch.hpp"
 #include "app/database_text.hpp"
+#include "app/database_text.hpp"
 #include "app/dialogue.hpp"
 #include "app/text_layout.hpp"
 #include "app/messages.hpp"
@@ -185,9 +186,17 @@ bool set_one(const set_options& o, const std::string& path, run_journal& journal
             return true;
         }
     }
+    if (!changed) run.outcome(1);
     const char* note = !changed ? text::set_unchanged : o.dry_run ? text::set_dry_run : "";
-    run.line(formatted(text::set_line, path.c_str(), header_bytes_text(before).c_str(),
-                       header_bytes_text(after).c_str(), note));
+    if (changed) {
+        const std::string fields = joined_items(
+            header_change_items(before, decode_header(before, image.size), after, decode_header(after, image.size)));
+        run.line(formatted(text::set_changed_line, path.c_str(), fields.empty() ? text::fix_same_fields : fields.c_str(),
+                           header_bytes_text(before).c_str(), header_bytes_text(after).c_str(), note));
+    } else {
+        run.line(formatted(text::set_line, path.c_str(), header_bytes_text(before).c_str(),
+                           header_bytes_text(after).c_str(), note));
+    }
     note_after(o, path, decode_header(after, image.size), notes, run);
     return true;
 }
@@ -205,6 +214,9 @@ std::string apply_set_edits(const set_options& options, image_header& h, std::ui
 
 int run_set(const set_options& options) {
     batch_run run(options.files.size());
+    static constexpr const char* words[] = {"changed", "unchanged", "refused"};
+    static constexpr const char* dry_run_words[] = {"to change", "unchanged", "refused"};
+    run.summarize(run_summary(text::summary_set, options.dry_run ? dry_run_words : words, 0, 2));
     run_journal journal(options.journal, "set");
     for (const std::string& path : options.files) {
         run.next_file();

@@ -280,6 +280,70 @@ std::string cut_in_the_middle(const std::string& text, std::size_t width) {
     return cut_characters(characters_of(text), width, 0, 0);
 }
 
+namespace {
+
+constexpr std::size_t least_tail_columns = 8;  // a name cut shorter says nothing
+constexpr const char* item_separator = ", ";
+constexpr const char* more_items = "+%ld more";
+
+}  // namespace
+
+std::vector<std::string> fitted_items(const std::string& lead, const std::vector<std::string>& items,
+                                      const std::string& tail, std::size_t width, std::size_t max_lines) {
+    if (max_lines == 0) return {};
+    std::vector<std::string> lines(1, lead);
+    // How many items each line holds, to take some back for "+N more".
+    std::vector<std::size_t> counts(1, 0);
+    std::size_t placed = 0;
+    for (; placed < items.size(); ++placed) {
+        const std::string item = columns(items[placed]) > width ? cut_end(items[placed], width) : items[placed];
+        std::string& line = lines.back();
+        const std::string joined = counts.back() == 0 ? line + item : line + item_separator + item;
+        if (columns(joined) <= width) {
+            line = joined;
+            ++counts.back();
+            continue;
+        }
+        if (lines.size() == max_lines) break;
+        lines.push_back(item);
+        counts.push_back(1);
+    }
+    if (placed < items.size()) {
+        // The last line ends in "+N more", taking back items from it until that fits.
+        std::size_t left = items.size() - placed;
+        while (true) {
+            const std::string more = formatted(more_items, static_cast<long>(left));
+            std::string line = lines.size() == 1 ? lead : std::string();
+            const std::size_t first = placed - counts.back();
+            for (std::size_t i = first; i < placed; ++i) {
+                const std::string item = columns(items[i]) > width ? cut_end(items[i], width) : items[i];
+                line += (i == first ? "" : item_separator) + item;
+            }
+            const std::string with_more = counts.back() == 0 ? line + more : line + item_separator + more;
+            if (columns(with_more) <= width || counts.back() == 0) {
+                lines.back() = columns(with_more) <= width ? with_more : cut_end(with_more, width);
+                break;
+            }
+            --counts.back();
+            --placed;
+            ++left;
+        }
+    }
+    if (tail.empty()) return lines;
+    const bool spaced = !lines.back().empty() && lines.back().back() != ' ';
+    const std::string spaced_tail = (spaced ? " " : "") + tail;
+    if (columns(lines.back()) + columns(spaced_tail) <= width) {
+        lines.back() += spaced_tail;
+    } else if (lines.size() < max_lines && columns(tail) <= width) {
+        lines.push_back(tail);
+    } else {
+        const std::size_t used = columns(lines.back()) + (spaced ? 1 : 0);
+        const std::size_t room = width > used ? width - used : 0;
+        if (room >= least_tail_columns) lines.back() += (spaced ? " " : "") + cut_in_the_middle(tail, room);
+    }
+    return lines;
+}
+
 bool parse_decimal(std::string_view text, unsigned highest, unsigned& number) {
     if (text.empty()) return false;
     unsigned long parsed = 0;

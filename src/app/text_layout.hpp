@@ -68,6 +68,15 @@ std::string cut_start(const std::string& text, std::size_t width);
 // Each is padded to width.
 std::vector<std::string> cut_names(const std::vector<std::string>& names, std::size_t width);
 
+// lead, then items separated by ", ", then tail, in lines of at most width columns and at most
+// max_lines of them: an item that does not fit a line begins the next, and where the lines run
+// out the last ends in "+N more" for the items left out. No item is cut but one wider than a
+// line by itself. tail (the least of it, such as a name) goes at the end of the last line where
+// it fits, else on a line of its own where one is left, else cut in the middle to the room left,
+// or left out where that is less than a few columns. Texts are as shown (valid UTF-8).
+std::vector<std::string> fitted_items(const std::string& lead, const std::vector<std::string>& items,
+                                      const std::string& tail, std::size_t width, std::size_t max_lines);
+
 // A decimal number from 0 to highest: digits only (leading zeros are fine, signs and other bases
 // are not); false for anything else.
 bool parse_decimal(std::string_view text, unsigned highest, unsigned& number);

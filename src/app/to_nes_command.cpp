@@ -310,6 +310,8 @@ int run_to_nes(const to_nes_options& options) {
         if (db == nullptr) return status_usage_error;
     }
     batch_run run(options.files.size());
+    static constexpr const char* words[] = {"written", "refused"};
+    run.summarize(run_summary(text::summary_to_nes, words, 0, 1));
     for (const std::string& name : options.files) {
         run.next_file();
         to_nes_one(options, db, name, run);

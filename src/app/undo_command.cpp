@@ -2,6 +2,7 @@
 
 #include "app/batch.hpp"
 #include "app/dat_text.hpp"
+#include "app/database_text.hpp"
 #include "app/dialogue.hpp"
 #include "app/journals_command.hpp"
 #include "app/messages.hpp"
@@ -36,6 +37,7 @@ void undo_rename_one(const journal_entry& entry, const undo_result& r, bool dry_
         run.line(formatted(text::rename_line, path.c_str(), entry.from.c_str(), dry_run ? text::rename_dry_run : ""));
         return;
     case undo_outcome::already_as_before:
+        run.outcome(1);
         run.line(formatted(text::rename_line, path.c_str(), entry.from.c_str(), text::rename_already));
         return;
     case undo_outcome::name_taken: run.problem(path, formatted(text::rename_name_taken, entry.from.c_str())); return;
@@ -47,6 +49,16 @@ void undo_rename_one(const journal_entry& entry, const undo_result& r, bool dry_
     }
 }
 
+// What putting back old over now changes, as fix says it; a file that had no header gets
+// "header removed". The size of the file is not known here: each header is read as it stands.
+std::string put_back_text(const image_header& now, const image_header& old) {
+    if (!has_magic(old)) return text::undo_header_removed;
+    constexpr std::uint64_t any_size = ~std::uint64_t{0};
+    const std::string fields =
+        joined_items(header_change_items(now, decode_header(now, any_size), old, decode_header(old, any_size)));
+    return fields.empty() ? text::fix_same_fields : fields;
+}
+
 void undo_one(const journal_entry& entry, bool dry_run, batch_run& run) {
     const undo_result r = undo_entry(entry, dry_run);
     if (entry.change == journal_change::renamed) return undo_rename_one(entry, r, dry_run, run);
@@ -54,16 +66,21 @@ void undo_one(const journal_entry& entry, bool dry_run, batch_run& run) {
     const std::string left_as_it_is = std::string("; ") + text::left_as_it_is;
     switch (r.outcome) {
     case undo_outcome::put_back:
-        run.line(formatted(text::set_line, path.c_str(), header_bytes_text(r.found).c_str(),
-                           header_bytes_text(entry.old_header).c_str(), dry_run ? text::set_dry_run : ""));
+        run.line(formatted(text::set_changed_line, path.c_str(), put_back_text(r.found, entry.old_header).c_str(),
+                           header_bytes_text(r.found).c_str(),
+                           has_magic(entry.old_header) ? header_bytes_text(entry.old_header).c_str() : "-",
+                           dry_run ? text::set_dry_run : ""));
         return;
     case undo_outcome::put_back_into_empty_name:
         run.line(formatted(text::set_line, path.c_str(), "-", header_bytes_text(entry.old_header).c_str(),
                            dry_run ? text::set_dry_run : text::undo_into_empty_name));
         return;
-    case undo_outcome::already_as_before:
-        run.line(formatted(text::set_line, path.c_str(), header_bytes_text(r.found).c_str(),
-                           header_bytes_text(entry.old_header).c_str(), text::undo_already));
+    case undo_outcome::already_as_before: {
+        run.outcome(1);
+        // A file without a header has none to show: its first bytes are ROM.
+        const std::string old = has_magic(entry.old_header) ? header_bytes_text(entry.old_header) : "-";
+        const std::string found = has_magic(r.found) ? header_bytes_text(r.found) : "-";
+        run.line(formatted(text::set_line, path.c_str(), found.c_str(), old.c_str(), text::undo_already));
         if (r.kept_removed) {
             run.line(formatted(text::undo_leftover_removed, entry.kept.c_str(), dry_run ? text::undo_dry_run_kept : ""));
         }
@@ -72,6 +89,7 @@ void undo_one(const journal_entry& entry, bool dry_run, batch_run& run) {
                                        error_text(r.kept_left_error)));
         }
         return;
+    }
     case undo_outcome::cannot_open:
         run.problem(path, with_reason(text::undo_cannot_open, error_text(r.error)) + left_as_it_is);
         return;
@@ -111,6 +129,9 @@ int run_undo(const undo_options& given) {
     }
     const journal_contents journal = read_journal(options.journal.c_str());
     batch_run run(journal.entries.size());
+    static constexpr const char* words[] = {"put back", "already as before", "refused"};
+    static constexpr const char* dry_run_words[] = {"to put back", "already as before", "refused"};
+    run.summarize(run_summary(text::summary_undo, options.dry_run ? dry_run_words : words, 0, 2));
     if (options.last) run.say(formatted(text::undo_last_journal, options.journal.c_str()));
     const std::string problem = journal_problem(journal);
     if (!problem.empty()) {

@@ -301,13 +301,12 @@ struct xml_reader {
         c.chr_rom = record.chr.present ? record.chr.size : 0;
         c.trainer = record.trainer.present;
         if (!bad) {
-            // Every record kept can be written as a header.
-            const encoded_header encoded = encode_nes2(c);
-            if (encoded.refused) {
+            // Every record kept can be written as a header, of values the format defines.
+            std::optional<encoding_refusal> refused = encode_nes2(c).refused;
+            if (!refused) refused = undefined_value(c);
+            if (refused) {
                 for (const field_place& p : field_places) {
-                    if (p.field == encoded.refused->field) {
-                        unknown(p.element, p.attribute, std::to_string(encoded.refused->value).c_str());
-                    }
+                    if (p.field == refused->field) unknown(p.element, p.attribute, std::to_string(refused->value).c_str());
                 }
             }
         }

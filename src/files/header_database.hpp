@@ -90,7 +90,8 @@ struct database_load {
 inline constexpr std::size_t skipped_described = 3;
 
 // Reads the database at path: a regular file only, never blocking on a FIFO. A record with a
-// value the format does not know (or that no NES 2.0 header can hold), or whose <rom> size is
+// value the format does not know (or reserves, or that no NES 2.0 header can hold; or no PRG
+// ROM at all), or whose <rom> size is
 // not the sum of its parts, is skipped and counted; elements and attributes the reader does not
 // use are ignored.
 database_load load_database(const std::string& path);

@@ -160,7 +160,7 @@ edit_result set_vs_hardware(image_header& h, const header_facts& f, unsigned typ
 
 edit_result set_expansion_device(image_header& h, const header_facts& f, unsigned device) {
     if (const edit_refusal refused = nes2_field_refusal(f); refused != edit_refusal::none) return {refused};
-    if (device > highest_expansion_device) return {edit_refusal::value_out_of_range};
+    if (!expansion_device_defined(device)) return {edit_refusal::value_out_of_range};
     h.bytes[expansion_offset] =
         static_cast<std::uint8_t>((h.bytes[expansion_offset] & ~expansion_bits) | device);
     return {};

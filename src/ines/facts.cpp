@@ -66,11 +66,6 @@ void lay_out_areas(const image_header& h, header_facts& f) {
 // device (bits 0-6: the devices from $40 on set bit 6, so bit 7 alone). Text left by an old tool
 // ("HACKED BY" from byte 7, whose 'H' looks like the identifier) sets them, so they tell its
 // leftovers from the fields of a cut NES 2.0 file.
-constexpr std::array<std::pair<std::size_t, std::uint8_t>, 3> nes2_reserved_bits = {{
-    {12, 0xFC},
-    {14, 0xFC},
-    {15, static_cast<std::uint8_t>(~highest_expansion_device)},
-}};
 
 bool nes2_reserved_bits_clear(const image_header& h) {
     for (const auto& [offset, bits] : nes2_reserved_bits) {

@@ -4,7 +4,10 @@
 // conversions read, computed from the 16 bytes and the file's size by the rules of the header's
 // form (forms.hpp). Decoded again only when the bytes change.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -93,6 +96,14 @@ struct header_facts {
 };
 
 header_facts decode_header(const image_header& h, std::uint64_t file_size);
+
+// The bits NES 2.0 reserves, by byte: byte 12 beyond the timing, byte 14 beyond the misc ROM
+// count, byte 15 beyond the expansion device (bit 7).
+inline constexpr std::array<std::pair<std::size_t, std::uint8_t>, 3> nes2_reserved_bits = {{
+    {12, 0xFC},
+    {14, 0xFC},
+    {15, static_cast<std::uint8_t>(~highest_expansion_device)},
+}};
 
 // The NES 2.0 identifier in a file shorter than its NES 2.0 sizes: the header reads as iNES 0.7,
 // or as dirty where bytes 12 to 15 are not zero, yet its bytes 8 to 15 are NES 2.0 fields, never

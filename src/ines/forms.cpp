@@ -38,7 +38,7 @@ constexpr unsigned exponent_nibble = 0xF;
 constexpr std::uint32_t playchoice_inst_rom_size = 8192;  // [INES] flags 7, [PC10]
 constexpr std::uint32_t ram_unit = 64;                    // 64 << shift bytes [NES2]
 constexpr std::uint8_t misc_rom_count_bits = 0x03;
-constexpr std::uint8_t expansion_device_bits = 0x7F;
+constexpr std::uint8_t expansion_device_bits = highest_expansion_device;  // bit 7 is reserved
 constexpr std::uint8_t timing_bits = 0x03;
 
 constexpr std::uint64_t largest_size = std::numeric_limits<std::uint64_t>::max();

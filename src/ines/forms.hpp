@@ -132,8 +132,13 @@ struct nes2_fields {
 };
 // Meaningful on NES 2.0 only.
 nes2_fields nes2_fields_of(const image_header& h);
-// The most byte 15 holds: a default expansion device of 7 bits.
+// The most a number for byte 15 is read as on the command line and in a database, 7 bits; the
+// format defines fewer (expansion_device_defined).
 constexpr unsigned highest_expansion_device = 0x7F;
+// The expansion devices NES 2.0's list defines: 0 (unspecified) to $40; byte 15's bits 0-6
+// hold more, which the list does not name.
+constexpr unsigned highest_defined_expansion_device = 0x40;
+constexpr bool expansion_device_defined(unsigned device) { return device <= highest_defined_expansion_device; }
 // "NTSC", "PAL", "multi-region", "Dendy".
 const char* timing_name(timing_mode mode);
 

@@ -144,7 +144,61 @@ constexpr std::array<ines_limit, 11> ines_limits = {{
      [](cartridge& c) { c.expansion_device = 0; }},
 }};
 
+// The console type by the numbers of the extended console type table: 0 to 2 for byte 7's own
+// types, the extended type from 3 on.
+unsigned console_table_number(const cartridge& c) {
+    switch (c.console) {
+    case console_type::nes: return 0;
+    case console_type::vs_system: return 1;
+    case console_type::playchoice: return 2;
+    case console_type::extended: return c.extended_console;
+    case console_type::vs_and_playchoice: return 1;
+    }
+    return 0;
+}
+
+// The values a cartridge may hold only where the format defines them [NES2].
+struct defined_value_rule {
+    cartridge_field field;
+    unsigned (*value)(const cartridge& c);
+    bool (*defined)(unsigned value);
+};
+constexpr std::array<defined_value_rule, 5> defined_value_rules = {{
+    {cartridge_field::prg_rom, [](const cartridge& c) { return static_cast<unsigned>(c.prg_rom != 0 ? 1 : 0); },
+     [](unsigned v) { return v != 0; }},
+    {cartridge_field::console, console_table_number,
+     [](unsigned v) { return extended_console_name(v) != nullptr; }},
+    {cartridge_field::vs_ppu, [](const cartridge& c) { return c.vs_ppu; },
+     [](unsigned v) { return vs_ppu_name(v) != nullptr; }},
+    {cartridge_field::vs_hardware, [](const cartridge& c) { return c.vs_hardware; },
+     [](unsigned v) { return vs_hardware_name(v) != nullptr; }},
+    {cartridge_field::expansion_device, [](const cartridge& c) { return c.expansion_device; },
+     expansion_device_defined},
+}};
+
 }  // namespace
+
+bool is_playchoice_cartridge(const cartridge& c) {
+    return is_playchoice_console(c.console) || (c.console == console_type::extended && c.extended_console == 2);
+}
+
+bool ines_battery(const cartridge& c) {
+    if (c.prg_nvram != 0 || c.chr_nvram != 0) return true;
+    if (c.prg_ram == implied_ram) return false;
+    return c.battery;
+}
+
+std::optional<encoding_refusal> undefined_value(const cartridge& c) {
+    for (const defined_value_rule& rule : defined_value_rules) {
+        const unsigned value = rule.value(c);
+        if (!rule.defined(value)) {
+            // A PRG ROM is named by its size, 0.
+            const std::uint64_t shown = rule.field == cartridge_field::prg_rom ? c.prg_rom : value;
+            return encoding_refusal{rule.field, shown};
+        }
+    }
+    return std::nullopt;
+}
 
 std::uint64_t field_value(const cartridge& c, cartridge_field field) {
     switch (field) {

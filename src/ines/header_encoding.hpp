@@ -118,6 +118,21 @@ encoded_header encode_ines(const cartridge& c);
 // stays.
 cartridge with_ines_implications(cartridge c, const header_facts& f);
 
+// A PlayChoice-10 cartridge, however its console type is encoded.
+bool is_playchoice_cartridge(const cartridge& c);
+
+// The battery bit an iNES header gives c: on where c has NVRAM, off where its PRG-RAM is the 8 KB
+// an iNES header without the bit implies, else c's battery (iNES implies 8 KB of PRG-NVRAM with
+// the bit and 8 KB of PRG-RAM without it).
+bool ines_battery(const cartridge& c);
+
+// A value of c that NES 2.0 reserves or whose table does not define it: a console type of 13 to
+// 15, a Vs. PPU or Vs. hardware type the format marks reserved, an expansion device past the
+// format's list; or a PRG ROM of no bytes, which no cartridge has. The field and the value as the
+// database numbers it (the console type by the extended console type table); none when every
+// value is defined.
+std::optional<encoding_refusal> undefined_value(const cartridge& c);
+
 // A decoded header described as a cartridge, by its form's reading: the parts a form has no
 // place for are 0. f decodes h.
 cartridge describe_cartridge(const image_header& h, const header_facts& f);

@@ -5,7 +5,9 @@
 // field by field at the precision of the header's form.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,12 +45,44 @@ struct field_difference {
     friend bool operator==(const field_difference&, const field_difference&) = default;
 };
 
-struct header_comparison {
-    // The fields the header's form holds that disagree with the record, in cartridge order.
-    std::vector<field_difference> differences;
-    // On the iNES forms, what the record says beyond what iNES can say (see beyond_ines).
-    std::vector<encoding_refusal> nes2_would_add;
+// Header bytes that hold no field of the header's form and are not zero: a dirty or archaic
+// header's bytes 7 to 15, an iNES utility tag (bytes 8 to 15, and iNES 0.7's byte 7 with it),
+// and on NES 2.0 the bits it reserves (bytes 12, 14 and 15, and byte 13 where the console type
+// reads none of it). first and last are the byte offsets, bytes the header's own.
+struct header_leftovers {
+    std::size_t first = 0;
+    std::size_t last = 0;
+    std::vector<std::uint8_t> bytes;
+    friend bool operator==(const header_leftovers&, const header_leftovers&) = default;
 };
+std::optional<header_leftovers> leftovers_of(const image_header& h, const header_facts& f);
+
+struct header_comparison {
+    // The fields the header states otherwise than the record, in cartridge order.
+    std::vector<field_difference> differences;
+    // What the header holds beyond its fields, which the record's header has not.
+    std::optional<header_leftovers> leftovers;
+    // What the record says that the header leaves unspecified or its form cannot hold (see
+    // database_additions), with the record's values.
+    std::vector<encoding_refusal> additions;
+    bool differs() const { return !differences.empty() || leftovers.has_value(); }
+};
+
+// What a header of this form leaves unspecified, or cannot hold, of the record: on the iNES
+// forms the submapper and every NES 2.0 field the record gives (RAM sizes, timing other than
+// NTSC, the Vs. types, misc ROMs, an expansion device), and an extended console type where the
+// header says NES/Famicom; on NES 2.0 the expansion device where the header's is 0 (not
+// specified). header describes the header, record the record's cartridge.
+std::vector<encoding_refusal> database_additions(const cartridge& header, const cartridge& record, bool nes2);
+
+// Whether an iNES header states the field, which then differs where it disagrees with the
+// record: the mapper, sizes, mirroring, battery and trainer, and the console but where
+// database_additions adds it.
+bool ines_form_states(cartridge_field field, const cartridge& header, const cartridge& record);
+
+// The console as a comparison reads it: NES 2.0's extended console types 0 to 2 are the console
+// types byte 7 has bits for, the same console however a header encodes it.
+cartridge with_console_read_plainly(cartridge c);
 
 // Whether the first proven bytes after a header hold the record's miscellaneous ROM, which ends
 // its ROM (trainer, PRG, CHR, misc ROM). True for a record without one.
@@ -58,9 +92,11 @@ bool holds_misc_rom(const header_record& r, std::uint64_t proven);
 std::vector<field_difference> cartridge_differences(const cartridge& a, const cartridge& b);
 
 // Compares the header h (decoded as f) with the record's cartridge. NES 2.0 is compared in every
-// field. The iNES forms are compared in the fields they hold, the mapper, sizes, mirroring,
-// battery, trainer and the console types iNES has bits for; a submapper, RAM sizes and the other
-// NES 2.0 fields are not differences there, and the record's are listed as what NES 2.0 would add.
+// field but an expansion device of 0, which adds the record's. The iNES forms are compared in
+// the fields they hold: the mapper, sizes, mirroring, trainer, the battery bit against the kind
+// of the record's RAM (ines_battery), and the console where either side is one iNES has bits for
+// and the header's is not NES/Famicom; the NES 2.0 fields are additions there. Leftovers always
+// differ.
 header_comparison compare_with_record(const image_header& h, const header_facts& f, const cartridge& record);
 
 }  // namespace tolvane

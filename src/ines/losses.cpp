@@ -29,8 +29,10 @@ struct loss_rule {
     bool (*applies)(const header_facts& f, output_format format);
 };
 
-constexpr std::array<loss_rule, 7> loss_rules = {{
+constexpr std::array<loss_rule, 8> loss_rules = {{
     {loss::mapper, [](const header_facts& f, output_format format) { return f.mapper != implied_mapper(f, format); }},
+    {loss::mirroring,
+     [](const header_facts& f, output_format format) { return format == output_format::fam && !f.four_screen; }},
     {loss::battery, [](const header_facts& f, output_format) { return f.battery; }},
     {loss::four_screen, [](const header_facts& f, output_format) { return f.four_screen; }},
     {loss::console, [](const header_facts& f, output_format) { return f.console != console_type::nes; }},

@@ -1,7 +1,7 @@
 #pragma once
 
 // What a FAM file or a Pasofami set cannot hold of an image: neither records a mapper (a FAM
-// layout implies one), the battery and four-screen flags, the console type with its INST-ROM,
+// layout implies one), a FAM file no mirroring, the battery and four-screen flags, the console type with its INST-ROM,
 // the NES 2.0 fields or the utility tag.
 
 #include <vector>
@@ -15,6 +15,7 @@ enum class output_format { fam, pasofami };
 
 enum class loss {
     mapper,       // the image's mapper, which the output cannot name
+    mirroring,    // FAM only: a FAM file has no place for it (four-screen VRAM aside, named below)
     battery,
     four_screen,
     console,      // a Vs. System, PlayChoice-10 or other console type

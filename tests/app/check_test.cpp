@@ -45,17 +45,23 @@ TEST_F(Check, AVerdictForEachFieldAndEachForm) {
         {"nes2_many.nes", "4E 45 53 1A 02 01 18 08 00 00 00 00 00 00 02 01",
          "differs: mapper 1 -> 4, mirroring four-screen -> vertical, battery off -> on, PRG-NVRAM 0 -> 8K, "
          "misc ROMs 2 -> 0, expansion device 1 -> 0"},
-        {"ines_ok.nes", "4E 45 53 1A 02 01 43 00 00 00 00 00 00 00 00 00", "ok"},
-        {"ines_tagged.nes", "4E 45 53 1A 02 01 43 00 44 55 4D 50 00 00 00 00", "ok"},
+        // An iNES header states no submapper and only implies its RAM: the database adds them.
+        {"ines_ok.nes", "4E 45 53 1A 02 01 43 00 00 00 00 00 00 00 00 00",
+         "ok, the database adds submapper 0, PRG-NVRAM 8K"},
+        // Leftovers in a header are never ok: fix would clear them.
+        {"ines_tagged.nes", "4E 45 53 1A 02 01 43 00 44 55 4D 50 00 00 00 00",
+         "differs: leftovers in bytes 8 to 15 \"DUMP\" -> none"},
         {"ines_many.nes", "4E 45 53 1A 02 01 10 00 00 00 00 00 00 00 00 00",
          "differs: mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on"},
         {"ines_vs.nes", "4E 45 53 1A 02 01 43 01 00 00 00 00 00 00 00 00",
          "differs: console Vs. System -> NES/Famicom"},
-        {"ines07.nes", "4E 45 53 1A 02 01 43 1C 00 00 00 00 00 00 00 00", "differs: mapper 20 -> 4"},
-        // A dirty header's mapper is byte 6's nibble: right here, whatever byte 7 holds.
-        {"dirty.nes", "4E 45 53 1A 02 01 43 41 00 00 00 00 72 69 70 00", "ok"},
+        {"ines07.nes", "4E 45 53 1A 02 01 43 1C 00 00 00 00 00 00 00 00",
+         "differs: mapper 20 -> 4, leftovers in bytes 7 to 15 \"\\x1C\" -> none"},
+        // A dirty header's mapper is byte 6's nibble: right here, but bytes 7 to 15 are leftovers.
+        {"dirty.nes", "4E 45 53 1A 02 01 43 41 00 00 00 00 72 69 70 00",
+         "differs: leftovers in bytes 7 to 15 \"A\\x00\\x00\\x00\\x00rip\" -> none"},
         {"archaic.nes", "4E 45 53 1A 02 01 42 44 69 73 6B 44 75 64 65 21",
-         "differs: mirroring horizontal -> vertical"},
+         "differs: mirroring horizontal -> vertical, leftovers in bytes 7 to 15 \"DiskDude!\" -> none"},
         {"headerless.nes", "", "headerless (database: Licensed\\A (USA).nes)"},
     };
     std::vector<std::string> names;
@@ -71,18 +77,105 @@ TEST_F(Check, AVerdictForEachFieldAndEachForm) {
     }
     const run_result r = check(names);
     EXPECT_EQ(r.out, expected);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "16 images: 1 ok, 1 ok with additions, 13 differ, 1 headerless\n");
     EXPECT_EQ(r.exit_code, 1);
 }
 
-TEST_F(Check, AnInesHeaderIsOkForLackingWhatOnlyNes2Holds) {
+TEST_F(Check, AnInesHeaderIsOkForLackingWhatOnlyNes2HoldsAndTheDatabaseAddsIt) {
     with_header("b_ines.nes", "4E 45 53 1A 01 01 10 00 00 00 00 00 00 00 00 00", body_b);
     with_header("b_nes2.nes", "4E 45 53 1A 01 01 10 08 10 00 09 00 00 00 00 00", body_b);
     const run_result r = check({"b_ines.nes", "b_nes2.nes"});
     EXPECT_EQ(r.out,
-              "b_ines.nes: ok, NES 2.0 would add submapper 1, PRG-RAM 32K\n"
+              "b_ines.nes: ok, the database adds submapper 1, PRG-RAM 32K\n"
               "b_nes2.nes: ok\n");
+    EXPECT_EQ(r.err, "2 images: 1 ok, 1 ok with additions\n");
     EXPECT_EQ(r.exit_code, 0) << r.err;
+}
+
+// The rules where a header and a record meet: the kind of RAM the battery bit implies, consoles
+// by what they are rather than how they are encoded, and what a header leaves unspecified. Each
+// image is A's ROM, held against a record of its own.
+TEST_F(Check, EachRuleWhereAHeaderMeetsARecord) {
+    const std::string battery_nvram = R"(mapper="4" mirroring="V" battery="1")";
+    const std::string nvram = "    <prgnvram size=\"8192\"/>\n";
+    const struct {
+        const char* what;
+        std::string pcb;
+        std::string more;
+        std::string console;
+        std::string header;
+        std::string line;  // after "GAME.NES: "
+    } cases[] = {
+        {"8 KB of PRG-RAM against the battery bit", battery_nvram, "    <prgram size=\"8192\"/>\n",
+         R"(type="0" region="0")", "4E 45 53 1A 02 01 43 00 00 00 00 00 00 00 00 00", "differs: battery on -> off"},
+        {"8 KB of PRG-NVRAM without the battery bit", R"(mapper="4" mirroring="V" battery="0")", nvram,
+         R"(type="0" region="0")", "4E 45 53 1A 02 01 41 00 00 00 00 00 00 00 00 00", "differs: battery off -> on"},
+        {"an extended console against the Vs. System bit", battery_nvram, nvram, R"(type="7" region="0")",
+         "4E 45 53 1A 02 01 43 01 00 00 00 00 00 00 00 00", "differs: console Vs. System -> V.R. Technology VT03"},
+        {"an extended console against the PlayChoice-10 bit", battery_nvram, nvram, R"(type="3" region="0")",
+         "4E 45 53 1A 02 01 43 02 00 00 00 00 00 00 00 00",
+         "differs: console PlayChoice-10 -> Famiclone with decimal mode CPU"},
+        {"an extended console iNES has no bits for", battery_nvram, nvram, R"(type="7" region="0")",
+         "4E 45 53 1A 02 01 43 00 00 00 00 00 00 00 00 00",
+         "ok, the database adds submapper 0, console V.R. Technology VT03, PRG-NVRAM 8K"},
+        {"a Vs. System through extended console type 1", battery_nvram, nvram, R"(type="1" region="0")",
+         "4E 45 53 1A 02 01 43 0B 00 00 70 00 00 01 00 00", "ok"},
+        {"a PlayChoice-10 through extended console type 2", battery_nvram, nvram, R"(type="2" region="0")",
+         "4E 45 53 1A 02 01 43 0B 00 00 70 00 00 02 00 00", "ok"},
+        {"NES 2.0's expansion device 0 is not specified", battery_nvram, nvram + "    <expansion type=\"1\"/>\n",
+         R"(type="0" region="0")", "4E 45 53 1A 02 01 43 08 00 00 70 00 00 00 00 00",
+         "ok, the database adds expansion device 1"},
+        {"an expansion device stated otherwise", battery_nvram, nvram + "    <expansion type=\"1\"/>\n",
+         R"(type="0" region="0")", "4E 45 53 1A 02 01 43 08 00 00 70 00 00 00 00 02",
+         "differs: expansion device 2 -> 1"},
+        {"reserved bits set in an NES 2.0 header", battery_nvram, nvram, R"(type="0" region="0")",
+         "4E 45 53 1A 02 01 43 08 00 00 70 00 04 00 00 80",
+         "differs: leftovers in bytes 12 to 15 \"\\x04\\x00\\x00\\x80\" -> none"},
+        {"byte 13 of an NES 2.0 header for the NES", battery_nvram, nvram, R"(type="0" region="0")",
+         "4E 45 53 1A 02 01 43 08 00 00 70 00 00 21 00 00", "differs: leftovers in byte 13 \"!\" -> none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_text("db.xml", database_xml(game_record({dir.file("a.bin"), 0, 2 * 16384, 8192}, "Licensed\\A.nes",
+                                                      c.pcb, c.more, c.console)));
+        with_header("GAME.NES", c.header, body_a);
+        const run_result r = check({"GAME.NES"});
+        EXPECT_EQ(r.out, "GAME.NES: " + c.line + "\n");
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.exit_code, c.line.starts_with("differs") ? 1 : 0);
+    }
+}
+
+// A record with a value NES 2.0 reserves, or past its lists, or without PRG ROM, is skipped and
+// counted as a value the reader does not know, as set refuses the same numbers.
+TEST_F(Check, ARecordOfAValueTheFormatDoesNotDefineIsSkipped) {
+    const rom_place a{dir.file("a.bin"), 0, 2 * 16384, 8192};
+    const std::string pcb = R"(mapper="4" mirroring="V" battery="1")";
+    const struct {
+        const char* what;
+        std::string record;
+        std::string skipped;  // after "line N: "
+    } cases[] = {
+        {"console type 13", game_record(a, "A.nes", pcb, "", R"(type="13" region="0")"), "console type=\"13\" unknown"},
+        {"console type 15", game_record(a, "A.nes", pcb, "", R"(type="15" region="0")"), "console type=\"15\" unknown"},
+        {"a reserved Vs. PPU", game_record(a, "A.nes", pcb, "    <vs hardware=\"0\" ppu=\"1\"/>\n", R"(type="1")"),
+         "vs ppu=\"1\" unknown"},
+        {"a reserved Vs. hardware", game_record(a, "A.nes", pcb, "    <vs hardware=\"7\" ppu=\"0\"/>\n", R"(type="1")"),
+         "vs hardware=\"7\" unknown"},
+        {"an expansion device past the list", game_record(a, "A.nes", pcb, "    <expansion type=\"65\"/>\n"),
+         "expansion type=\"65\" unknown"},
+        {"no PRG ROM, the whole ROM as CHR", game_record({dir.file("a.bin"), 0, 0, 2 * 16384 + 8192}, "A.nes", pcb),
+         "prgrom size=\"0\" unknown"},
+    };
+    with_header("GAME.NES", "4E 45 53 1A 02 01 43 08 00 00 70 00 00 00 00 00", body_a);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_text("db.xml", database_xml(c.record));
+        const run_result r = check({"GAME.NES"});
+        EXPECT_EQ(r.out, "GAME.NES: not in the database\n");
+        EXPECT_EQ(r.err, "tolvane: db.xml: 1 record skipped: line 3: " + c.skipped + "\n");
+        EXPECT_EQ(r.exit_code, 1);
+    }
 }
 
 TEST_F(Check, EachKeyFindsTheRecordAndTrailingBytesAreNoted) {
@@ -112,7 +205,9 @@ TEST_F(Check, EachKeyFindsTheRecordAndTrailingBytesAreNoted) {
     std::vector<json> records;
     for (const std::string& line : lines) records.push_back(json::parse(line));
 
-    EXPECT_EQ(records[0]["verdict"], "ok");
+    EXPECT_EQ(records[0]["verdict"], "ok_with_additions");
+    EXPECT_EQ(records[0]["additions"], json::parse(R"([{"field":"submapper","database":"0"},
+        {"field":"prg_nvram","database":"8K"}])"));
     EXPECT_EQ(records[0]["matched_by"], "rom_cut_to_claimed");
     EXPECT_EQ(records[0]["trailing_bytes"], 100);
     EXPECT_EQ(records[0]["name"], "Licensed\\A (USA).nes");
@@ -133,7 +228,7 @@ TEST_F(Check, EachKeyFindsTheRecordAndTrailingBytesAreNoted) {
     EXPECT_EQ(records[4]["verdict"], "not_found") << "a file without the magic that matches nothing";
     EXPECT_EQ(records[5]["verdict"], "error");
     EXPECT_EQ(records[5]["error"], "cannot open: No such file or directory");
-    for (const json& record : records) EXPECT_EQ(record.size(), 11u) << "every record has every field";
+    for (const json& record : records) EXPECT_EQ(record.size(), 12u) << "every record has every field";
 }
 
 // A record with a misc ROM: a file found by everything after its header holds it, and NES 2.0
@@ -155,16 +250,17 @@ TEST_F(Check, AMiscRomTheMatchDoesNotProveIsNotedNotOffered) {
     const run_result r = check(
         {"held.nes", "held_nes2.nes", "lacks.nes", "lacks_nes2.nes", "lacks_differs.nes", "unproven.nes"});
     EXPECT_EQ(r.out,
-              "held.nes: ok, NES 2.0 would add misc ROMs 1\n"
+              "held.nes: ok, the database adds submapper 0, misc ROMs 1\n"
               "held_nes2.nes: ok\n"
-              "lacks.nes: ok\n"
+              "lacks.nes: ok, the database adds submapper 0\n"
               "lacks_nes2.nes: ok\n"
               "lacks_differs.nes: differs: mapper 1 -> 4, mirroring horizontal -> vertical\n"
-              "unproven.nes: ok\n");
+              "unproven.nes: ok, the database adds submapper 0\n");
     const std::string note = ": note: the record's misc ROM is not among the bytes matched\n";
     EXPECT_EQ(r.err, "tolvane: lacks.nes" + note + "tolvane: lacks_nes2.nes" + note + "tolvane: lacks_differs.nes" +
                          note + "tolvane: unproven.nes" + note +
-                         "tolvane: unproven.nes: note: 8,292 bytes after the ROM (only PRG and CHR matched)\n");
+                         "tolvane: unproven.nes: note: 8,292 bytes after the ROM (only PRG and CHR matched)\n"
+                         "6 images: 2 ok, 3 ok with additions, 1 differ\n");
     EXPECT_EQ(r.exit_code, 1);
 }
 
@@ -182,8 +278,24 @@ TEST_F(Check, JsonNamesEachDifference) {
         {"field":"mapper","header":"1","database":"4"},
         {"field":"mirroring","header":"horizontal","database":"vertical"},
         {"field":"battery","header":"off","database":"on"}])"));
-    EXPECT_EQ(record["nes2_would_add"], json::array());
+    // What the iNES header leaves to the database, under both names.
+    const json added = json::parse(R"([{"field":"submapper","database":"0"},{"field":"prg_nvram","database":"8K"}])");
+    EXPECT_EQ(record["additions"], added);
+    EXPECT_EQ(record["nes2_would_add"], added);
     EXPECT_TRUE(record["error"].is_null());
+}
+
+// Leftovers are one more difference in JSON, named by their place and bytes.
+TEST_F(Check, JsonNamesLeftoversAndWhatTheDatabaseAdds) {
+    with_header("DUDE.NES", "4E 45 53 1A 02 01 43 44 69 73 6B 44 75 64 65 21", body_a);
+    const run_result r = check({"--json", "DUDE.NES"});
+    EXPECT_EQ(r.exit_code, 1);
+    const json record = json::parse(r.out);
+    EXPECT_EQ(record["verdict"], "differs");
+    EXPECT_EQ(record["differences"],
+              json::parse(R"([{"field":"leftovers","header":"bytes 7 to 15 \"DiskDude!\"","database":"none"}])"));
+    EXPECT_EQ(record["additions"],
+              json::parse(R"([{"field":"submapper","database":"0"},{"field":"prg_nvram","database":"8K"}])"));
 }
 
 // A name that is not UTF-8 leads back to its file through path_bytes, as info's records do.
@@ -202,7 +314,8 @@ TEST_F(Check, AllOkIsStatusZeroAndFoldersAreWalked) {
     with_header("sub/one.nes", "4E 45 53 1A 02 01 43 08 00 00 70 00 00 00 00 00", body_a);
     with_header("sub/two.NES", "4E 45 53 1A 02 01 43 00 00 00 00 00 00 00 00 00", body_a);
     const run_result r = check({"-r", "sub"});
-    EXPECT_EQ(r.out, "sub/one.nes: ok\nsub/two.NES: ok\n");
+    EXPECT_EQ(r.out, "sub/one.nes: ok\nsub/two.NES: ok, the database adds submapper 0, PRG-NVRAM 8K\n");
+    EXPECT_EQ(r.err, "2 images: 1 ok, 1 ok with additions\n");
     EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
@@ -223,12 +336,12 @@ TEST_F(Check, TheDatabaseComesFromTheOptionTheVariableOrTheDataHome) {
         std::map<std::string, std::string> env;
         std::string out;
     } cases[] = {
-        {"--db", {"check", "--db", "db.xml", "GAME.NES"}, {{"TOLVANE_DB", "empty.xml"}}, "GAME.NES: ok\n"},
-        {"TOLVANE_DB", {"check", "GAME.NES"}, {{"TOLVANE_DB", "db.xml"}}, "GAME.NES: ok\n"},
+        {"--db", {"check", "--db", "db.xml", "GAME.NES"}, {{"TOLVANE_DB", "empty.xml"}}, "GAME.NES: ok, the database adds submapper 0, PRG-NVRAM 8K\n"},
+        {"TOLVANE_DB", {"check", "GAME.NES"}, {{"TOLVANE_DB", "db.xml"}}, "GAME.NES: ok, the database adds submapper 0, PRG-NVRAM 8K\n"},
         {"TOLVANE_DB over the data home", {"check", "GAME.NES"},
          {{"TOLVANE_DB", "empty.xml"}, {"XDG_DATA_HOME", dir.file("share")}}, "GAME.NES: not in the database\n"},
-        {"XDG_DATA_HOME", {"check", "GAME.NES"}, {{"XDG_DATA_HOME", dir.file("share")}}, "GAME.NES: ok\n"},
-        {"the default data home", {"check", "GAME.NES"}, {{"HOME", dir.file("home")}}, "GAME.NES: ok\n"},
+        {"XDG_DATA_HOME", {"check", "GAME.NES"}, {{"XDG_DATA_HOME", dir.file("share")}}, "GAME.NES: ok, the database adds submapper 0, PRG-NVRAM 8K\n"},
+        {"the default data home", {"check", "GAME.NES"}, {{"HOME", dir.file("home")}}, "GAME.NES: ok, the database adds submapper 0, PRG-NVRAM 8K\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -315,7 +428,7 @@ TEST_F(Check, SkippedRecordsAreCountedAndTheRestServes) {
     games.insert(games.find("</nes20db>"), bad + bad);
     write_text("some_bad.xml", games);
     const run_result r = run({"check", "--db", "some_bad.xml", "GAME.NES"});
-    EXPECT_EQ(r.out, "GAME.NES: ok\n");
+    EXPECT_EQ(r.out, "GAME.NES: ok, the database adds submapper 0, PRG-NVRAM 8K\n");
     EXPECT_EQ(r.exit_code, 0);
     const std::size_t first = std::count(games.begin(), games.begin() + games.find(bad), '\n') + 1;
     EXPECT_EQ(r.err, "tolvane: some_bad.xml: 4 records skipped: line " + std::to_string(first) +

@@ -158,7 +158,7 @@ TEST(ConversionRun, AnImageWithoutVideoBanksGetsNoChrFile) {
 
     recording_presenter fam;
     EXPECT_TRUE(run_conversion(conversion_kind::fam, name_of(dir.file("GAME.NES")), fam));
-    EXPECT_EQ(fam.not_kept, "") << "layout 4 stands for mapper 2";
+    EXPECT_EQ(fam.not_kept, "vertical mirroring") << "layout 4 stands for mapper 2; FAM holds no mirroring";
 }
 
 }  // namespace

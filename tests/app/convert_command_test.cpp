@@ -45,8 +45,12 @@ TEST_F(ConvertCommand, FamWritesEachImageAsF8DoesWithOneLineEach) {
     }
     const run_result r = run(args);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "one.nes -> ONE.FAM\nFour.NES -> FOUR.FAM\nfive.nes -> FIVE.FAM\nthree.nes -> THREE.FAM\n");
+    EXPECT_EQ(r.err, "fam: 4 written\n");
+    // A FAM file has no place for the mirroring.
+    EXPECT_EQ(r.out,
+              "one.nes -> ONE.FAM (not kept: vertical mirroring)\nFour.NES -> FOUR.FAM (not kept: horizontal mirroring)\n"
+              "five.nes -> FIVE.FAM (not kept: horizontal mirroring)\n"
+              "three.nes -> THREE.FAM (not kept: horizontal mirroring)\n");
     for (const std::string out : {"ONE.FAM", "FOUR.FAM", "FIVE.FAM", "THREE.FAM"}) EXPECT_TRUE(exists(out)) << out;
     EXPECT_EQ(read("ONE.FAM"), expected_fam(1, images[0].shape));
     EXPECT_EQ(read("FOUR.FAM"), expected_fam(4, images[1].shape));
@@ -63,7 +67,7 @@ TEST_F(ConvertCommand, TheLineSaysWhatTheOutputLeavesOut) {
     EXPECT_EQ(set.out, "mmc1.nes -> MMC1.PRM MMC1.PRG MMC1.CHR (not kept: mapper 1, battery-backed RAM)\n");
     const run_result fam = run({"fam", "vs.nes"});
     EXPECT_EQ(fam.exit_code, 0);
-    EXPECT_EQ(fam.out, "vs.nes -> VS.FAM (not kept: console type)\n") << "layout 4 is mapper 2's";
+    EXPECT_EQ(fam.out, "vs.nes -> VS.FAM (not kept: horizontal mirroring, console type)\n") << "layout 4 is mapper 2's";
 }
 
 TEST_F(ConvertCommand, PasofamiWritesEachSetAsF7Does) {
@@ -123,8 +127,9 @@ TEST_F(ConvertCommand, RefusedImagesAreReportedAndLeaveEveryFileAsItWas) {
               "tolvane: missing.nes: cannot open: No such file or directory\n"
               "tolvane: " + too_long + ": the name has more than 255 bytes; nothing was written\n"
               "tolvane: exponent.nes: cannot convert: a ROM size is in NES 2.0's exponent form\n"
-              "tolvane: many.nes: cannot convert: 1 PRG and 256 CHR banks; 255 of each at most\n");
-    EXPECT_EQ(r.out, "good.nes -> GOOD.FAM\n") << "the others are still handled";
+              "tolvane: many.nes: cannot convert: 1 PRG and 256 CHR banks; 255 of each at most\n"
+              "fam: 1 written, 10 refused\n");
+    EXPECT_EQ(r.out, "good.nes -> GOOD.FAM (not kept: horizontal mirroring)\n") << "the others are still handled";
     auto after = contents();
     EXPECT_EQ(after.erase("GOOD.FAM"), 1u);
     EXPECT_EQ(after, before) << "only the good image's output was written";
@@ -135,7 +140,8 @@ TEST_F(ConvertCommand, RefusedImagesAreReportedAndLeaveEveryFileAsItWas) {
     EXPECT_EQ(set.err,
               "tolvane: trained.nes: cannot convert: the image is a trained ROM\n"
               "tolvane: text.nes: cannot convert: not an iNES image\n"
-              "tolvane: many.nes: cannot convert: 1 PRG and 256 CHR banks; 255 of each at most\n");
+              "tolvane: many.nes: cannot convert: 1 PRG and 256 CHR banks; 255 of each at most\n"
+              "pasofami: 3 refused\n");
     EXPECT_EQ(set.out, "");
     after = contents();
     after.erase("GOOD.FAM");
@@ -213,8 +219,8 @@ TEST_F(ConvertCommand, OutputsReplaceLinksAndFifosAndASourceMustBeARegularFile) 
     options.timeout_seconds = 10;  // a FIFO opened to read or write could wait for ever
     const run_result r = run_program("", options);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "tolvane: pipe.nes: not a regular file\n");
-    EXPECT_EQ(r.out, "link.nes -> LINK.FAM\nfifo.nes -> FIFO.FAM\n");
+    EXPECT_EQ(r.err, "tolvane: pipe.nes: not a regular file\nfam: 2 written, 1 refused\n");
+    EXPECT_EQ(r.out, "link.nes -> LINK.FAM (not kept: horizontal mirroring)\nfifo.nes -> FIFO.FAM (not kept: horizontal mirroring)\n");
     EXPECT_EQ(read("elsewhere/victim"), victim);
     for (const std::string out : {"LINK.FAM", "FIFO.FAM"}) {
         SCOPED_TRACE(out);
@@ -255,7 +261,8 @@ TEST_F(ConvertCommand, ASetThatCannotTakeItsNamesIsReportedAndChangesNothing) {
     const run_result r = run_program("", options);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.err,
-              "tolvane: GAME.NES: cannot put GAME.PRM GAME.PRG GAME.CHR in place: Operation not permitted\n");
+              "tolvane: GAME.NES: cannot put GAME.PRM GAME.PRG GAME.CHR in place: Operation not permitted\n"
+              "pasofami: 1 written, 1 refused\n");
     EXPECT_EQ(r.out, "OTHER.NES -> OTHER.PRM OTHER.PRG\n");
     EXPECT_FALSE(exists("shared/GAME.PRM")) << "the PRM file, complete, was taken back";
     EXPECT_FALSE(exists("shared/GAME.CHR"));
@@ -268,7 +275,7 @@ TEST_F(ConvertCommand, NamesAreFoundAsThePromptFindsThem) {
     image("Roms/game.nes", {2, 1, 0, 0, ""});
     const run_result r = run({"fam", "roms/GAME.nes"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, "roms/GAME.nes -> Roms/GAME.FAM\n");
+    EXPECT_EQ(r.out, "roms/GAME.nes -> Roms/GAME.FAM (not kept: horizontal mirroring)\n");
     EXPECT_EQ(read("Roms/GAME.FAM"), expected_fam(1, {2, 1, 0, 0, ""}));
     EXPECT_EQ(run({"fam"}).exit_code, 2) << "at least one file";
 }

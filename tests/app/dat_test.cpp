@@ -206,7 +206,7 @@ TEST_F(Dat, WithTheDatabaseTheLineSaysBoth) {
               "a wrong.nes: ok (DAT: A (USA)); named \"a wrong.nes\"; the DAT names it \"A (USA).nes\"; database: "
               "differs: mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on\n"
               "b.nes: bad dump in the DAT (DAT: B (Europe)); named \"b.nes\"; the DAT names it \"B (Europe).nes\"; "
-              "database: ok, NES 2.0 would add submapper 1, PRG-RAM 32K\n"
+              "database: ok, the database adds submapper 1, PRG-RAM 32K\n"
               "stranger.nes: not in the DAT; database: not in the database\n");
     EXPECT_EQ(r.exit_code, 1);
     const run_result ok = run({"check", "--db", "db.xml", "--dat", "less.dat", "A (USA).nes"});

@@ -40,8 +40,8 @@ TEST_F(EditorDatabase, TheLineSaysWhetherTheHeaderMatchesAndCtrlRTakesTheRecord)
     const std::vector<std::string> s = screens(r.out);
     ASSERT_EQ(s.size(), 3u) << r.out;
     EXPECT_EQ(field(s[1], "Database"),
-              "Licensed\\A (USA).nes: differs: mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on");
-    EXPECT_EQ(field(s[2], "Database"), "Licensed\\A (USA).nes: header matches");
+              "differs: mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on (Licensed\\A (USA).nes)");
+    EXPECT_EQ(field(s[2], "Database"), "header matches (Licensed\\A (USA).nes)");
     EXPECT_EQ(field(s[2], "Header bytes"), "4E 45 53 1A 02 01 43*08*00 00 70*00 00 00 00 00")
         << "the record's header is marked as changed";
     EXPECT_EQ(field(s[2], "Memory Mapper"), "4.0 - Nintendo MMC3");
@@ -55,9 +55,9 @@ TEST_F(EditorDatabase, EditsAreHeldAgainstTheRecordAsTheyAreMade) {
     const run_result r = edit("GAME.NES\n" + fkey(3) + fkey(3) + fkey(9));
     const std::vector<std::string> s = screens(r.out);
     ASSERT_EQ(s.size(), 4u) << r.out;
-    EXPECT_EQ(field(s[1], "Database"), "Licensed\\A (USA).nes: header matches");
-    EXPECT_EQ(field(s[2], "Database"), "Licensed\\A (USA).nes: differs: mirroring horizontal -> vertical");
-    EXPECT_EQ(field(s[3], "Database"), "Licensed\\A (USA).nes: header matches");
+    EXPECT_EQ(field(s[1], "Database"), "header matches (Licensed\\A (USA).nes)");
+    EXPECT_EQ(field(s[2], "Database"), "differs: mirroring horizontal -> vertical (Licensed\\A (USA).nes)");
+    EXPECT_EQ(field(s[3], "Database"), "header matches (Licensed\\A (USA).nes)");
 }
 
 // A record's misc ROM the file lacks is no difference on the line, and Ctrl-R does not take it.
@@ -68,7 +68,7 @@ TEST_F(EditorDatabase, AMiscRomTheFileLacksIsNotTaken) {
     EXPECT_EQ(r.exit_code, 0);
     const std::vector<std::string> s = screens(r.out);
     ASSERT_EQ(s.size(), 3u) << r.out;
-    EXPECT_EQ(field(s[1], "Database"), "Licensed\\M.nes: header matches");
+    EXPECT_EQ(field(s[1], "Database"), "header matches (Licensed\\M.nes)");
     EXPECT_TRUE(s[2].ends_with("Ctrl-R changed nothing: the record lays the file out otherwise.\nChanges saved.\n"))
         << s[2];
     EXPECT_EQ(read("GAME.NES"), before);
@@ -121,8 +121,8 @@ TEST_F(EditorDatabase, TheDatabaseIsGivenByOptionAndReadOncePerRun) {
     const std::vector<std::string> s = screens(r.out);
     ASSERT_GE(s.size(), 4u);
     EXPECT_EQ(field(s[1], "Database"),
-              "Licensed\\A (USA).nes: differs: mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on");
-    EXPECT_EQ(field(s.back(), "Database"), "Licensed\\A (USA).nes: header matches");
+              "differs: mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on (Licensed\\A (USA).nes)");
+    EXPECT_EQ(field(s.back(), "Database"), "header matches (Licensed\\A (USA).nes)");
     const bytes trace = read("trace");
     const std::string text(trace.begin(), trace.end());
     std::size_t opens = 0;
@@ -161,6 +161,38 @@ TEST_F(EditorDatabase, TheScreenStillFitsTheTerminal) {
     EXPECT_LE(extent.columns, 80);
     EXPECT_NE(t.since_mark().find("Database:"), std::string::npos);
     EXPECT_NE(t.since_mark().find("header matches"), std::string::npos) << "the verdict stays in view";
+    t.send(fkey(9));
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// On 80 columns the verdict and the differences come first and the entry's name last: a record
+// that differs in five fields under a long name shows the first ones, then "+N more" on its
+// second line, and the name is what gives way.
+TEST_F(EditorDatabase, AtEightyColumnsTheDifferencesComeFirstAndOnlyTheNameIsCut) {
+    std::string games = database;
+    const std::string name = "Licensed\\A (USA).nes";
+    games.replace(games.find(name), name.size(),
+                  "Licensed\\A Game Whose Name Goes On and On Until It No Longer Fits Any Line (USA) (Rev 1).nes");
+    write_text("long.xml", games);
+    // Mapper, mirroring, battery, PRG-NVRAM and timing all differ from the record.
+    with_header("GAME.NES", "4E 45 53 1A 02 01 10 08 00 00 00 00 01 00 00 00", body_a);
+    run_options o;
+    o.cwd = dir.path();
+    o.env = {{"LANG", "C.UTF-8"}, {"TOLVANE_DB", "long.xml"}};
+    o.columns = 80;
+    pty_session t(o);
+    ASSERT_TRUE(t.wait_for("or 'q' to quit.\r\n: "));
+    ASSERT_TRUE(t.wait_for_key_reading());
+    t.mark();
+    t.send("GAME.NES\r");
+    // The line comes once the database has been read.
+    ASSERT_TRUE(t.wait_for("+3 more")) << t.since_mark();
+    ASSERT_TRUE(t.wait_for_key_reading());
+    const std::string shown = t.since_mark();
+    EXPECT_LE(extent_of_last_screen(t.transcript()).columns, 80);
+    EXPECT_NE(shown.find("\tDatabase:\tdiffers: mapper 1 -> 4\r\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\t\t\tmirroring horizontal -> vertical, +3 more (Licen~).nes)\r\n"), std::string::npos)
+        << shown;
     t.send(fkey(9));
     EXPECT_EQ(t.wait_exit(), 0);
 }

@@ -50,7 +50,7 @@ TEST_F(EditorHeaderless, OpensWithTheRecordsHeaderAndF11WritesTheFileWhole) {
     ASSERT_EQ(s.size(), 2U) << r.out;
     EXPECT_EQ(field(s[1], "Header bytes"), "4E*45*53*1A*02*01*43*08*00*00*70*00*00*00*00*00*")
         << "every byte not yet saved";
-    EXPECT_EQ(field(s[1], "Database"), "Licensed\\A (USA).nes: header matches");
+    EXPECT_EQ(field(s[1], "Database"), "header matches (Licensed\\A (USA).nes)");
     EXPECT_EQ(field(s[1], "Memory Mapper"), "4.0 - Nintendo MMC3");
     EXPECT_EQ(field(s[1], "Logical Length"), "40976 bytes");
     EXPECT_NE(s[1].find(notice + "\nChanges saved.\nundo with: tolvane undo "), std::string::npos) << s[1];

@@ -54,7 +54,8 @@ TEST_F(Fam, PrintsTheDestinationAndTheSourceSummary) {
     const run_result r = convert("GAME.NES", 8);
     EXPECT_NE(r.out.find("\tHeader bytes:\t4E 45 53 1A 02 01 00 00 00 00 00 00 00 00 00 00\n"
                          "\nDestination filename:   GAME.FAM\n"
-                         + game_summary + "\nFile has been converted!\n" + pause_text),
+                         + game_summary + "\nNot kept in the output: horizontal mirroring.\nFile has been converted!\n" +
+                         pause_text),
               std::string::npos)
         << r.out;
 
@@ -113,11 +114,14 @@ TEST_F(Fam, ReadsTheMapperAndSizesByTheHeaderForm) {
         const char* mapper;
         std::string not_kept;  // the line before "File has been converted!"
     } cases[] = {
-        {"NES 2.0 mapper 2", 4, {8, 0, 0x20, 0x08, ""}, "Simple ROM Switch (2.0)", ""},
+        {"NES 2.0 mapper 2", 4, {8, 0, 0x20, 0x08, ""}, "Simple ROM Switch (2.0)",
+         "\nNot kept in the output: horizontal mirroring."},
         {"NES 2.0 mapper 2, submapper 2, Vs. System", 5, {16, 0, 0x20, 0x09, "\x20"}, "Simple ROM Switch (2.2)",
-         "\nNot kept in the output: console type, NES 2.0 fields."},
-        {"archaic DiskDude! mapper 2", 5, {16, 0, 0x20, 'D', "iskDude!"}, "Simple ROM Switch (2)", ""},
-        {"dirty mapper 2", 4, {8, 0, 0x20, 'R', "IPPER V1"}, "Simple ROM Switch (2)", ""},
+         "\nNot kept in the output: horizontal mirroring, console type, NES 2.0 fields."},
+        {"archaic DiskDude! mapper 2", 5, {16, 0, 0x20, 'D', "iskDude!"}, "Simple ROM Switch (2)",
+         "\nNot kept in the output: horizontal mirroring."},
+        {"dirty mapper 2", 4, {8, 0, 0x20, 'R', "IPPER V1"}, "Simple ROM Switch (2)",
+         "\nNot kept in the output: horizontal mirroring."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -64,32 +64,37 @@ TEST_F(Fix, WritesTheRecordsHeaderInTheFormAsked) {
         std::string err;      // after "tolvane: GAME.NES: "
     } cases[] = {
         {"nes2 from iNES", {}, wrong, &body_a, a_nes2,
-         "mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on, PRG-NVRAM 0 -> 8K, iNES -> NES 2.0; " +
-             wrong + " -> " + a_nes2,
+         "mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on, iNES -> NES 2.0, adds submapper 0, "
+         "PRG-NVRAM 8K; " + wrong + " -> " + a_nes2,
          ""},
         {"nes2 from a wrong NES 2.0", {"--form", "nes2"}, "4E 45 53 1A 02 01 43 08 30 00 00 00 01 00 00 00", &body_a,
          a_nes2, "submapper 3 -> 0, timing PAL -> NTSC, PRG-NVRAM 0 -> 8K; 4E 45 53 1A 02 01 43 08 30 00 00 00 01 00 00 "
                  "00 -> " + a_nes2,
          ""},
         {"nes2 over a right iNES header", {}, a_ines, &body_a, a_nes2,
-         "PRG-NVRAM 0 -> 8K, iNES -> NES 2.0; " + a_ines + " -> " + a_nes2, ""},
+         "iNES -> NES 2.0, adds submapper 0, PRG-NVRAM 8K; " + a_ines + " -> " + a_nes2, ""},
         {"already right", {}, a_nes2, &body_a, "", "ok (unchanged)", ""},
         {"ines from NES 2.0", {"--form", "ines"}, a_nes2, &body_a, a_ines,
-         "PRG-NVRAM 8K -> 0, NES 2.0 -> iNES; " + a_nes2 + " -> " + a_ines, ""},
+         "NES 2.0 -> iNES (8 KB PRG-NVRAM implied by the battery bit); " + a_nes2 + " -> " + a_ines, ""},
         {"ines from a wrong iNES, its tag cleared", {"--form", "ines"}, "4E 45 53 1A 02 01 10 00 44 55 4D 50 00 00 00 00",
          &body_a, a_ines,
-         "mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on; 4E 45 53 1A 02 01 10 00 44 55 4D 50 00 "
-         "00 00 00 -> " + a_ines,
+         "mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on, leftovers in bytes 8 to 15 \"DUMP\" -> "
+         "none; 4E 45 53 1A 02 01 10 00 44 55 4D 50 00 00 00 00 -> " + a_ines,
          ""},
-        {"ines where the record does not fit one", {"--form", "ines"}, b_ines, &body_b, "", "",
-         "iNES cannot hold submapper 1; left as it is"},
+        // What only the database adds is no reason to rewrite an iNES header as iNES.
+        {"ines where the record does not fit one but only adds", {"--form", "ines"}, b_ines, &body_b, "",
+         "ok (unchanged)", ""},
+        {"ines where the record does not fit one", {"--form", "ines"}, "4E 45 53 1A 01 01 00 00 00 00 00 00 00 00 00 00",
+         &body_b, "", "", "iNES cannot hold submapper 1; left as it is"},
         {"keep: iNES stays iNES", {"--form", "keep"}, wrong, &body_a, a_ines,
          "mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on; " + wrong + " -> " + a_ines, ""},
         {"keep: NES 2.0 stays NES 2.0", {"--form", "keep"}, "4E 45 53 1A 01 01 10 08 00 00 00 00 00 00 00 00", &body_b,
          b_nes2, "submapper 0 -> 1, PRG-RAM 0 -> 32K; 4E 45 53 1A 01 01 10 08 00 00 00 00 00 00 00 00 -> " + b_nes2,
          ""},
         {"keep: a dirty header becomes iNES", {"--form", "keep"}, "4E 45 53 1A 02 01 43 41 00 00 00 00 72 69 70 00",
-         &body_a, a_ines, "dirty -> iNES; 4E 45 53 1A 02 01 43 41 00 00 00 00 72 69 70 00 -> " + a_ines, ""},
+         &body_a, a_ines,
+         "leftovers in bytes 7 to 15 \"A\\x00\\x00\\x00\\x00rip\" -> none, dirty -> iNES; "
+         "4E 45 53 1A 02 01 43 41 00 00 00 00 72 69 70 00 -> " + a_ines, ""},
         {"keep: iNES, what only NES 2.0 says left out", {"--form", "keep"},
          "4E 45 53 1A 01 01 40 00 00 00 00 00 00 00 00 00", &body_b, b_ines,
          "mapper 4 -> 1; 4E 45 53 1A 01 01 40 00 00 00 00 00 00 00 00 00 -> " + b_ines, ""},
@@ -110,8 +115,93 @@ TEST_F(Fix, WritesTheRecordsHeaderInTheFormAsked) {
     EXPECT_EQ(names(), (std::set<std::string>{"GAME.NES", "a.bin", "b.bin", "c.bin", "db.xml"}));
 }
 
+// What fix writes and says where a header meets a record by the format's rules: the battery bit
+// the kind of the record's RAM implies, the same console in the record's encoding, and what
+// each form does with a file that is ok but for what the database adds. Each image is A's ROM,
+// held against a record of its own.
+TEST_F(Fix, EachRuleWhereAHeaderMeetsARecord) {
+    const std::string ram8 = "    <prgram size=\"8192\"/>\n";
+    const std::string nvram8 = "    <prgnvram size=\"8192\"/>\n";
+    const std::string battery = R"(mapper="4" mirroring="V" battery="1")";
+    const std::string nes = R"(type="0" region="0")";
+    const struct {
+        const char* what;
+        std::string pcb, more, console;
+        std::vector<std::string> options;
+        std::string header;
+        std::string after;  // empty: left as it is
+        std::string line;   // after "GAME.NES: "
+    } cases[] = {
+        {"--form ines: the battery bit of 8 KB of PRG-RAM", battery, ram8, nes, {"--form", "ines"},
+         "4E 45 53 1A 02 01 43 08 00 00 07 00 00 00 00 00", "4E 45 53 1A 02 01 41 00 00 00 00 00 00 00 00 00",
+         "battery on -> off, NES 2.0 -> iNES (8 KB PRG-RAM implied)"},
+        {"--form keep on iNES: the battery bit of 8 KB of PRG-RAM", battery, ram8, nes, {"--form", "keep"},
+         "4E 45 53 1A 02 01 43 00 00 00 00 00 00 00 00 00", "4E 45 53 1A 02 01 41 00 00 00 00 00 00 00 00 00",
+         "battery on -> off"},
+        {"the record's encoding of a Vs. System", battery, nvram8, R"(type="1" region="0")", {},
+         "4E 45 53 1A 02 01 43 0B 00 00 70 00 00 01 00 00", "4E 45 53 1A 02 01 43 09 00 00 70 00 00 00 00 00",
+         "console encoding"},
+        {"ok with additions, --form nes2", battery, nvram8, nes, {}, a_ines, a_nes2,
+         "iNES -> NES 2.0, adds submapper 0, PRG-NVRAM 8K"},
+        {"ok with additions, --form ines", battery, nvram8, nes, {"--form", "ines"}, a_ines, "", "ok (unchanged)"},
+        {"ok with additions, --form keep", battery, nvram8, nes, {"--form", "keep"}, a_ines, "", "ok (unchanged)"},
+        {"ok with additions on NES 2.0, --form keep", battery, nvram8 + "    <expansion type=\"1\"/>\n", nes,
+         {"--form", "keep"}, a_nes2, "4E 45 53 1A 02 01 43 08 00 00 70 00 00 00 00 01", "expansion device 0 -> 1"},
+        {"leftovers only, --form keep", battery, nvram8, nes, {"--form", "keep"},
+         "4E 45 53 1A 02 01 43 00 48 41 43 4B 00 00 00 00", a_ines, "leftovers in bytes 8 to 15 \"HACK\" -> none"},
+        {"a dirty header's leftovers, --form keep", battery, nvram8, nes, {"--form", "keep"},
+         "4E 45 53 1A 02 01 43 00 48 41 43 4B 45 44 00 00", a_ines,
+         "leftovers in bytes 7 to 15 \"\\x00HACKED\" -> none, dirty -> iNES"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_text("db.xml", database_xml(game_record({dir.file("a.bin"), 0, 2 * 16384, 8192}, "Licensed\\A.nes",
+                                                      c.pcb, c.more, c.console)));
+        const bytes before = with_header("GAME.NES", c.header, body_a);
+        std::vector<std::string> args = c.options;
+        args.push_back("GAME.NES");
+        const run_result r = fix(args);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.exit_code, 0);
+        const std::string bytes_part = c.after.empty() ? "" : "; " + c.header + " -> " + c.after;
+        EXPECT_EQ(r.out, "GAME.NES: " + c.line + bytes_part + "\n");
+        EXPECT_EQ(read("GAME.NES"), c.after.empty() ? before : header_then(c.after, body_a));
+    }
+}
+
+// A PlayChoice-10 image's 32 bytes of PROM after its INST-ROM are the cartridge's: check counts
+// no trailing bytes for them and --trim keeps them, removing only what follows.
+TEST_F(Fix, TrimKeepsAPlayChoiceImagesProm) {
+    const bytes rom = rom_bytes({1, 2, 0, 0, ""});
+    bytes with_inst = rom;
+    append(with_inst, repeat(0x49, 8192));
+    file("p.bin", with_inst);
+    write_text("db.xml", database_xml(game_record({dir.file("p.bin"), 0, 16384, 16384, 8192}, "Licensed\\P.nes",
+                                                  R"(mapper="0" mirroring="V")", "", R"(type="2" region="0")")));
+    const std::string wrong_pc10 = "4E 45 53 1A 01 02 00 02 00 00 00 00 00 00 00 00";  // horizontal
+    const std::string pc10 = "4E 45 53 1A 01 02 01 02 00 00 00 00 00 00 00 00";
+    bytes prom = with_inst;
+    append(prom, repeat(0x50, 32));
+    bytes more = prom;
+    append(more, repeat(0xEE, 10));
+    with_header("prom.nes", wrong_pc10, prom);
+    with_header("more.nes", wrong_pc10, more);
+    const run_result checked = run({"check", "--db", "db.xml", "prom.nes", "more.nes"});
+    EXPECT_EQ(checked.err,
+              "tolvane: more.nes: note: 10 bytes after the ROM (fix --trim removes them)\n"
+              "2 images: 2 differ\n");
+    const run_result r = fix({"--trim", "--form", "keep", "prom.nes", "more.nes"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "prom.nes: mirroring horizontal -> vertical; " + wrong_pc10 + " -> " + pc10 +
+                         "\nmore.nes: mirroring horizontal -> vertical, 10 trailing bytes removed; " + wrong_pc10 +
+                         " -> " + pc10 + "\n");
+    EXPECT_EQ(read("prom.nes"), header_then(pc10, prom));
+    EXPECT_EQ(read("more.nes"), header_then(pc10, prom)) << "the PROM stays, the 10 bytes after it go";
+}
+
 // --form keep on an iNES file writes what iNES holds of the record, which check then calls ok;
-// a cartridge iNES cannot say at all is refused, and a headerless image gets NES 2.0.
+// a cartridge iNES cannot say at all is refused, one whose console only the database adds is
+// left as it is, and a headerless image gets NES 2.0.
 TEST_F(Fix, KeepWritesWhatInesHoldsOfTheRecord) {
     const bytes body_d = rom_bytes({1, 0, 0, 0, ""});
     const bytes body_e = rom_bytes({2, 0, 0, 0, ""});
@@ -137,16 +227,17 @@ TEST_F(Fix, KeepWritesWhatInesHoldsOfTheRecord) {
     EXPECT_EQ(r.exit_code, 1);
     const std::string d_nes2 = "4E 45 53 1A 01 00 C1 28 01 00 00 00 00 00 00 00";
     EXPECT_EQ(r.out, "B.NES: mapper 4 -> 1, console NES/Famicom -> Vs. System; " + wrong_b + " -> " + b_vs +
-                         "\nHEADERLESS.NES: header added; - -> " + d_nes2 + "\n");
+                         "\nE.NES: ok (unchanged)\nHEADERLESS.NES: header added; - -> " + d_nes2 + "\n");
     EXPECT_EQ(r.err,
               "tolvane: D.NES: iNES cannot hold mapper 300; left as it is\n"
-              "tolvane: E.NES: iNES cannot hold console Famiclone with decimal mode CPU; left as it is\n");
+              "fix: 2 fixed, 1 refused, 1 already right\n");
     EXPECT_EQ(read("HEADERLESS.NES"), header_then(d_nes2, body_d));
     EXPECT_EQ(read("B.NES"), header_then(b_vs, body_b));
     EXPECT_EQ(read("D.NES"), d);
     EXPECT_EQ(read("E.NES"), e);
     const run_result checked = run({"check", "--db", "db.xml", "B.NES"});
-    EXPECT_EQ(checked.out, "B.NES: ok, NES 2.0 would add submapper 1, PRG-RAM 32K, timing PAL, expansion device 8\n");
+    EXPECT_EQ(checked.out,
+              "B.NES: ok, the database adds submapper 1, timing PAL, PRG-RAM 32K, expansion device 8\n");
     EXPECT_EQ(checked.exit_code, 0) << checked.err;
 }
 
@@ -159,8 +250,8 @@ TEST_F(Fix, DryRunWritesNothingAndRefusedImagesAreLeftAsTheyWere) {
     const run_result dry = fix({"--dry-run", "game.nes", "headerless.nes"});
     EXPECT_EQ(dry.exit_code, 0) << dry.err;
     EXPECT_EQ(dry.out,
-              "game.nes: mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on, PRG-NVRAM 0 -> 8K, iNES -> "
-              "NES 2.0; " + wrong + " -> " + a_nes2 + " (dry run: not written)\n"
+              "game.nes: mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on, iNES -> NES 2.0, adds "
+              "submapper 0, PRG-NVRAM 8K; " + wrong + " -> " + a_nes2 + " (dry run: not written)\n"
               "headerless.nes: header added; - -> " + a_nes2 + " (dry run: not written)\n");
     EXPECT_EQ(contents(), before);
 
@@ -170,7 +261,8 @@ TEST_F(Fix, DryRunWritesNothingAndRefusedImagesAreLeftAsTheyWere) {
               "tolvane: ambiguous.nes: ambiguous: 2 records of this ROM differ (Unlicensed\\C.nes; "
               "Unlicensed\\C (alt).nes)\n"
               "tolvane: unknown.nes: not in the database; left as it is\n"
-              "tolvane: missing.nes: cannot open: No such file or directory\n");
+              "tolvane: missing.nes: cannot open: No such file or directory\n"
+              "fix: 1 fixed, 3 refused\n");
     EXPECT_EQ(lines_of(refused.out).size(), 1u) << "the image after them is fixed: " << refused.out;
     EXPECT_EQ(read("ambiguous.nes"), ambiguous);
     EXPECT_EQ(read("unknown.nes"), unknown);
@@ -204,7 +296,8 @@ TEST_F(Fix, TrailingBytesAreReportedAndTrimmedOnlyWhenAsked) {
     const run_result trimmed = fix({"--trim", "trailing.nes"});
     EXPECT_EQ(trimmed.exit_code, 0) << trimmed.err;
     EXPECT_EQ(trimmed.err, "");
-    EXPECT_EQ(trimmed.out, "trailing.nes: PRG-NVRAM 0 -> 8K, iNES -> NES 2.0, 100 trailing bytes removed; " + a_ines +
+    EXPECT_EQ(trimmed.out, "trailing.nes: iNES -> NES 2.0, adds submapper 0, PRG-NVRAM 8K, 100 trailing bytes removed; " +
+                               a_ines +
                                " -> " + a_nes2 + "\n");
     EXPECT_EQ(read("trailing.nes"), header_then(a_nes2, body_a));
     EXPECT_EQ(names(), (std::set<std::string>{"a.bin", "b.bin", "c.bin", "db.xml", "trailing.nes"}));
@@ -288,7 +381,8 @@ TEST_F(Fix, ARecordsSizesCountOnlyAsFarAsItsSha1Proves) {
         const run_result r = fix({"--trim", "trailing.nes", "exact.nes"});
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, c.err_first + "tolvane: trailing.nes: " + c.reason + "\ntolvane: exact.nes: " + c.reason + "\n");
+        EXPECT_EQ(r.err, c.err_first + "tolvane: trailing.nes: " + c.reason + "\ntolvane: exact.nes: " + c.reason +
+                             "\nfix: 2 refused\n");
         EXPECT_EQ(read("trailing.nes"), long_one);
         EXPECT_EQ(read("exact.nes"), exact);
     }
@@ -325,7 +419,7 @@ TEST_F(Fix, ASplitTheRecordsPrgSha1ContradictsIsNeverWritten) {
         if (contradicts) {
             EXPECT_EQ(r.exit_code, 1);
             EXPECT_EQ(r.out, "");
-            EXPECT_EQ(r.err, "tolvane: headed.nes: " + refused + "\ntolvane: bare.nes: " + refused + "\n");
+            EXPECT_EQ(r.err, "tolvane: headed.nes: " + refused + "\ntolvane: bare.nes: " + refused + "\nfix: 2 refused\n");
             EXPECT_EQ(read("headed.nes"), headed);
             EXPECT_EQ(read("bare.nes"), bare);
         } else {
@@ -345,7 +439,7 @@ TEST_F(Fix, AMiscRomTheFileLacksIsNeverWritten) {
     with_header("held.nes", ines, m.whole);
     const run_result held = fix({"held.nes"});
     EXPECT_EQ(held.exit_code, 0) << held.err;
-    EXPECT_EQ(held.out, "held.nes: misc ROMs 0 -> 1, iNES -> NES 2.0; " + ines + " -> " + nes2_misc + "\n");
+    EXPECT_EQ(held.out, "held.nes: iNES -> NES 2.0, adds submapper 0, misc ROMs 1; " + ines + " -> " + nes2_misc + "\n");
     EXPECT_EQ(read("held.nes"), header_then(nes2_misc, m.whole));
 
     const bytes lacks = with_header("lacks.nes", ines, m.rom);
@@ -357,7 +451,8 @@ TEST_F(Fix, AMiscRomTheFileLacksIsNeverWritten) {
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err,
                   "tolvane: lacks.nes: the record lays the file out otherwise; left as it is\n"
-                  "tolvane: lacks_wrong.nes: the record lays the file out otherwise; left as it is\n");
+                  "tolvane: lacks_wrong.nes: the record lays the file out otherwise; left as it is\n"
+                  "fix: 2 refused\n");
         EXPECT_EQ(read("lacks.nes"), lacks);
         EXPECT_EQ(read("lacks_wrong.nes"), lacks_wrong);
     }
@@ -373,9 +468,10 @@ TEST_F(Fix, AReadOnlyImageIsRefused) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
     const std::vector<std::string> err = lines_of(r.err);
-    ASSERT_EQ(err.size(), 2u) << r.err;
+    ASSERT_EQ(err.size(), 3u) << r.err;
     EXPECT_EQ(err[0], "tolvane: game.nes: read-only file; left as it is");
     EXPECT_EQ(err[1], "tolvane: headerless.nes: read-only file; left as it is");
+    EXPECT_EQ(err[2], "fix: 2 refused");
     EXPECT_EQ(read("game.nes"), game);
     EXPECT_EQ(read("headerless.nes"), headerless);
 }
@@ -684,10 +780,11 @@ TEST_F(Fix, KeepsAJournalThatUndoesEveryKindOfWrite) {
     const run_result r = run_program("", options);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     const std::vector<std::string> err = lines_of(r.err);
-    ASSERT_EQ(err.size(), 1u) << r.err;
+    ASSERT_EQ(err.size(), 2u) << r.err;
     const std::string prefix = "tolvane: undo with: tolvane undo ";
-    ASSERT_TRUE(err[0].starts_with(prefix)) << err[0];
-    const std::string journal = err[0].substr(prefix.size());
+    EXPECT_EQ(err[0], "fix: 3 fixed") << "the summary, before where the journal is";
+    ASSERT_TRUE(err[1].starts_with(prefix)) << err[1];
+    const std::string journal = err[1].substr(prefix.size());
     EXPECT_TRUE(journal.starts_with(state.path() + "/tolvane/fix-")) << journal;
 
     const bytes raw = read_file(journal);

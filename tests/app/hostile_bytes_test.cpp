@@ -60,10 +60,11 @@ TEST_F(HostileBytes, NamesOnStandardErrorCannotDriveATerminalAtTheEndOfAPipe) {
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_EQ(bytes_driving_a_terminal(r.err), "") << r.err;
         const std::vector<std::string> lines = lines_of(r.err);
-        ASSERT_EQ(lines.size(), 3u) << r.err;
+        ASSERT_EQ(lines.size(), 4u) << r.err;
         EXPECT_TRUE(lines[0].starts_with("tolvane: ?]2;EVIL?.nes: ")) << lines[0];
         EXPECT_TRUE(lines[1].starts_with("tolvane: C1?31m.nes: ")) << lines[1];
         EXPECT_TRUE(lines[2].starts_with("tolvane: caf\xe9.nes: ")) << lines[2];
+        EXPECT_TRUE(lines[3].starts_with(args[0] + ": ")) << "the run's summary: " << lines[3];
     }
 }
 
@@ -113,8 +114,8 @@ TEST_F(HostileBytes, ARawC1ByteOfANameShowsAsAQuestionMarkThroughAPipe) {
     image("Z\x9d" "2;C1\x9c.nes", {1, 1, 0, 0, ""});
     const run_result table = run({"info", "."});
     EXPECT_EQ(table.exit_code, 0) << table.err;
-    EXPECT_NE(table.out.find("./Y?31mC1.nes  "), std::string::npos) << table.out;
-    EXPECT_NE(table.out.find("./Z?2;C1?.nes  "), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("\nY?31mC1.nes  "), std::string::npos) << table.out;
+    EXPECT_NE(table.out.find("\nZ?2;C1?.nes  "), std::string::npos) << table.out;
     EXPECT_EQ(bytes_driving_a_terminal(table.out), "");
 
     const run_result listing = run_with_input("\n\nq\n");

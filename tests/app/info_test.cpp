@@ -331,7 +331,7 @@ TEST_F(Info, OnATerminalAProgressCounterShowsAndIsClearedBeforeTheTable) {
     const std::string dumb = on_terminal({"info", "GAME.NES", "mmc1.nes"}, "dumb");
     EXPECT_EQ(dumb.find("\x1b"), std::string::npos) << dumb;
     const run_result piped = run({"info", "GAME.NES", "mmc1.nes"});
-    EXPECT_EQ(piped.err, "");
+    EXPECT_EQ(piped.err, "info: 2 images read\n") << "the summary alone";
 }
 
 // A file whose size says 0 but that reads on and on: only the bytes its size gives are read, and
@@ -372,8 +372,36 @@ TEST_F(Info, EachRecordIsWrittenAsItIsMade) {
     EXPECT_EQ(t.wait_exit(0), -2) << "still reading walk/b.nes";
 }
 
-// The table is made for whoever reads it: on a terminal it fits the window (short hashes, and
-// fewer columns as it narrows; the name stays); through a pipe it stays whole.
+// On 80 columns a long name keeps at least 32 columns while whole columns give way (the hash,
+// the CRCs, the console, then the rest), and a folder named "." gives its files' names alone.
+TEST_F(Info, OnEightyColumnsColumnsGiveWayBeforeANameIsCutBelow32) {
+    const std::string long_name = "A name of an image as long as names get in a real collection (USA) (Rev 1).nes";
+    image(long_name, {2, 1, 0x01, 0, ""});
+    run_options o;
+    o.cwd = dir.path();
+    o.args = {"info", long_name, "GAME.NES"};
+    o.columns = 80;
+    pty_session t(o);
+    EXPECT_EQ(t.wait_exit(), 0);
+    const std::string shown = t.transcript().substr(t.transcript().find("Name"));
+    EXPECT_LE(extent_of_last_screen(shown).columns, 79) << shown;
+    const std::vector<std::string> lines = lines_of(shown);
+    ASSERT_GE(lines.size(), 3u) << shown;
+    for (const char* gone : {"ROM SHA-1", "ROM CRC32", "File CRC32", "Console"}) {
+        EXPECT_EQ(lines[0].find(gone), std::string::npos) << gone << " gives way: " << lines[0];
+    }
+    const std::string name_shown = lines[1].substr(0, lines[1].find("  "));
+    EXPECT_GE(name_shown.size(), 32u) << "the name keeps 32 columns at least: " << lines[1];
+    EXPECT_TRUE(name_shown.starts_with("A name of")) << name_shown;
+    EXPECT_TRUE(name_shown.ends_with("(Rev 1).nes")) << name_shown;
+
+    const run_result here = run({"info", "."});
+    EXPECT_NE(here.out.find("\nGAME.NES "), std::string::npos) << here.out;
+    EXPECT_EQ(here.out.find("./"), std::string::npos) << "relative to what was named: " << here.out;
+}
+
+// The table is made for whoever reads it: on a terminal it fits the window (whole columns give
+// way as it narrows, the hash first; the name stays); through a pipe it stays whole.
 TEST_F(Info, OnATerminalTheTableFitsTheWindow) {
     const std::vector<std::string> names = {"GAME.NES", "nes2big.nes", "pc10.nes", "trained.nes", "short.nes"};
     const std::string game_sha1 = python_checksums(dir.file("GAME.NES"), header, 40960).rom_sha1;
@@ -388,8 +416,10 @@ TEST_F(Info, OnATerminalTheTableFitsTheWindow) {
         EXPECT_EQ(t.wait_exit(), 0);
         const std::string shown = t.transcript().substr(t.transcript().find("Name"));
         EXPECT_LE(extent_of_last_screen(shown).columns, width - 1) << shown;
-        const std::vector<std::string> lines = lines_of(shown);
-        ASSERT_EQ(lines.size(), names.size() + 1) << shown;
+        std::vector<std::string> lines = lines_of(shown);
+        ASSERT_EQ(lines.size(), names.size() + 2) << shown;
+        EXPECT_EQ(lines.back(), "info: 5 images read\r") << "the summary, on standard error";
+        lines.pop_back();
         if (width >= 40) {
             for (std::size_t i = 0; i < names.size(); ++i) {
                 EXPECT_TRUE(lines[i + 1].starts_with(names[i] + " ")) << "the name stays whole: " << lines[i + 1];
@@ -399,8 +429,8 @@ TEST_F(Info, OnATerminalTheTableFitsTheWindow) {
             EXPECT_NE(lines[1].find(game_sha1), std::string::npos) << "room for all";
         }
         if (width == 120 || width == 80) {
-            EXPECT_EQ(lines[1].find(game_sha1), std::string::npos) << lines[1];
-            EXPECT_NE(lines[1].find("  " + game_sha1.substr(0, 8)), std::string::npos) << "a short hash: " << lines[1];
+            EXPECT_EQ(lines[1].find(game_sha1.substr(0, 8)), std::string::npos) << "no hash cut short: " << lines[1];
+            EXPECT_EQ(lines[0].find("ROM SHA-1"), std::string::npos) << "the whole column goes: " << lines[0];
         }
     }
     // Through a pipe every column, whole.

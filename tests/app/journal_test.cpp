@@ -91,7 +91,7 @@ TEST_F(Journal, EachRunThatWritesGetsOneAndUndoPutsEveryHeaderBack) {
     ASSERT_EQ(journals(), std::vector<std::string>{journal});
     EXPECT_TRUE(std::regex_match(journal, std::regex(state.path() + "/tolvane/set-\\d{8}T\\d{6}Z-\\d+\\.journal")))
         << journal;
-    EXPECT_EQ(set.err, "tolvane: undo with: tolvane undo " + journal + "\n");
+    EXPECT_EQ(set.err, "set: 2 changed, 1 unchanged\ntolvane: undo with: tolvane undo " + journal + "\n");
     const bytes battery_on = read("GAME.NES");
     const bytes odd_on = read("odd \xFF name.nes");
 
@@ -106,12 +106,14 @@ TEST_F(Journal, EachRunThatWritesGetsOneAndUndoPutsEveryHeaderBack) {
     EXPECT_EQ(lines[3], "end");
 
     // Last written, first put back.
-    const std::string odd_line = dir.path() + "/odd \xFF name.nes: " + spaced_hex(odd_on) + " -> " + spaced_hex(odd_name);
-    const std::string plain_line = dir.file("GAME.NES") + ": " + spaced_hex(battery_on) + " -> " + spaced_hex(plain);
+    const std::string odd_line =
+        dir.path() + "/odd \xFF name.nes: battery on -> off; " + spaced_hex(odd_on) + " -> " + spaced_hex(odd_name);
+    const std::string plain_line =
+        dir.file("GAME.NES") + ": battery on -> off; " + spaced_hex(battery_on) + " -> " + spaced_hex(plain);
     const run_result dry = run({"undo", "--dry-run", journal});
     EXPECT_EQ(dry.exit_code, 0) << dry.err;
     EXPECT_EQ(dry.out, odd_line + " (dry run: not written)\n" + plain_line + " (dry run: not written)\n");
-    EXPECT_EQ(dry.err, "");
+    EXPECT_EQ(dry.err, "undo: 2 to put back\n");
     EXPECT_EQ(read("GAME.NES"), battery_on);
 
     const run_result undo = run({"undo", journal});
@@ -204,7 +206,8 @@ TEST_F(Journal, UndoRefusesEachFileThatChangedSinceAndPutsBackTheRest) {
               "tolvane: " + dir.file("SWAPPED.NES") + ": it is another file than the one the run wrote; left as it is\n"
               "tolvane: " + dir.file("EDITED.NES") + ": changed since the run wrote it; left as it is\n"
               "tolvane: " + dir.file("EDITED.NES") + ": it holds " + spaced_hex(edited) + "\n"
-              "tolvane: " + dir.file("EDITED.NES") + ": the run wrote 4E 45 53 1A 02 01 40 00 00 00 00 00 00 00 00 00\n");
+              "tolvane: " + dir.file("EDITED.NES") + ": the run wrote 4E 45 53 1A 02 01 40 00 00 00 00 00 00 00 00 00\n"
+              "undo: 1 put back, 3 refused\n");
     EXPECT_EQ(lines_of(undo.out).size(), 1u) << undo.out;
     EXPECT_EQ(read("FIRST.NES"), first);
     EXPECT_EQ(read("EDITED.NES"), edited);
@@ -313,6 +316,7 @@ TEST_F(Journal, AJournalThatFillsUpStopsTheRunAtThatFileAndStillUndoesTheOthers)
     EXPECT_EQ(r.err,
               "tolvane: cannot write the journal j: File too large\n"
               "tolvane: B.NES: left as it is; the run stops here\n"
+              "set: 1 changed, 1 refused\n"
               "tolvane: undo with: tolvane undo j\n");
     EXPECT_EQ(lines_of(r.out).size(), 1u) << r.out;
     EXPECT_NE(read("A.NES"), a);
@@ -335,7 +339,7 @@ TEST_F(Journal, UndoPutsBackAFileRewrittenWholeFromTheFileThatKeptIt) {
     file("j", bytes(text.begin(), text.end()));
     const run_result undo = run({"undo", "j"});
     EXPECT_EQ(undo.exit_code, 0) << undo.err;
-    EXPECT_EQ(undo.out, dir.file("GAME.NES") + ": " + spaced_hex(rewritten) + " -> " + spaced_hex(headerless) + "\n");
+    EXPECT_EQ(undo.out, dir.file("GAME.NES") + ": header removed; " + spaced_hex(rewritten) + " -> -\n");
     EXPECT_EQ(read("GAME.NES"), headerless);
     EXPECT_FALSE(exists(".GAME.NES.kept"));
 }

@@ -58,11 +58,11 @@ protected:
     }
 };
 
-// 30 long names with every mark on 80 x 12: each row fits in 79 columns and the first page,
+// 30 long names with many marks on 80 x 12: each row fits in 79 columns and the first page,
 // heading included, fits above the pause.
 TEST_F(Listing, EveryRowFitsTheWindowAndThePagerCountsScreenRows) {
     for (int i = 0; i < 30; ++i) {
-        marked_image("A rather long name for an image, number " + std::to_string(100 + i) + ".nes");
+        marked_image("A long name for image number " + std::to_string(100 + i) + ".nes");
     }
     run_options o = options();
     o.rows = 12;
@@ -79,8 +79,9 @@ TEST_F(Listing, EveryRowFitsTheWindowAndThePagerCountsScreenRows) {
         rows += static_cast<int>((lines[i].size() + 79) / 80);
     }
     EXPECT_LE(rows, 11) << "all of the first page shows above the pause on the 12th row\n" << first;
-    EXPECT_NE(first.find("\nA rather long name for an image, number 100.nes  "), std::string::npos)
-        << "the date and the marks give way before the name";
+    EXPECT_NE(first.find("\nA long name for image number 100.nes  "), std::string::npos)
+        << "the date and the marks after the first give way before the name";
+    EXPECT_NE(first.find("  truncated, ~\r\n"), std::string::npos) << "the first mark stays whole: " << first;
 
     // The following pages, to the end.
     std::string rest;
@@ -269,7 +270,7 @@ TEST_F(Listing, OnEightyColumnsTheDateGivesWayFirstThenTheMarksThenTheMiddleOfTh
         bool whole;
     } cases[] = {
         {"names that fit with the date gone",
-         [](int i) { return "THE SAME LONG START, " + std::to_string(100 + i) + ", THE SAME END.nes"; }, true},
+         [](int i) { return "THE SAME START, " + std::to_string(100 + i) + ", THE SAME END.nes"; }, true},
         {"names that must be cut",
          [](int i) {
              return "A VERY LONG NAME THAT GOES ON AND ON " + std::to_string(100 + i) +
@@ -312,13 +313,41 @@ TEST_F(Listing, OnEightyColumnsTheDateGivesWayFirstThenTheMarksThenTheMiddleOfTh
                 EXPECT_NE(shown_name.find(std::to_string(100 + i)), std::string::npos)
                     << shown_name << ": the part where the names differ stays";
             }
-            EXPECT_NE(line.find("  2   1      0"), std::string::npos) << "the banks and the mapper stay: " << line;
+            EXPECT_NE(line.find("  2   1      0  truncated"), std::string::npos)
+                << "the banks, the mapper and the first mark stay: " << line;
             names.push_back(shown_name);
         }
         for (std::size_t i = 1; i < names.size(); ++i) EXPECT_NE(names[i], names[i - 1]);
         t.send("\rq\r");
         EXPECT_EQ(t.wait_exit(), 0);
     }
+}
+
+// One long name among short ones on 80 columns: it is cut, and the other lines keep every mark;
+// each line keeps its first mark whole.
+TEST_F(Listing, OneLongNameIsCutAndTheOtherLinesKeepTheirMarks) {
+    for (int i = 0; i < 4; ++i) marked_image("short" + std::to_string(i) + ".nes");
+    const std::string long_name =
+        "A name as long as a name can be in a folder of short ones, on and on (Rev 1).nes";
+    marked_image(long_name);
+    pty_session t(options());
+    ask_for_the_listing(t);
+    ASSERT_TRUE(t.wait_for(enter_pause));
+    const std::string shown = listing_part(t.since_mark());
+    EXPECT_LE(extent_of_last_screen(shown).columns, 79) << shown;
+    std::size_t short_lines = 0;
+    for (const std::string& line : split(shown, "\r\n")) {
+        if (line.starts_with("short")) {
+            ++short_lines;
+            EXPECT_TRUE(line.ends_with("  truncated, trainer, dirty")) << "every mark: " << line;
+        } else if (line.starts_with("A name")) {
+            EXPECT_NE(line.find('~'), std::string::npos) << "the long name is cut: " << line;
+            EXPECT_NE(line.find("  truncated"), std::string::npos) << "its first mark stays: " << line;
+        }
+    }
+    EXPECT_EQ(short_lines, 4u) << shown;
+    t.send("\rq\r");
+    EXPECT_EQ(t.wait_exit(), 0);
 }
 
 // On 40 columns names are cut to 16: names that share a long start and a long end keep the part

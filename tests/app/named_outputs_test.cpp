@@ -44,7 +44,7 @@ TEST_F(NamedOutputs, EachSubcommandWritesTheOutputItIsGiven) {
         std::string line;
         std::vector<std::string> made;  // new names, the first holding the output checked
     } cases[] = {
-        {"fam -o", nullptr, {"fam", "-o", "out/Other.fam", "GAME.NES"}, "GAME.NES -> out/Other.fam\n",
+        {"fam -o", nullptr, {"fam", "-o", "out/Other.fam", "GAME.NES"}, "GAME.NES -> out/Other.fam (not kept: vertical mirroring)\n",
          {"out/Other.fam"}},
         {"pasofami -o BASE", nullptr, {"pasofami", "-o", "out/set", "GAME.NES"},
          "GAME.NES -> out/set.PRM out/set.PRG out/set.CHR\n", {"out/set.PRM", "out/set.PRG", "out/set.CHR"}},
@@ -53,11 +53,11 @@ TEST_F(NamedOutputs, EachSubcommandWritesTheOutputItIsGiven) {
              write_file(d.file("out/victim.fam"), {'o', 'l', 'd'});
              fs::create_symlink("out/victim.fam", d.file("LINK.FAM"));
          },
-         {"fam", "-o", "LINK.FAM", "GAME.NES"}, "GAME.NES -> LINK.FAM\n", {"out/victim.fam"}},
+         {"fam", "-o", "LINK.FAM", "GAME.NES"}, "GAME.NES -> LINK.FAM (not kept: vertical mirroring)\n", {"out/victim.fam"}},
         {"fam -o through a link to nothing", [](const temp_dir& d) { fs::create_symlink("out/new.fam", d.file("LINK.FAM")); },
-         {"fam", "-o", "LINK.FAM", "GAME.NES"}, "GAME.NES -> LINK.FAM\n", {"out/new.fam"}},
+         {"fam", "-o", "LINK.FAM", "GAME.NES"}, "GAME.NES -> LINK.FAM (not kept: vertical mirroring)\n", {"out/new.fam"}},
         {"a name of 250 bytes", nullptr, {"fam", std::string(246, 'n') + ".nes"},
-         std::string(246, 'n') + ".nes -> " + std::string(246, 'N') + ".FAM\n", {std::string(246, 'N') + ".FAM"}},
+         std::string(246, 'n') + ".nes -> " + std::string(246, 'N') + ".FAM (not kept: vertical mirroring)\n", {std::string(246, 'N') + ".FAM"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -120,7 +120,7 @@ TEST_F(NamedOutputs, FamDashWritesToStandardOutput) {
     image("GAME.NES", shape);
     const run_result r = run({"fam", "-o", "-", "GAME.NES"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "tolvane: GAME.NES: not kept: vertical mirroring\n") << "a FAM file holds no mirroring";
     EXPECT_TRUE(bytes(r.out.begin(), r.out.end()) == expected_fam(1, shape));
     EXPECT_EQ(names(), (std::set<std::string>{"GAME.NES"}));
 }

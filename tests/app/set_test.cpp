@@ -72,7 +72,13 @@ protected:
         }
         EXPECT_EQ(r.exit_code, 0) << r.err;
         const bool unchanged = after == c_unchanged(before);
-        EXPECT_EQ(r.out, "GAME.NES: " + before + " -> " + (unchanged ? before + " (unchanged)" : after) + "\n");
+        if (unchanged) {
+            EXPECT_EQ(r.out, "GAME.NES: " + before + " -> " + before + " (unchanged)\n");
+        } else {
+            // The fields it changes come first (their words have a test of their own), then the bytes.
+            EXPECT_TRUE(r.out.starts_with("GAME.NES: ")) << r.out;
+            EXPECT_TRUE(r.out.ends_with("; " + before + " -> " + after + "\n")) << r.out;
+        }
         bytes expected = data;
         const bytes header = hex(unchanged ? before : after);
         std::copy(header.begin(), header.end(), expected.begin());
@@ -84,27 +90,42 @@ TEST_F(Set, EachEditChangesItsBitsAndNothingElse) {
     const struct {
         std::vector<std::string> options;
         image_shape shape;
-        std::string after;  // the header it gives
+        std::string after;   // the header it gives
+        std::string fields;  // what the line says it changes, before the bytes
     } cases[] = {
-        {{"--mapper", "4"}, {2, 1, 0x01, 0x00, ""}, "4E 45 53 1A 02 01 41 00 00 00 00 00 00 00 00 00"},
-        {{"--mapper", "200"}, {2, 1, 0x03, 0x00, ""}, "4E 45 53 1A 02 01 83 C0 00 00 00 00 00 00 00 00"},
-        {{"--mapper", "0"}, {2, 1, 0x13, 0x40, ""}, "4E 45 53 1A 02 01 03 00 00 00 00 00 00 00 00 00"},
-        {{"--mapper", "007"}, {2, 1, 0x00, 0x00, ""}, "4E 45 53 1A 02 01 70 00 00 00 00 00 00 00 00 00"},
-        {{"--mirroring", "horizontal"}, {2, 1, 0x13, 0x00, ""}, "4E 45 53 1A 02 01 12 00 00 00 00 00 00 00 00 00"},
-        {{"--mirroring", "vertical"}, {2, 1, 0x10, 0x00, ""}, "4E 45 53 1A 02 01 11 00 00 00 00 00 00 00 00 00"},
+        {{"--mapper", "4"}, {2, 1, 0x01, 0x00, ""}, "4E 45 53 1A 02 01 41 00 00 00 00 00 00 00 00 00", "mapper 0 -> 4"},
+        {{"--mapper", "200"}, {2, 1, 0x03, 0x00, ""}, "4E 45 53 1A 02 01 83 C0 00 00 00 00 00 00 00 00",
+         "mapper 0 -> 200"},
+        {{"--mapper", "0"}, {2, 1, 0x13, 0x40, ""}, "4E 45 53 1A 02 01 03 00 00 00 00 00 00 00 00 00", "mapper 65 -> 0"},
+        {{"--mapper", "007"}, {2, 1, 0x00, 0x00, ""}, "4E 45 53 1A 02 01 70 00 00 00 00 00 00 00 00 00",
+         "mapper 0 -> 7"},
+        {{"--mirroring", "horizontal"}, {2, 1, 0x13, 0x00, ""}, "4E 45 53 1A 02 01 12 00 00 00 00 00 00 00 00 00",
+         "mirroring vertical -> horizontal"},
+        {{"--mirroring", "vertical"}, {2, 1, 0x10, 0x00, ""}, "4E 45 53 1A 02 01 11 00 00 00 00 00 00 00 00 00",
+         "mirroring horizontal -> vertical"},
         // --mirroring's short words as to-nes takes them, in any letter case; 4 is four-page VRAM.
-        {{"--mirroring", "H"}, {2, 1, 0x13, 0x00, ""}, "4E 45 53 1A 02 01 12 00 00 00 00 00 00 00 00 00"},
-        {{"--mirroring", "v"}, {2, 1, 0x10, 0x00, ""}, "4E 45 53 1A 02 01 11 00 00 00 00 00 00 00 00 00"},
-        {{"--mirroring", "4"}, {2, 1, 0x01, 0x00, ""}, "4E 45 53 1A 02 01 09 00 00 00 00 00 00 00 00 00"},
-        {{"--mirroring", "four-screen"}, {2, 1, 0x00, 0x00, ""}, "4E 45 53 1A 02 01 08 00 00 00 00 00 00 00 00 00"},
-        {{"--four-screen", "on"}, {2, 1, 0x01, 0x00, ""}, "4E 45 53 1A 02 01 09 00 00 00 00 00 00 00 00 00"},
-        {{"--four-screen", "off"}, {2, 1, 0x09, 0x00, ""}, "4E 45 53 1A 02 01 01 00 00 00 00 00 00 00 00 00"},
-        {{"--battery", "on"}, {1, 0, 0x04, 0x00, ""}, "4E 45 53 1A 01 00 06 00 00 00 00 00 00 00 00 00"},
-        {{"--battery", "off"}, {1, 0, 0x06, 0x00, ""}, "4E 45 53 1A 01 00 04 00 00 00 00 00 00 00 00 00"},
-        {{"--clear-tag"}, {1, 1, 0x00, 0x00, "RIPPER!!"}, "4E 45 53 1A 01 01 00 00 00 00 00 00 00 00 00 00"},
+        {{"--mirroring", "H"}, {2, 1, 0x13, 0x00, ""}, "4E 45 53 1A 02 01 12 00 00 00 00 00 00 00 00 00",
+         "mirroring vertical -> horizontal"},
+        {{"--mirroring", "v"}, {2, 1, 0x10, 0x00, ""}, "4E 45 53 1A 02 01 11 00 00 00 00 00 00 00 00 00",
+         "mirroring horizontal -> vertical"},
+        {{"--mirroring", "4"}, {2, 1, 0x01, 0x00, ""}, "4E 45 53 1A 02 01 09 00 00 00 00 00 00 00 00 00",
+         "mirroring vertical -> four-screen and vertical bits"},
+        {{"--mirroring", "four-screen"}, {2, 1, 0x00, 0x00, ""}, "4E 45 53 1A 02 01 08 00 00 00 00 00 00 00 00 00",
+         "mirroring horizontal -> four-screen"},
+        {{"--four-screen", "on"}, {2, 1, 0x01, 0x00, ""}, "4E 45 53 1A 02 01 09 00 00 00 00 00 00 00 00 00",
+         "mirroring vertical -> four-screen and vertical bits"},
+        {{"--four-screen", "off"}, {2, 1, 0x09, 0x00, ""}, "4E 45 53 1A 02 01 01 00 00 00 00 00 00 00 00 00",
+         "mirroring four-screen and vertical bits -> vertical"},
+        {{"--battery", "on"}, {1, 0, 0x04, 0x00, ""}, "4E 45 53 1A 01 00 06 00 00 00 00 00 00 00 00 00",
+         "battery off -> on"},
+        {{"--battery", "off"}, {1, 0, 0x06, 0x00, ""}, "4E 45 53 1A 01 00 04 00 00 00 00 00 00 00 00 00",
+         "battery on -> off"},
+        {{"--clear-tag"}, {1, 1, 0x00, 0x00, "RIPPER!!"}, "4E 45 53 1A 01 01 00 00 00 00 00 00 00 00 00 00",
+         "leftovers in bytes 7 to 15 \"\\x00RIPPER!!\" -> none, dirty -> iNES"},
         {{"--battery", "on", "--mapper", "1", "--mirroring", "vertical", "--clear-tag"},
          {1, 1, 0x00, 0x00, "ab"},
-         "4E 45 53 1A 01 01 13 00 00 00 00 00 00 00 00 00"},
+         "4E 45 53 1A 01 01 13 00 00 00 00 00 00 00 00 00",
+         "mapper 0 -> 1, mirroring horizontal -> vertical, battery off -> on, leftovers in bytes 8 to 15 \"ab\" -> none"},
     };
     for (const auto& c : cases) {
         std::string options;
@@ -120,7 +141,7 @@ TEST_F(Set, EachEditChangesItsBitsAndNothingElse) {
         const run_result r = run(args);
         EXPECT_EQ(r.exit_code, 0) << r.err;
         EXPECT_EQ(r.err, "");
-        EXPECT_EQ(r.out, "GAME.NES: " + spaced_hex(data) + " -> " + c.after + "\n");
+        EXPECT_EQ(r.out, "GAME.NES: " + c.fields + "; " + spaced_hex(data) + " -> " + c.after + "\n");
         bytes expected = data;
         const bytes header = hex(c.after);
         std::copy(header.begin(), header.end(), expected.begin());
@@ -144,7 +165,8 @@ TEST_F(Set, RefusedFilesAreLeftAsTheyWereWhileTheOthersGoOn) {
               "tolvane: text.nes: not an iNES image; left as it is\n"
               "tolvane: missing.nes: cannot open: No such file or directory; left as it is\n"
               "tolvane: fifo.nes: not a regular file; left as it is\n"
-              "tolvane: locked.nes: read-only file; left as it is\n");
+              "tolvane: locked.nes: read-only file; left as it is\n"
+              "set: 2 changed, 4 refused\n");
     const std::vector<std::string> out = lines_of(r.out);
     ASSERT_EQ(out.size(), 2u) << r.out;
     EXPECT_TRUE(out[0].starts_with("first.nes: ")) << out[0];
@@ -309,7 +331,7 @@ TEST_F(Set, DryRunAndUnchangedFilesWriteNothing) {
     const bytes game = image("GAME.NES", {2, 1, 0x01, 0, ""});
     const run_result dry = run({"set", "--dry-run", "--mapper", "2", "GAME.NES"});
     EXPECT_EQ(dry.exit_code, 0);
-    EXPECT_EQ(dry.out, "GAME.NES: " + spaced_hex(game) +
+    EXPECT_EQ(dry.out, "GAME.NES: mapper 0 -> 2; " + spaced_hex(game) +
                            " -> 4E 45 53 1A 02 01 21 00 00 00 00 00 00 00 00 00 (dry run: not written)\n");
     EXPECT_EQ(read("GAME.NES"), game);
 
@@ -398,6 +420,7 @@ TEST_F(Set, TheNes2FieldsTakeEachValueAndRefuseEveryOtherForm) {
         {nes2, {"--vs-hardware", "Dual System (Bungeling Bay)", "--console", "1", "--vs-ppu", "3"},
          "4E 45 53 1A 01 01 00 09 00 00 00 00 00 63 00 00", ""},
         {nes2, {"--expansion", "42"}, "4E 45 53 1A 01 01 00 08 00 00 00 00 00 00 00 2A", ""},
+        {nes2, {"--expansion", "64"}, "4E 45 53 1A 01 01 00 08 00 00 00 00 00 00 00 40", ""},
         {nes2, {"--mapper", "4", "--submapper", "1", "--prg-ram", "8192", "--chr-ram", "8192", "--timing", "pal"},
          "4E 45 53 1A 01 01 40 08 10 00 07 07 01 00 00 00", ""},
         {ines, {"--prg-ram", "8192"}, "", "--prg-ram refused: iNES header (give --form nes2 first)"},
@@ -439,6 +462,8 @@ TEST_F(Set, Nes2ValuesThatNoHeaderHoldsAreUsageErrors) {
         {{"--console", "Vs System"}, "--console: 'Vs System' is no console type"},
         {{"--vs-ppu", "1"}, "--vs-ppu: '1' is no Vs. PPU type"},
         {{"--vs-hardware", "7"}, "--vs-hardware: '7' is no Vs. hardware type"},
+        {{"--expansion", "65"}, "--expansion: '65' is no expansion device"},
+        {{"--expansion", "127"}, "--expansion: '127' is no expansion device"},
         {{"--expansion", "128"}, "--expansion: '128' is no expansion device"},
         {{"--expansion", "0x2A"}, "--expansion: '0x2A' is no expansion device"},
         {{"--battery", "on", "--journal", "j", "--no-journal"}, "give --journal or --no-journal, not both"},

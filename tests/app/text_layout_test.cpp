@@ -32,6 +32,36 @@ TEST(TextLayout, DecimalNumbersAreDigitsInRangeOnly) {
     }
 }
 
+// Items in lines of a width: each whole, "+N more" for what the lines cannot hold, the tail last
+// and the only part ever cut.
+TEST(TextLayout, ItemsFitTheirLinesWholeAndTheTailGivesWay) {
+    const std::vector<std::string> five = {"aaaa", "bbbb", "cccc", "dddd", "eeee"};
+    const struct {
+        const char* what;
+        std::vector<std::string> items;
+        std::string tail;
+        std::size_t width;
+        std::size_t lines;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {"all on one line", five, "(name)", 60, 2, {"x: aaaa, bbbb, cccc, dddd, eeee (name)"}},
+        {"on to a second line", five, "", 20, 2, {"x: aaaa, bbbb, cccc", "dddd, eeee"}},
+        {"+N more where the lines run out", five, "", 14, 2, {"x: aaaa, bbbb", "cccc, +2 more"}},
+        {"the tail on a line of its own", {"aaaa"}, "(a long name)", 14, 2, {"x: aaaa", "(a long name)"}},
+        {"the tail cut in the middle", five, "(a long name here)", 40, 1, {"x: aaaa, bbbb, cccc, dddd, eeee (a l~re)"}},
+        {"items before the tail", five, "(a long name here)", 30, 1, {"x: aaaa, bbbb, cccc, +2 more"}},
+        {"+N more in place of every item", five, "(name)", 14, 1, {"x: +5 more"}},
+        {"an item wider than a line", {"abcdefghijklmnop"}, "", 10, 2, {"x: ", "abcdefghi~"}},
+        {"nothing to list", {}, "(name)", 40, 2, {"x: (name)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> shown = fitted_items("x: ", c.items, c.tail, c.width, c.lines);
+        EXPECT_EQ(shown, c.shown);
+        for (const std::string& line : shown) EXPECT_LE(columns(line), c.width) << line;
+    }
+}
+
 TEST(TextLayout, HexTextInEitherCase) {
     const std::array<std::uint8_t, 4> bytes = {0x4E, 0x0A, 0xFF, 0x00};
     EXPECT_EQ(hex_text(bytes, hex_case::upper, " "), "4E 0A FF 00");

@@ -130,6 +130,23 @@ TEST_F(ToNes, TheOptionsGiveTheFieldsNotRecorded) {
     }
 }
 
+// Given more than one file, to-nes ends with a line on standard error counting what it wrote
+// and refused; given one, it says nothing more. A FAM file's mirroring is still a guess.
+TEST_F(ToNes, MoreThanOneFileEndsWithASummary) {
+    image("GAME.NES", {2, 1, 0x00, 0, ""});
+    ASSERT_EQ(run({"fam", "GAME.NES"}).exit_code, 0);
+    fs::remove(dir.file("GAME.NES"));
+    file("NOTHING.FAM", {'x'});
+    const run_result one = run({"to-nes", "GAME.FAM"});
+    EXPECT_EQ(one.err, "tolvane: GAME.FAM: guessed: mirroring horizontal, battery off\n");
+    fs::remove(dir.file("GAME.NES"));
+    const run_result two = run({"to-nes", "GAME.FAM", "NOTHING.FAM"});
+    EXPECT_EQ(two.exit_code, 1);
+    const std::vector<std::string> lines = lines_of(two.err);
+    ASSERT_FALSE(lines.empty()) << two.err;
+    EXPECT_EQ(lines.back(), "to-nes: 1 written, 1 refused") << two.err;
+}
+
 // The .PRG and .CHR are found by the .PRM's name in any letter case, as the .PRM itself is; the
 // image gets the spelling an existing file of its name has, or the upper-case one.
 TEST_F(ToNes, TheSetsFilesAreFoundInAnyLetterCase) {

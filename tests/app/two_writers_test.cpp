@@ -56,11 +56,13 @@ struct set_line {
     std::string after;
 };
 
+// "NAME: FIELDS; BEFORE -> AFTER".
 set_line parsed(const std::string& out) {
-    const std::size_t colon = out.find(": ");
-    const std::size_t arrow = out.find(" -> ");
-    if (colon == std::string::npos || arrow == std::string::npos) return {};
-    return {out.substr(colon + 2, arrow - colon - 2), out.substr(arrow + 4, 47)};
+    const std::size_t fields_end = out.find("; ");
+    if (fields_end == std::string::npos) return {};
+    const std::size_t arrow = out.find(" -> ", fields_end);
+    if (arrow == std::string::npos) return {};
+    return {out.substr(fields_end + 2, arrow - fields_end - 2), out.substr(arrow + 4, 47)};
 }
 
 TEST_F(TwoWriters, TwoSetsAtOnceBothLand) {

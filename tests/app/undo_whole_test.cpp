@@ -68,11 +68,11 @@ protected:
     }
     // undo's line for the headerless image the run gave a header.
     std::string put_back_line(const std::string& suffix = "") const {
-        return dir.file("headerless.nes") + ": " + a_nes2 + " -> " + spaced_hex(body_a) + suffix + "\n";
+        return dir.file("headerless.nes") + ": header removed; " + a_nes2 + " -> -" + suffix + "\n";
     }
+    // No header before the run, and none now: its first bytes are ROM, not a header to show.
     std::string already_line() const {
-        return dir.file("headerless.nes") + ": " + spaced_hex(body_a) + " -> " + spaced_hex(body_a) +
-               " (already as before the run)\n";
+        return dir.file("headerless.nes") + ": - -> - (already as before the run)\n";
     }
 };
 
@@ -177,7 +177,7 @@ TEST_F(UndoWhole, ARewriteIsUndoneAfterALaterHeaderWriteWasUndone) {
         }
         const run_result r = undo();
         EXPECT_EQ(r.exit_code, 0) << r.err;
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, own_journal ? "" : "undo: 2 put back\n");
         const std::vector<std::string> lines = lines_of(undone + r.out);
         ASSERT_EQ(lines.size(), 2u) << undone + r.out;
         EXPECT_TRUE(lines[0].ends_with(" -> " + a_nes2)) << lines[0];

@@ -60,7 +60,7 @@ TEST_F(UnicodeNames, SubcommandsFindNamesAndOldOutputsInAnyCase) {
     o.args = {"fam", "POK\u00c9MON CAF\u00c9 (F).NES"};
     const run_result r = run_program("", o);
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out, "POK\u00c9MON CAF\u00c9 (F).NES -> Pok\u00e9mon Caf\u00e9 (F).FAM\n");
+    EXPECT_EQ(r.out, "POK\u00c9MON CAF\u00c9 (F).NES -> Pok\u00e9mon Caf\u00e9 (F).FAM (not kept: horizontal mirroring)\n");
     EXPECT_EQ(read("Pok\u00e9mon Caf\u00e9 (F).FAM"), expected_fam(1, small)) << "the old output, in its spelling";
     EXPECT_FALSE(exists("POK\u00c9MON CAF\u00c9 (F).FAM"));
 

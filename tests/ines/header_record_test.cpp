@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -44,7 +45,7 @@ std::vector<field_change> every_field() {
         {cartridge_field::trainer, [](cartridge& c) { c.trainer = true; }, true},
         {cartridge_field::console, [](cartridge& c) { c.console = console_type::playchoice; }, true},
         {cartridge_field::timing, [](cartridge& c) { c.timing = timing_mode::pal; }, false},
-        {cartridge_field::prg_ram, [](cartridge& c) { c.prg_ram = 8 * k; }, false},
+        {cartridge_field::prg_ram, [](cartridge& c) { c.prg_ram = 16 * k; }, false},
         {cartridge_field::prg_nvram, [](cartridge& c) { c.prg_nvram = 32 * k; }, false},
         {cartridge_field::chr_ram, [](cartridge& c) { c.chr_ram = 8 * k; }, false},
         {cartridge_field::chr_nvram, [](cartridge& c) { c.chr_nvram = 8 * k; }, false},
@@ -61,7 +62,7 @@ TEST(HeaderRecord, Nes2IsComparedInEveryField) {
     const cartridge record = record_cart();
     const image_header same = *encode_nes2(record).header;
     EXPECT_TRUE(compare(same, record).differences.empty());
-    EXPECT_TRUE(compare(same, record).nes2_would_add.empty()) << "NES 2.0 says everything already";
+    EXPECT_TRUE(compare(same, record).additions.empty()) << "NES 2.0 says everything already";
     for (const field_change& f : every_field()) {
         cartridge header_cart = record;
         f.change(header_cart);
@@ -89,10 +90,11 @@ TEST(HeaderRecord, Vs_PpuAndHardwareAreComparedOnAVsSystem) {
 
 TEST(HeaderRecord, InesIsComparedInTheFieldsItHolds) {
     cartridge record = record_cart();
-    record.prg_nvram = 8 * k;  // what iNES implies with the battery bit
+    record.prg_nvram = 0;  // the battery bit is the record's own, not the kind of its RAM
     const image_header same = *encode_ines(record).header;
     EXPECT_TRUE(compare(same, record).differences.empty());
-    EXPECT_TRUE(compare(same, record).nes2_would_add.empty()) << "iNES implies the 8 KB of PRG-NVRAM";
+    EXPECT_EQ(compare(same, record).additions, (std::vector<encoding_refusal>{{cartridge_field::submapper, 0}}))
+        << "an iNES header never states a submapper";
     for (const field_change& f : every_field()) {
         SCOPED_TRACE(static_cast<int>(f.field));
         cartridge known = record;
@@ -104,8 +106,10 @@ TEST(HeaderRecord, InesIsComparedInTheFieldsItHolds) {
             EXPECT_EQ(c.differences[0].database, field_value(known, f.field));
         } else {
             EXPECT_TRUE(c.differences.empty()) << "an iNES header is not different for what it cannot say";
-            EXPECT_EQ(c.nes2_would_add, beyond_ines(known));
-            EXPECT_FALSE(c.nes2_would_add.empty());
+            const auto added = std::find_if(c.additions.begin(), c.additions.end(),
+                                            [&f](const encoding_refusal& a) { return a.field == f.field; });
+            ASSERT_NE(added, c.additions.end()) << "what an iNES header cannot say, the database adds";
+            EXPECT_EQ(added->value, field_value(known, f.field));
         }
     }
 }
@@ -130,6 +134,46 @@ TEST(HeaderRecord, EachFormIsReadByItsOwnRules) {
         SCOPED_TRACE(c.what);
         const header_comparison got = compare(header_from_bytes(testing::hex(c.header)), record);
         EXPECT_EQ(got.differences, c.differences);
+    }
+}
+
+// The bytes of a header that hold no field of its form, by form; none where bytes 8 to 15 are a
+// short NES 2.0 header's fields.
+TEST(HeaderRecord, LeftoversAreTheBytesNoFieldOfTheFormHolds) {
+    const struct {
+        const char* what;
+        const char* header;
+        std::uint64_t size;
+        bool any;
+        std::size_t first, last;
+    } cases[] = {
+        {"clean iNES", "4E 45 53 1A 08 10 43 00 00 00 00 00 00 00 00 00", file_size, false, 0, 0},
+        {"an iNES tag", "4E 45 53 1A 08 10 43 00 44 55 4D 50 00 00 00 00", file_size, true, 8, 15},
+        {"iNES 0.7", "4E 45 53 1A 08 10 43 0C 00 00 00 00 00 00 00 00", file_size, true, 7, 15},
+        {"dirty", "4E 45 53 1A 08 10 43 41 00 00 00 00 72 69 70 00", file_size, true, 7, 15},
+        {"archaic", "4E 45 53 1A 08 10 42 44 69 73 6B 44 75 64 65 21", file_size, true, 7, 15},
+        {"clean NES 2.0", "4E 45 53 1A 08 10 43 08 00 00 70 00 00 00 00 00", file_size, false, 0, 0},
+        {"NES 2.0, byte 12's reserved bits", "4E 45 53 1A 08 10 43 08 00 00 70 00 04 00 00 00", file_size, true, 12,
+         12},
+        {"NES 2.0, byte 15 bit 7", "4E 45 53 1A 08 10 43 08 00 00 70 00 00 00 00 81", file_size, true, 15, 15},
+        {"NES 2.0, byte 14's reserved bits", "4E 45 53 1A 08 10 43 08 00 00 70 00 00 00 05 00", file_size, true, 14,
+         14},
+        {"NES 2.0, byte 13 of the NES", "4E 45 53 1A 08 10 43 08 00 00 70 00 00 21 00 00", file_size, true, 13, 13},
+        {"NES 2.0, byte 13 of a Vs. System", "4E 45 53 1A 08 10 43 09 00 00 70 00 00 21 00 00", file_size, false, 0, 0},
+        {"a short NES 2.0 header", "4E 45 53 1A 08 10 43 08 10 01 70 00 00 00 00 00", 1024, false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const image_header h = header_from_bytes(testing::hex(c.header));
+        const std::optional<header_leftovers> l = leftovers_of(h, decode_header(h, c.size));
+        ASSERT_EQ(l.has_value(), c.any);
+        if (!l) continue;
+        EXPECT_EQ(l->first, c.first);
+        EXPECT_EQ(l->last, c.last);
+        EXPECT_EQ(l->bytes, std::vector<std::uint8_t>(h.bytes.begin() + static_cast<std::ptrdiff_t>(c.first),
+                                                      h.bytes.begin() + static_cast<std::ptrdiff_t>(c.last) + 1));
+        // What the record's header has not: leftovers make a header differ, whatever its fields.
+        EXPECT_TRUE(compare(h, record_cart()).differs());
     }
 }
 

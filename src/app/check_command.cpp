@@ -138,10 +138,16 @@ void check_one(const std::string& path, const check_options& options, const head
     }
 }
 
+// The summary's words for the DATs alone, by the DAT verdict's number, then a file not read.
+constexpr const char* dat_summary_words[] = {"ok", "differ from the DAT's header", "bad dumps", "not in the DAT", "not read"};
+constexpr std::size_t dat_not_read = static_cast<std::size_t>(dat_verdict::not_found) + 1;
+static_assert(std::size(dat_summary_words) == dat_not_read + 1);
+
 // Each image against the DATs alone, without the database.
 int run_dats_only(const check_options& options, const dat_set& dats) {
     const named_files collected = files_named(options.paths, options.recursive);
     batch_run run(collected.files.size());
+    if (!options.json) run.summarize(run_summary(text::summary_check, dat_summary_words, 0, dat_not_read));
     for (const folder_problem& p : collected.problems) run.problem(p.path, folder_problem_text(p));
     checksummer sums;
     for (const std::string& path : collected.files) {
@@ -158,6 +164,7 @@ int run_dats_only(const check_options& options, const dat_set& dats) {
             continue;
         }
         if (dat_fails(d, options.names)) run.mark_failed();
+        run.outcome(static_cast<std::size_t>(d.verdict));
         if (options.json) {
             const json line{{"path", path}, {"path_bytes", path_bytes_json(path)},
                             {"verdict", dat_json(dats, d)["verdict"]}, {"dat", dat_json(dats, d)}};

@@ -182,12 +182,6 @@ file_write write_header(const std::string& path, checked_image& c, const image_h
 
 namespace {
 
-// The summary's words: what became of each file.
-constexpr const char* fix_words[] = {"fixed", "refused", "already right"};
-constexpr const char* fix_dry_run_words[] = {"to fix", "refused", "already right"};
-constexpr std::size_t fix_fixed = 0;
-constexpr std::size_t fix_refused = 1;
-constexpr std::size_t fix_already_right = 2;
 
 // False when the run must stop: its journal could not record a write.
 bool fix_one(const std::string& path, const fix_options& options, const header_database& db, checksummer& sums,

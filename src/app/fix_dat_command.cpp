@@ -65,6 +65,7 @@ bool fix_dat_one(const std::string& path, const fix_options& options, const dat_
     case dat_verdict::ok:
         // A file without a header that the DAT knows still wants one.
         if (!headerless) {
+            run.outcome(fix_already_right);
             run.line(formatted(text::fix_unchanged, path.c_str()));
             return true;
         }
@@ -150,6 +151,8 @@ int run_fix_with_dats(const fix_options& options) {
     }
     const named_files collected = files_named(options.paths, options.recursive);
     batch_run run(collected.files.size());
+    run.summarize(options.dry_run ? run_summary(text::summary_fix_dry_run, fix_dry_run_words, fix_fixed, fix_refused)
+                                  : run_summary(text::summary_fix, fix_words, fix_fixed, fix_refused));
     for (const folder_problem& p : collected.problems) run.problem(p.path, folder_problem_text(p));
     run_journal journal(options.journal, "fix");
     checksummer sums;

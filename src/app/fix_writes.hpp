@@ -37,6 +37,13 @@ file_write rewrite_whole(const std::string& path, const checked_image& c, const 
 file_write write_header(const std::string& path, checked_image& c, const image_header& target, run_journal& journal,
                         batch_run& run);
 
+// The summary's words: what became of each file.
+inline constexpr const char* fix_words[] = {"fixed", "refused", "already right"};
+inline constexpr const char* fix_dry_run_words[] = {"to fix", "refused", "already right"};
+inline constexpr std::size_t fix_fixed = 0;
+inline constexpr std::size_t fix_refused = 1;
+inline constexpr std::size_t fix_already_right = 2;
+
 // fix with --dat: each image's header made the one the DATs give or prove.
 int run_fix_with_dats(const fix_options& options);
 

@@ -86,16 +86,19 @@ TEST_F(Dat, EachKindOfDatGivesItsVerdicts) {
         const char* label;
         std::vector<std::string> options;
         std::vector<std::string> lines;  // after "NAME: "
+        const char* summary;             // on standard error
     } cases[] = {
         {"headerless",
          {"--dat", "less.dat"},
          {"ok (DAT: A (USA))", "ok (DAT: A (USA))" + named_a, "ok (DAT: A (USA))" + named_raw,
           "bad dump in the DAT (DAT: B (Europe))" + named_b, "ok (DAT: C)",
-          "header differs from the DAT's: form iNES -> NES 2.0, mirroring horizontal -> vertical (DAT: C)" + named_c, "not in the DAT"}},
+          "header differs from the DAT's: form iNES -> NES 2.0, mirroring horizontal -> vertical (DAT: C)" + named_c, "not in the DAT"},
+         "7 images: 4 ok, 1 differ from the DAT's header, 1 bad dumps, 1 not in the DAT\n"},
         {"headered",
          {"--dat", "more.dat"},
          {"ok (DAT: A (USA))", "not in the DAT", "not in the DAT", "not in the DAT", "not in the DAT",
-          "not in the DAT", "not in the DAT"}},
+          "not in the DAT", "not in the DAT"},
+         "7 images: 1 ok, 6 not in the DAT\n"},
         // The headered DAT's checksum fails where the headerless one holds: the header differs.
         {"both",
          {"--dat", "less.dat", "--dat", "more.dat"},
@@ -103,7 +106,8 @@ TEST_F(Dat, EachKindOfDatGivesItsVerdicts) {
           "header differs from the DAT's: SHA-1 of the whole file % (DAT: A (USA))" + named_a,
           "header differs from the DAT's: SHA-1 of the whole file %" + std::string(" (DAT: A (USA))") + named_raw,
           "bad dump in the DAT (DAT: B (Europe))" + named_b, "ok (DAT: C)",
-          "header differs from the DAT's: form iNES -> NES 2.0, mirroring horizontal -> vertical (DAT: C)" + named_c, "not in the DAT"}},
+          "header differs from the DAT's: form iNES -> NES 2.0, mirroring horizontal -> vertical (DAT: C)" + named_c, "not in the DAT"},
+         "7 images: 2 ok, 3 differ from the DAT's header, 1 bad dumps, 1 not in the DAT\n"},
     };
     const std::string whole_a = python_checksums(dir.file("A (USA).nes"), 0, body_a.size() + 16).rom_sha1;
     for (const auto& c : cases) {
@@ -120,7 +124,7 @@ TEST_F(Dat, EachKindOfDatGivesItsVerdicts) {
             }
             EXPECT_EQ(got[i], expected) << c.label;
         }
-        EXPECT_EQ(r.err, "") << c.label;
+        EXPECT_EQ(r.err, c.summary) << c.label;
         EXPECT_EQ(r.exit_code, 1) << c.label;
     }
 }

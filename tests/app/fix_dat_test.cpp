@@ -134,7 +134,7 @@ TEST_F(FixDat, AHeaderIsWrittenOnlyWhereTheDatGivesOrProvesIt) {
          "4E 45 53 1A 01 01 00 00 00 00 00 00 00 00 00 00 -> " + std::string(header_b) + "\n"
          "c wrong.nes: form iNES -> NES 2.0, mirroring horizontal -> vertical; "
          "4E 45 53 1A 04 00 20 00 00 00 00 00 00 00 00 00 -> " + header_c + "\n",
-         "tolvane: stranger.nes: not in the DAT; left as it is\n",
+         "tolvane: stranger.nes: not in the DAT; left as it is\nfix: 2 fixed, 1 refused\n",
          1},
     };
     for (const auto& c : cases) {

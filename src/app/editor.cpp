@@ -40,8 +40,6 @@ namespace {
 
 constexpr std::size_t longest_name = name_field_size - 1;
 
-// The database's line takes at most this many rows of the header screen.
-constexpr std::size_t database_lines = 2;
 
 // F6 reads at most this many characters; longer answers are no number in range.
 constexpr std::size_t longest_number = 16;
@@ -74,7 +72,7 @@ std::string database_line(const editor& e) {
     for (std::string& item : items) item = displayable(item);
     const std::string name = formatted(text::database_entry, displayable(l.record->name).c_str());
     std::string lines;
-    for (const std::string& line : fitted_items(lead, items, name, value_width(), database_lines)) {
+    for (const std::string& line : fitted_items(lead, items, name, value_width(), database_rows_most)) {
         if (!lines.empty()) lines += '\n';
         lines += line;
     }

@@ -99,22 +99,19 @@ constexpr const char* summary_words[] = {"ok",       "ok with additions", "diffe
                                          "headerless", "ambiguous",        "not read"};
 static_assert(std::size(summary_words) == std::size(verdict_names));
 
-void check_one(const std::string& path, const check_options& options, const header_database& db,
-               checksummer& sums, batch_run& run, const dat_set* dats) {
-    const checked_image c = check_image(path, db, sums);
+void check_one(const std::string& path, const image_reading& read, const check_options& options,
+               const header_database& db, batch_run& run, const dat_set* dats) {
+    const checked_image& c = read.checked;
     if (c.verdict != check_verdict::ok && c.verdict != check_verdict::ok_with_additions) run.mark_failed();
     run.outcome(static_cast<std::size_t>(c.verdict));
     if (c.verdict == check_verdict::error) run.problem(path, c.problem);
-    std::optional<dat_checked> d;
+    const std::optional<dat_checked>& d = read.dat;
     if (dats != nullptr && c.verdict != check_verdict::error) {
-        std::string problem;
-        // The database's lookup took the SHA-1 of what follows the header already.
-        d = check_against_dats(*dats, c.image, path, sums, true, problem, options.json, &c.keys.after_header);
-        if (!problem.empty()) {
-            run.problem(path, problem);
+        if (!read.dat_problem.empty()) {
+            run.problem(path, read.dat_problem);
             return;
         }
-        if (dat_fails(*d, options.names)) run.mark_failed();
+        if (d && dat_fails(*d, options.names)) run.mark_failed();
     }
     if (options.json) {
         json line = json_of(path, c, db);
@@ -178,6 +175,10 @@ int run_dats_only(const check_options& options, const dat_set& dats) {
 
 }  // namespace
 
+// Files read ahead of the one whose verdict is next, for each thread: their verdicts wait while
+// the database is read, a tenth of a second for a large one.
+constexpr std::size_t many_in_flight = 64;
+
 int run_check(const check_options& options) {
     std::optional<dat_set> dats;
     if (!options.dats.empty()) {
@@ -190,12 +191,26 @@ int run_check(const check_options& options) {
                      : std::optional<run_summary>(run_summary(text::summary_check, summary_words,
                                                               static_cast<std::size_t>(check_verdict::ok),
                                                               static_cast<std::size_t>(check_verdict::error)));
-    return run_over_images(options.database, options.paths, options.recursive, summary,
-                           [&options, &dats](const std::string& path, const header_database& db, checksummer& sums,
-                                             batch_run& run) {
-                               check_one(path, options, db, sums, run, dats ? &*dats : nullptr);
-                               return true;
-                           });
+    return run_over_images(
+        // What is held of each file read is its verdict alone: many may wait for the database.
+        options.database, options.paths, options.recursive, summary, options.jobs, many_in_flight,
+        [&options, &dats](const std::string& path, const database_source& db, checksummer& sums, bool) {
+            image_reading read;
+            read.checked = check_image(path, db, sums);
+            if (dats && read.checked.verdict != check_verdict::error) {
+                // The database's lookup took the SHA-1 of what follows the header already, and
+                // this thread's checksummer still holds the file's bytes.
+                read.dat = check_against_dats(*dats, read.checked.image, path, sums, true, read.dat_problem,
+                                              options.json, &read.checked.keys.after_header);
+            }
+            read.checked.image.file = file_descriptor();  // nothing more is read of it
+            return read;
+        },
+        [&options, &dats](const std::string& path, image_reading& read, const header_database& db, checksummer&,
+                          batch_run& run) {
+            check_one(path, read, options, db, run, dats ? &*dats : nullptr);
+            return true;
+        });
 }
 
 }  // namespace tolvane

@@ -14,6 +14,7 @@ struct check_options {
     bool names = false;                   // a name other than the DAT's is not ok
     bool json = false;
     bool recursive = false;
+    unsigned jobs = 0;  // -j: files read at a time; 0 for one per processor online
     std::vector<std::string> paths;
 };
 

@@ -347,7 +347,8 @@ std::string wrapped(std::string_view text, std::size_t first_width, std::size_t 
         const std::string_view word = text.substr(0, space);
         text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
         if (line > 0 && line + 1 + word.size() > room) {
-            out += "\n" + std::string(indent, ' ');
+            out += '\n';
+            out.append(indent, ' ');
             line = 0;
             room = width - indent;
         } else if (line > 0) {
@@ -435,7 +436,9 @@ std::string usage_of(const command_entry& command) {
 }
 
 std::string help_of(const command_entry& command) {
-    return "\n" + usage_of(command) + "\n" + command.help + options_list(command);
+    std::string help(1, '\n');
+    help += usage_of(command) + "\n" + command.help + options_list(command);
+    return help;
 }
 
 std::string whole_help() {

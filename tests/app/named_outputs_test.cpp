@@ -144,6 +144,16 @@ TEST_F(NamedOutputs, RefusalsMakeNothing) {
         {"a pasofami part that is a FIFO", [](const temp_dir& d) { mkfifo(d.file("set.PRG").c_str(), 0600); },
          {"pasofami", "-o", "set", "GAME.NES"}, 1,
          "tolvane: GAME.NES: cannot convert: the output set.PRG is not a regular file\n"},
+        {"a pasofami part that is a link to another part", [](const temp_dir& d) {
+             write_file(d.file("set.CHR"), {'o', 'l', 'd'});
+             fs::create_symlink("set.CHR", d.file("set.PRG"));
+         },
+         {"pasofami", "-o", "set", "GAME.NES"}, 1,
+         "tolvane: GAME.NES: cannot convert: the outputs set.PRG and set.CHR are one file\n"},
+        {"a pasofami part that is a link to where another part would be made",
+         [](const temp_dir& d) { fs::create_symlink("set.PRG", d.file("set.PRM")); },
+         {"pasofami", "-o", "set", "GAME.NES"}, 1,
+         "tolvane: GAME.NES: cannot convert: the outputs set.PRM and set.PRG are one file\n"},
         {"to-nes -o a link to a FIFO", [](const temp_dir& d) {
              mkfifo(d.file("fifo").c_str(), 0600);
              fs::create_symlink("fifo", d.file("LINK"));

@@ -159,6 +159,13 @@ TEST_F(NamedOutputs, RefusalsMakeNothing) {
              fs::create_symlink("fifo", d.file("LINK"));
          },
          {"to-nes", "-o", "LINK", "GAME.FAM"}, 1, "tolvane: GAME.FAM: cannot write LINK: not a regular file; nothing was written\n"},
+        {"to-nes -o the database it reads",
+         [](const temp_dir& d) {
+             const std::string empty = "<nes20db>\n</nes20db>\n";
+             write_file(d.file("db.xml"), bytes(empty.begin(), empty.end()));
+         },
+         {"to-nes", "--db", "db.xml", "-o", "db.xml", "GAME.FAM"}, 1,
+         "tolvane: GAME.FAM: cannot convert: the output db.xml is a file it is made from\n"},
         {"-o with two images", nullptr, {"fam", "-o", "OUT", "GAME.NES", "GAME.NES"}, 2, ""},
         {"pasofami -o -", nullptr, {"pasofami", "-o", "-", "GAME.NES"}, 2, ""},
     };

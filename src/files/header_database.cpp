@@ -1,7 +1,6 @@
 #include "files/header_database.hpp"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -358,61 +357,34 @@ void on_comment(void* user, const XML_Char* text) {
     r.has_name = true;
 }
 
-// The database's bytes, all at once: the file mapped, or, where it cannot be (a pipe's
-// /proc/self/fd name, a file system without mappings), read whole into memory.
-class whole_database {
-public:
-    whole_database() = default;
-    whole_database(const whole_database&) = delete;
-    whole_database& operator=(const whole_database&) = delete;
-    whole_database(whole_database&& other) noexcept
-        : error(other.error), mapped_(std::exchange(other.mapped_, nullptr)), size_(other.size_),
-          read_(std::move(other.read_)) {}
-    whole_database& operator=(whole_database&&) = delete;
-    ~whole_database() {
-        if (mapped_ != nullptr) munmap(mapped_, size_);
-    }
-    std::string_view view() const {
-        if (mapped_ != nullptr) return {static_cast<const char*>(mapped_), size_};
-        return {read_.data(), read_.size()};
-    }
-    bool map(int fd, std::size_t size) {
-        void* at = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (at == MAP_FAILED) return false;
-        mapped_ = at;
-        size_ = size;
-        madvise(at, size, MADV_SEQUENTIAL);
-        return true;
-    }
-    std::vector<char>& read_into() { return read_; }
-
+// The database's bytes, all at once: read whole into memory, never mapped, as a mapped file that
+// another program cuts short while it is read ends the reader with SIGBUS. The size the file
+// had when opened is asked for in one read; whatever it has beyond that (it grew) comes after.
+struct whole_database {
+    std::vector<char> bytes;
     int error = 0;  // the system's error when the file could not be read
-
-private:
-    void* mapped_ = nullptr;
-    std::size_t size_ = 0;
-    std::vector<char> read_;
+    std::string_view view() const { return {bytes.data(), bytes.size()}; }
 };
 
 whole_database database_bytes(int fd, std::uint64_t size) {
-    whole_database bytes;
-    if (size > 0 && size <= SIZE_MAX && bytes.map(fd, static_cast<std::size_t>(size))) return bytes;
-    std::vector<char>& read = bytes.read_into();
+    whole_database read;
+    std::size_t want = size > 0 && size < SIZE_MAX ? static_cast<std::size_t>(size) + 1 : read_size;
     for (;;) {
-        const std::size_t had = read.size();
-        read.resize(had + read_size);
-        const ssize_t got = ::read(fd, read.data() + had, read_size);
+        const std::size_t had = read.bytes.size();
+        read.bytes.resize(had + want);
+        const ssize_t got = ::read(fd, read.bytes.data() + had, want);
         if (got < 0 && errno == EINTR) {
-            read.resize(had);
+            read.bytes.resize(had);
             continue;
         }
         if (got < 0) {
-            bytes.error = errno;
-            read.clear();
-            return bytes;
+            read.error = errno;
+            read.bytes.clear();
+            return read;
         }
-        read.resize(had + static_cast<std::size_t>(got));
-        if (got == 0) return bytes;
+        read.bytes.resize(had + static_cast<std::size_t>(got));
+        if (got == 0) return read;
+        want = read_size;
     }
 }
 

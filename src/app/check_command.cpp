@@ -83,9 +83,8 @@ constexpr const char* summary_words[] = {"ok",       "ok with additions", "diffe
                                          "headerless", "ambiguous",        "not read"};
 static_assert(std::size(summary_words) == std::size(verdict_names));
 
-void check_one(const std::string& path, const check_options& options, const header_database& db,
-               checksummer& sums, batch_run& run) {
-    const checked_image c = check_image(path, db, sums);
+void check_one(const std::string& path, const checked_image& c, const check_options& options,
+               const header_database& db, batch_run& run) {
     if (c.verdict != check_verdict::ok && c.verdict != check_verdict::ok_with_additions) run.mark_failed();
     run.outcome(static_cast<std::size_t>(c.verdict));
     if (c.verdict == check_verdict::error) run.problem(path, c.problem);
@@ -109,18 +108,29 @@ void check_one(const std::string& path, const check_options& options, const head
 
 }  // namespace
 
+// Files read ahead of the one whose verdict is next, for each thread: their verdicts wait while
+// the database is read, a tenth of a second for a large one.
+constexpr std::size_t many_in_flight = 64;
+
 int run_check(const check_options& options) {
     const std::optional<run_summary> summary =
         options.json ? std::nullopt
                      : std::optional<run_summary>(run_summary(text::summary_check, summary_words,
                                                               static_cast<std::size_t>(check_verdict::ok),
                                                               static_cast<std::size_t>(check_verdict::error)));
-    return run_over_images(options.database, options.paths, options.recursive, summary,
-                           [&options](const std::string& path, const header_database& db, checksummer& sums,
-                                      batch_run& run) {
-                               check_one(path, options, db, sums, run);
-                               return true;
-                           });
+    return run_over_images(
+        // What is held of each file read is its verdict alone: many may wait for the database.
+        options.database, options.paths, options.recursive, summary, options.jobs, many_in_flight,
+        [](const std::string& path, const database_source& db, checksummer& sums, bool) {
+            image_reading read{check_image(path, db, sums)};
+            read.checked.image.file = file_descriptor();  // nothing more is read of it
+            return read;
+        },
+        [&options](const std::string& path, image_reading& read, const header_database& db, checksummer&,
+                   batch_run& run) {
+            check_one(path, read.checked, options, db, run);
+            return true;
+        });
 }
 
 }  // namespace tolvane

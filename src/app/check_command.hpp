@@ -12,6 +12,7 @@ struct check_options {
     std::optional<std::string> database;  // --db
     bool json = false;
     bool recursive = false;
+    unsigned jobs = 0;  // -j: files read at a time; 0 for one per processor online
     std::vector<std::string> paths;
 };
 

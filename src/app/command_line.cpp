@@ -66,6 +66,8 @@ getopt_tables getopt_tables_of(const command_entry& command) {
 
 // Banks are counted in 32 bits: more than any file holds.
 constexpr unsigned highest_bank = 0xFFFFFFFF;
+// Threads for -j: more than any machine this runs on has processors.
+constexpr unsigned highest_jobs = 1024;
 
 // The index of value among words, or words.size() when it is none of them.
 std::size_t word_index(const char* value, std::span<const char* const> words) {
@@ -371,10 +373,19 @@ parsed_command read_subcommand(const command_entry& sub, int argc, char** argv, 
 
 // ---- each subcommand's options ------------------------------------------------------------------
 
-std::string take_info(const option_entry& entry, const char*, info_options& options) {
+// -j N into jobs; an empty string, or the usage error.
+std::string read_jobs(const option_entry& entry, const char* value, unsigned& jobs) {
+    std::optional<unsigned> read;
+    std::string refused = read_number(entry, value, highest_jobs, read);
+    if (read) jobs = *read;
+    return refused;
+}
+
+std::string take_info(const option_entry& entry, const char* value, info_options& options) {
     switch (entry.code) {
     case opt_json: options.json = true; break;
     case opt_recursive: options.recursive = true; break;
+    case opt_jobs: return read_jobs(entry, value, options.jobs);
     default: break;
     }
     return "";
@@ -519,6 +530,7 @@ std::string take_check(const option_entry& entry, const char* value, check_optio
     case opt_db: return read_name(entry, value, options.database);
     case opt_json: options.json = true; return "";
     case opt_recursive: options.recursive = true; return "";
+    case opt_jobs: return read_jobs(entry, value, options.jobs);
     default: return "";
     }
 }
@@ -542,6 +554,7 @@ std::string take_fix(const option_entry& entry, const char* value, fix_options& 
     case opt_journal: return read_name(entry, value, options.journal.file);
     case opt_no_journal: options.journal.skip = true; return "";
     case opt_recursive: options.recursive = true; return "";
+    case opt_jobs: return read_jobs(entry, value, options.jobs);
     case opt_trim: options.trim = true; return "";
     default: return "";
     }

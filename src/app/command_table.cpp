@@ -68,6 +68,12 @@ constexpr option_entry recursive{.name = "recursive",
                                  .code = opt_recursive,
                                  .help = "also the .NES files of every folder below (links to folders are not "
                                          "followed)"};
+constexpr option_entry jobs{.name = "jobs",
+                            .letter = 'j',
+                            .code = opt_jobs,
+                            .value = value_kind::number,
+                            .label = "N",
+                            .help = "read and hash N files at a time (0, the default: one for each processor online)"};
 constexpr option_entry journal{.name = "journal",
                                .code = opt_journal,
                                .value = value_kind::file,
@@ -96,7 +102,7 @@ constexpr std::array program_options = {
     option_entry{.name = "version", .code = opt_version, .help = "print the version and end", .in_usage = false},
     database,
 };
-constexpr std::array info_options = {help, json, recursive};
+constexpr std::array info_options = {help, json, recursive, jobs};
 constexpr std::array set_options = {
     help,
     mapper,
@@ -217,7 +223,7 @@ constexpr std::array chr_options = {
                  .help = "grey (the default), green, blue, red, or four colours RRGGBB,RRGGBB,RRGGBB,RRGGBB for "
                          "the indices 0 to 3"},
 };
-constexpr std::array check_options = {help, database, json, recursive};
+constexpr std::array check_options = {help, database, json, recursive, jobs};
 constexpr std::array fix_options = {
     help,
     database,
@@ -233,6 +239,7 @@ constexpr std::array fix_options = {
     journal,
     no_journal,
     recursive,
+    jobs,
     option_entry{.name = "trim", .code = opt_trim, .help = "also remove the bytes after the ROM the database gives"},
 };
 

@@ -23,6 +23,7 @@ enum class command_kind { answered, interactive, info, set, fam, pasofami, chr, 
 enum option_code : int {
     opt_help = 'h',
     opt_recursive = 'r',
+    opt_jobs = 'j',
     opt_output = 'o',
     opt_version = 256,
     opt_json,

@@ -12,6 +12,7 @@
 #include "app/dialogue.hpp"
 #include "app/image_check.hpp"
 #include "app/messages.hpp"
+#include "app/ordered_work.hpp"
 #include "app/run_journal.hpp"
 #include "app/text_layout.hpp"
 #include "files/copy_range.hpp"
@@ -197,6 +198,21 @@ file_write write_header(const std::string& path, checked_image& c, const image_h
         save_problem_text(write_header_if_unchanged(std::move(c.image.file), path.c_str(), c.image.header, target)));
 }
 
+// An image read on another thread, without the lock of a write, taken again to be written: opened
+// for it here, and read again only where it is not the file that was read as it was then (the run
+// wrote it meanwhile, through a name given twice or another link to it, or another program did).
+void take_to_write(const std::string& path, image_reading& read, const header_database& db, checksummer& sums) {
+    opened_image now = open_image_to_change(path.c_str(), read.write_denied);
+    const opened_image& was = read.checked.image;
+    const bool readable = now.outcome == image_outcome::ok || now.outcome == image_outcome::not_an_image;
+    if (readable && now.outcome == was.outcome && now.identity == was.identity && now.size == was.size &&
+        now.modified == was.modified && now.header.bytes == was.header.bytes) {
+        read.checked.image = std::move(now);
+    } else {
+        read.checked = check_opened_image(std::move(now), db, sums);
+    }
+}
+
 // The summary's words: what became of each file.
 constexpr const char* fix_words[] = {"fixed", "refused", "already right"};
 constexpr const char* fix_dry_run_words[] = {"to fix", "refused", "already right"};
@@ -205,11 +221,10 @@ constexpr std::size_t fix_refused = 1;
 constexpr std::size_t fix_already_right = 2;
 
 // False when the run must stop: its journal could not record a write.
-bool fix_one(const std::string& path, const fix_options& options, const header_database& db, checksummer& sums,
-             run_journal& journal, batch_run& run) {
-    int write_error = 0;
-    checked_image c = check_opened_image(
-        options.dry_run ? open_image(path.c_str()) : open_image_to_change(path.c_str(), write_error), db, sums);
+bool fix_one(const std::string& path, image_reading& read, const fix_options& options, const header_database& db,
+             checksummer& sums, run_journal& journal, batch_run& run) {
+    const int write_error = read.write_denied;
+    checked_image& c = read.checked;
     switch (c.verdict) {
     case check_verdict::error: run.problem(path, c.problem); return true;
     case check_verdict::not_found: run.problem(path, text::fix_not_found); return true;
@@ -306,9 +321,22 @@ int run_fix(const fix_options& options) {
                                     ? run_summary(text::summary_fix_dry_run, fix_dry_run_words, fix_fixed, fix_refused)
                                     : run_summary(text::summary_fix, fix_words, fix_fixed, fix_refused);
     return run_over_images(
-        options.database, options.paths, options.recursive, summary,
-        [&](const std::string& path, const header_database& db, checksummer& sums, batch_run& run) {
-            return fix_one(path, options, db, sums, journal, run);
+        // Each file read stays open until its turn: a few at a time.
+        options.database, options.paths, options.recursive, summary, options.jobs, ordered_work::few_in_flight,
+        [&options](const std::string& path, const database_source& db, checksummer& sums, bool here) {
+            // Opened to be written, with its lock, only where it is written: on another thread it
+            // is taken again when its turn comes.
+            image_reading read;
+            read.checked = check_opened_image(options.dry_run || !here ? open_image(path.c_str())
+                                                                       : open_image_to_change(path.c_str(), read.write_denied),
+                                              db, sums);
+            read.here = here;
+            return read;
+        },
+        [&](const std::string& path, image_reading& read, const header_database& db, checksummer& sums,
+            batch_run& run) {
+            if (!options.dry_run && !read.here) take_to_write(path, read, db, sums);
+            return fix_one(path, read, options, db, sums, journal, run);
         },
         [&journal](batch_run& run) { journal.finish(run); });
 }

@@ -532,7 +532,8 @@ inline constexpr const char* take_unreadable = "Ctrl-R changed nothing: the data
 inline constexpr const char* menu_fields = "NES 2.0 Fields";
 inline constexpr const char* fields_heading = "Header fields of %s: %s header\n";
 inline constexpr const char* fields_keys = "Up/Down j/k: choose  Enter: edit  Esc or Ctrl-N: back  F11/F12: save\n";
-inline constexpr const char* fields_prompt = "%s, as set %s takes it (Enter alone: no change): ";
+// Short enough for the widest with the longest value typed after it in 80 columns.
+inline constexpr const char* fields_prompt = "%s, as set %s takes it: ";
 inline constexpr const char* fields_fixed = "%s is the file's own: no header edit changes it.";
 inline constexpr const char* fields_convert = "No %s in %s: convert to NES 2.0 (as set --form nes2)? (y/n) ";
 inline constexpr const char* fields_converted = "The header is NES 2.0 now, as set --form nes2 writes it.";
@@ -614,6 +615,7 @@ inline constexpr const char* help_interactive =
     "  F5  toggle battery RAM               F11  save the header and quit\n"
     "  F6  set the mapper number (prompt)   F12  save the header, open another image\n"
     "  Tab show the CHR tiles as stored on disk (q comes back)\n"
+    "  Ctrl-N every field of the header, NES 2.0's too, edited as set edits it\n"
     "Esc then 1 to 9 and 0 gives F1 to F10, Esc then - and = gives F11 and F12 (Alt\n"
     "with the key works too), for terminals that keep function keys for themselves.\n"
     "With a header database (--db FILE, TOLVANE_DB), a line says whether the header\n"

@@ -194,7 +194,8 @@ void show_header_screen(const header_view& view, std::size_t rows_below) {
     const extra_lines extras = extra_lines_of(f);
     // And the header bytes, and the database's lines.
     std::vector<std::string> database_rows;
-    for (std::size_t start = 0; !view.database.empty() && start <= view.database.size();) {
+    for (std::size_t start = 0;
+         !view.database.empty() && start <= view.database.size() && database_rows.size() < database_rows_most;) {
         const std::size_t end = std::min(view.database.find('\n', start), view.database.size());
         database_rows.push_back(view.database.substr(start, end - start));
         start = end + 1;

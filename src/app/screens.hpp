@@ -12,12 +12,15 @@
 namespace tolvane {
 
 // What the header screen shows.
+// The header database's line takes at most this many rows of the header screen.
+inline constexpr std::size_t database_rows_most = 2;
+
 struct header_view {
     const image_header& working;  // the header as edited
     const header_facts& facts;    // working, decoded
     const image_header& loaded;   // as read from the file: bytes that differ are marked
     const char* name;             // the name field, shown as it stands
-    std::string database;  // the header database's line, with a database configured; else empty
+    std::string database;  // the header database's lines apart by '\n', with a database configured; else empty
 };
 
 // The columns a field's value has on the header screen, in the window as it now is (no_limit

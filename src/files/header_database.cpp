@@ -44,12 +44,43 @@ bool key_before(const sha1_value& a_key, const sha1_value& a_second, const sha1_
 
 // --- Reading the XML ------------------------------------------------------------------------
 
-// A value of an attribute: the text as it stands, or null when it is missing.
-const char* attribute(const char** attributes, const char* name) {
-    for (; *attributes != nullptr; attributes += 2) {
-        if (std::strcmp(attributes[0], name) == 0) return attributes[1];
+// The attributes the reader takes, each element's found in one pass over them: the text of each
+// as it stands, or null when it is missing.
+enum attribute_name : std::size_t {
+    attr_size, attr_sha1, attr_crc32, attr_mapper, attr_submapper, attr_mirroring, attr_battery, attr_type,
+    attr_region, attr_number, attr_hardware, attr_ppu, attribute_count,
+};
+constexpr std::array<const char*, attribute_count> attribute_names = {
+    "size", "sha1", "crc32", "mapper", "submapper", "mirroring", "battery", "type", "region", "number", "hardware", "ppu",
+};
+using attribute_values = std::array<const char*, attribute_count>;
+
+// Which of attribute_names name is, told by its first letters and then compared whole; or
+// attribute_count.
+std::size_t attribute_index(const char* name) {
+    std::size_t i = attribute_count;
+    switch (name[0]) {
+    case 's': i = name[1] == 'i' ? attr_size : name[1] == 'h' ? attr_sha1 : attr_submapper; break;
+    case 'c': i = attr_crc32; break;
+    case 'm': i = name[1] == 'a' ? attr_mapper : attr_mirroring; break;
+    case 'b': i = attr_battery; break;
+    case 't': i = attr_type; break;
+    case 'r': i = attr_region; break;
+    case 'n': i = attr_number; break;
+    case 'h': i = attr_hardware; break;
+    case 'p': i = attr_ppu; break;
+    default: return attribute_count;
     }
-    return nullptr;
+    return std::strcmp(name, attribute_names[i]) == 0 ? i : attribute_count;
+}
+
+attribute_values attributes_of(const char** attributes) {
+    attribute_values values{};
+    for (; *attributes != nullptr; attributes += 2) {
+        const std::size_t i = attribute_index(attributes[0]);
+        if (i != attribute_count) values[i] = attributes[1];
+    }
+    return values;
 }
 
 template <typename T>
@@ -61,12 +92,19 @@ bool parse_number(const char* text, T highest, T& value, int base = 10) {
     return error == std::errc() && stop == end && value <= highest;
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+// Each byte's value as a hex digit in either case, or -1: one look for each digit of a SHA-1.
+constexpr std::array<std::int8_t, 256> hex_digits = [] {
+    std::array<std::int8_t, 256> digits{};
+    for (int c = 0; c < 256; ++c) {
+        digits[c] = c >= '0' && c <= '9'   ? static_cast<std::int8_t>(c - '0')
+                    : c >= 'a' && c <= 'f' ? static_cast<std::int8_t>(c - 'a' + 10)
+                    : c >= 'A' && c <= 'F' ? static_cast<std::int8_t>(c - 'A' + 10)
+                                           : std::int8_t{-1};
+    }
+    return digits;
+}();
+
+int hex_digit(char c) { return hex_digits[static_cast<std::uint8_t>(c)]; }
 
 // Hex digits in either case, exactly two per byte.
 bool parse_sha1(const char* text, sha1_value& sha1) {
@@ -195,45 +233,45 @@ struct xml_reader {
         api->stop_parser(parser, XML_FALSE);
     }
 
-    void rom_part(const char* element, const char** attributes, rom_checksums& part) {
+    void rom_part(const char* element, const attribute_values& attributes, rom_checksums& part) {
         part.present = true;
-        const char* size = attribute(attributes, "size");
+        const char* size = attributes[attr_size];
         if (!parse_number<std::uint64_t>(size, ~std::uint64_t{0}, part.size)) unknown(element, "size", size);
-        const char* sha1 = attribute(attributes, "sha1");
+        const char* sha1 = attributes[attr_sha1];
         if (!parse_sha1(sha1, part.sha1)) unknown(element, "sha1", sha1);
-        const char* crc = attribute(attributes, "crc32");
+        const char* crc = attributes[attr_crc32];
         if (crc != nullptr && !parse_crc32(crc, part.crc32)) unknown(element, "crc32", crc);
     }
 
-    void ram_part(const char* element, const char** attributes, std::uint32_t& bytes) {
-        const char* size = attribute(attributes, "size");
+    void ram_part(const char* element, const attribute_values& attributes, std::uint32_t& bytes) {
+        const char* size = attributes[attr_size];
         if (!parse_number<std::uint32_t>(size, 0xFFFFFFFFu, bytes)) unknown(element, "size", size);
     }
 
     template <typename T>
-    void number(const char* element, const char** attributes, const char* name, T highest, T& value,
+    void number(const char* element, const attribute_values& attributes, attribute_name name, T highest, T& value,
                 bool required) {
-        const char* text = attribute(attributes, name);
+        const char* text = attributes[name];
         if (text == nullptr && !required) return;
-        if (!parse_number<T>(text, highest, value)) unknown(element, name, text);
+        if (!parse_number<T>(text, highest, value)) unknown(element, attribute_names[name], text);
     }
 
-    void pcb(const char** attributes) {
+    void pcb(const attribute_values& attributes) {
         has_pcb = true;
         cartridge& c = record.cart;
-        number<unsigned>("pcb", attributes, "mapper", highest_mapper(header_form::nes2), c.mapper, true);
-        number<unsigned>("pcb", attributes, "submapper", highest_submapper_value, c.submapper, false);
-        const char* mirroring = attribute(attributes, "mirroring");
+        number<unsigned>("pcb", attributes, attr_mapper, highest_mapper(header_form::nes2), c.mapper, true);
+        number<unsigned>("pcb", attributes, attr_submapper, highest_submapper_value, c.submapper, false);
+        const char* mirroring = attributes[attr_mirroring];
         if (!parse_mirroring(mirroring, c.mapper, c)) unknown("pcb", "mirroring", mirroring);
         unsigned battery = 0;
-        number<unsigned>("pcb", attributes, "battery", 1u, battery, false);
+        number<unsigned>("pcb", attributes, attr_battery, 1u, battery, false);
         c.battery = battery != 0;
     }
 
-    void console(const char** attributes) {
+    void console(const attribute_values& attributes) {
         cartridge& c = record.cart;
         unsigned type = 0;
-        number<unsigned>("console", attributes, "type", highest_console_nibble, type, false);
+        number<unsigned>("console", attributes, attr_type, highest_console_nibble, type, false);
         // 0 to 2 are byte 7's own console types; from 3 on, extended types in byte 13.
         if (type <= 2) {
             c.console = type == 0 ? console_type::nes : type == 1 ? console_type::vs_system : console_type::playchoice;
@@ -242,13 +280,14 @@ struct xml_reader {
             c.extended_console = type;
         }
         unsigned region = 0;
-        number<unsigned>("console", attributes, "region", highest_timing, region, false);
+        number<unsigned>("console", attributes, attr_region, highest_timing, region, false);
         c.timing = static_cast<timing_mode>(region);
     }
 
-    void game_part(const char* name, const char** attributes) {
+    void game_part(const char* name, const char** given) {
         cartridge& c = record.cart;
         const std::string_view n = name;
+        const attribute_values attributes = attributes_of(given);
         if (n == "prgrom") {
             rom_part(name, attributes, record.prg);
         } else if (n == "chrrom") {
@@ -257,11 +296,11 @@ struct xml_reader {
             rom_part(name, attributes, record.rom);
         } else if (n == "trainer") {
             rom_part(name, attributes, record.trainer);
-            if (!bad && record.trainer.size != trainer_size) unknown(name, "size", attribute(attributes, "size"));
+            if (!bad && record.trainer.size != trainer_size) unknown(name, "size", attributes[attr_size]);
         } else if (n == "miscrom") {
             rom_part(name, attributes, record.misc);
             c.misc_roms = 1;
-            number<unsigned>(name, attributes, "number", highest_misc_roms, c.misc_roms, false);
+            number<unsigned>(name, attributes, attr_number, highest_misc_roms, c.misc_roms, false);
         } else if (n == "prgram") {
             ram_part(name, attributes, c.prg_ram);
         } else if (n == "prgnvram") {
@@ -275,10 +314,10 @@ struct xml_reader {
         } else if (n == "console") {
             console(attributes);
         } else if (n == "expansion") {
-            number<unsigned>(name, attributes, "type", highest_expansion_device, c.expansion_device, false);
+            number<unsigned>(name, attributes, attr_type, highest_expansion_device, c.expansion_device, false);
         } else if (n == "vs") {
-            number<unsigned>(name, attributes, "hardware", highest_console_nibble, c.vs_hardware, false);
-            number<unsigned>(name, attributes, "ppu", highest_console_nibble, c.vs_ppu, false);
+            number<unsigned>(name, attributes, attr_hardware, highest_console_nibble, c.vs_hardware, false);
+            number<unsigned>(name, attributes, attr_ppu, highest_console_nibble, c.vs_ppu, false);
         }
         // Any other element is a part this reader does not use.
     }

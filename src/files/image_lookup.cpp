@@ -52,6 +52,11 @@ image_digests digest_image(checksummer& sums, int fd, std::uint64_t size, const 
 
 image_lookup look_up_image(const header_database& db, checksummer& sums, int fd, std::uint64_t size,
                            const header_facts* facts) {
+    return look_up_image([&db] { return &db; }, sums, fd, size, facts);
+}
+
+image_lookup look_up_image(const database_source& source, checksummer& sums, int fd, std::uint64_t size,
+                           const header_facts* facts) {
     image_lookup found;
     if (lseek(fd, 0, SEEK_SET) != 0) {
         found.outcome = checksum_outcome::cannot_read;
@@ -75,6 +80,9 @@ image_lookup look_up_image(const header_database& db, checksummer& sums, int fd,
         k.cut_to_claimed = r.ranges[1].sha1;
         k.claimed_size = facts->claimed_length - header_size;
     }
+    const header_database* database = source();
+    if (database == nullptr) return found;
+    const header_database& db = *database;
     found.match = match_image(db, k);
     if (found.match.outcome != match_outcome::not_found || facts == nullptr) return found;
 

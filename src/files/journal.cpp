@@ -282,7 +282,14 @@ journal_result journal_writer::create_new(const std::string& path) {
         file_ = file_descriptor();
         unlink(path.c_str());
     }
+    created_ = started.outcome == journal_outcome::ok;
     return started;
+}
+
+bool journal_writer::discard_if_empty() {
+    if (!file_.is_open() || !created_ || entries_ != 0) return false;
+    file_ = file_descriptor();
+    return unlink(path_.c_str()) == 0;
 }
 
 journal_result journal_writer::create_in(const std::string& folder, const char* command) {

@@ -109,6 +109,10 @@ public:
     journal_result record(journal_entry entry);
     // Writes "end", forces it to the disk and closes the journal.
     journal_result finish();
+    // A journal this writer created that holds no entry (the run's writes all failed before
+    // theirs): closed and removed, as if never begun. False, the journal left as it is, for any
+    // other, or when it could not be removed.
+    bool discard_if_empty();
 
     bool is_open() const { return file_.is_open(); }
     const std::string& path() const { return path_; }
@@ -122,6 +126,7 @@ private:
     file_descriptor file_;
     std::string path_;
     std::size_t entries_ = 0;
+    bool created_ = false;  // by create_new, not an earlier run's
 };
 
 enum class journal_read_outcome {

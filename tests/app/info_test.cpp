@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -319,8 +320,15 @@ TEST_F(Info, OnATerminalAProgressCounterShowsAndIsClearedBeforeTheTable) {
         return t.transcript();
     };
     const std::string shown = on_terminal({"info", "GAME.NES", "mmc1.nes", "four.NES"}, "xterm");
-    const std::size_t first = shown.find("\r1 of 3 files\x1b[K");
+    // It counts the files done: with files read at the same time, the first it shows may be any.
+    std::size_t first = std::string::npos;
+    for (const char* counted : {"\r1 of 3 files\x1b[K", "\r2 of 3 files\x1b[K", "\r3 of 3 files\x1b[K"}) {
+        first = std::min(first, shown.find(counted));
+    }
     ASSERT_NE(first, std::string::npos) << shown;
+    EXPECT_NE(on_terminal({"info", "-j", "1", "GAME.NES", "mmc1.nes", "four.NES"}, "xterm").find("\r1 of 3 files\x1b[K"),
+              std::string::npos)
+        << "one at a time, each file is counted as it begins";
     const std::size_t cleared = shown.find("\r\x1b[K", first + 1);
     ASSERT_NE(cleared, std::string::npos) << shown;
     EXPECT_LT(cleared, shown.find("Name ")) << "cleared before the table is written";

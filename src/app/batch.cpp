@@ -47,7 +47,7 @@ batch_run::~batch_run() {
 }
 
 void batch_run::close_file() {
-    if (summary_ && current_ != 0 && !file_closed_) {
+    if (summary_ && begun_ != 0 && !file_closed_) {
         summary_->count(outcome_.value_or(file_problem_ ? summary_->failed() : summary_->done()));
     }
     file_closed_ = true;
@@ -55,10 +55,19 @@ void batch_run::close_file() {
     file_problem_ = false;
 }
 
-void batch_run::next_file() {
+void batch_run::begin_file() {
     close_file();
-    ++current_;
+    ++begun_;
     file_closed_ = false;
+}
+
+void batch_run::next_file() {
+    begin_file();
+    files_done(begun_);
+}
+
+void batch_run::files_done(std::size_t count) {
+    current_ = count;
     if (!counting_) return;
     // Files counted as they come: a counter from the second on, as for a known total.
     if (total_ == total_unknown && current_ == 1) return;
@@ -109,9 +118,9 @@ void batch_run::say_summary() {
     close_file();
     if (summary_said_) return;
     summary_said_ = true;
-    if (summary_ && current_ > 1) {
+    if (summary_ && begun_ > 1) {
         hide_counter();
-        print_error(for_standard_error(summary_->text(current_)) + "\n");
+        print_error(for_standard_error(summary_->text(begun_)) + "\n");
     }
 }
 

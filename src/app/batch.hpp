@@ -59,6 +59,10 @@ public:
 
     // Call before each file.
     void next_file();
+    // Or, where files are read at the same time: begin_file as each file's results are given
+    // out, in order, and files_done with the number of those finished, for the counter.
+    void begin_file();
+    void files_done(std::size_t count);
     // One line on standard output; a name in it shows as the interactive program shows it.
     void line(const std::string& text);
     // "tolvane: NAME: message" on standard error; the run then ends with status 1.
@@ -92,7 +96,8 @@ private:
     void show_counter();
 
     std::size_t total_;
-    std::size_t current_ = 0;
+    std::size_t begun_ = 0;    // the files begun, in order
+    std::size_t current_ = 0;  // as the counter shows them
     bool counting_ = false;
     bool counter_shown_ = false;
     bool failed_ = false;

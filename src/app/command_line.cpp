@@ -20,6 +20,8 @@
 #include "app/dialogue.hpp"
 #include "app/editor.hpp"
 #include "app/fix_command.hpp"
+#include "app/dat_text.hpp"
+#include "app/rename_command.hpp"
 #include "app/info_command.hpp"
 #include "app/journals_command.hpp"
 #include "app/messages.hpp"
@@ -66,6 +68,8 @@ getopt_tables getopt_tables_of(const command_entry& command) {
 
 // Banks are counted in 32 bits: more than any file holds.
 constexpr unsigned highest_bank = 0xFFFFFFFF;
+// Threads for -j: more than any machine this runs on has processors.
+constexpr unsigned highest_jobs = 1024;
 
 // The index of value among words, or words.size() when it is none of them.
 std::size_t word_index(const char* value, std::span<const char* const> words) {
@@ -371,10 +375,19 @@ parsed_command read_subcommand(const command_entry& sub, int argc, char** argv, 
 
 // ---- each subcommand's options ------------------------------------------------------------------
 
-std::string take_info(const option_entry& entry, const char*, info_options& options) {
+// -j N into jobs; an empty string, or the usage error.
+std::string read_jobs(const option_entry& entry, const char* value, unsigned& jobs) {
+    std::optional<unsigned> read;
+    std::string refused = read_number(entry, value, highest_jobs, read);
+    if (read) jobs = *read;
+    return refused;
+}
+
+std::string take_info(const option_entry& entry, const char* value, info_options& options) {
     switch (entry.code) {
     case opt_json: options.json = true; break;
     case opt_recursive: options.recursive = true; break;
+    case opt_jobs: return read_jobs(entry, value, options.jobs);
     default: break;
     }
     return "";
@@ -517,8 +530,16 @@ std::string finish_undo(const command_entry& sub, std::vector<std::string>& oper
 std::string take_check(const option_entry& entry, const char* value, check_options& options) {
     switch (entry.code) {
     case opt_db: return read_name(entry, value, options.database);
+    case opt_dat: {
+        std::optional<std::string> dat;
+        const std::string wrong = read_name(entry, value, dat);
+        if (dat) options.dats.push_back(*dat);
+        return wrong;
+    }
+    case opt_names: options.names = true; return "";
     case opt_json: options.json = true; return "";
     case opt_recursive: options.recursive = true; return "";
+    case opt_jobs: return read_jobs(entry, value, options.jobs);
     default: return "";
     }
 }
@@ -542,9 +563,42 @@ std::string take_fix(const option_entry& entry, const char* value, fix_options& 
     case opt_journal: return read_name(entry, value, options.journal.file);
     case opt_no_journal: options.journal.skip = true; return "";
     case opt_recursive: options.recursive = true; return "";
+    case opt_jobs: return read_jobs(entry, value, options.jobs);
     case opt_trim: options.trim = true; return "";
+    case opt_dat: {
+        std::optional<std::string> dat;
+        const std::string wrong = read_name(entry, value, dat);
+        if (dat) options.dats.push_back(*dat);
+        return wrong;
+    }
     default: return "";
     }
+}
+
+std::string take_rename(const option_entry& entry, const char* value, rename_options& options) {
+    switch (entry.code) {
+    case opt_dat: {
+        std::optional<std::string> dat;
+        const std::string wrong = read_name(entry, value, dat);
+        if (dat) options.dats.push_back(*dat);
+        return wrong;
+    }
+    case opt_db: return read_name(entry, value, options.database);
+    case opt_dry_run: options.dry_run = true; return "";
+    case opt_journal: return read_name(entry, value, options.journal.file);
+    case opt_no_journal: options.journal.skip = true; return "";
+    case opt_recursive: options.recursive = true; return "";
+    default: return "";
+    }
+}
+
+std::string finish_rename(const command_entry& sub, std::vector<std::string>& operands, rename_options& options) {
+    if (const std::string wrong = operands_error(sub, operands); !wrong.empty()) return wrong;
+    if (options.journal.file && options.journal.skip) return text::journal_both_choices;
+    if (!options.dats.empty() && options.database) return text::rename_both_sources;
+    if (options.dats.empty() && !options.database) return text::rename_no_source;
+    options.paths = std::move(operands);
+    return "";
 }
 
 std::string finish_fix(const command_entry& sub, std::vector<std::string>& operands, fix_options& options) {
@@ -590,6 +644,9 @@ parsed_command parse_check(const command_entry& c, int argc, char** argv) {
 }
 parsed_command parse_fix(const command_entry& c, int argc, char** argv) {
     return read_subcommand<fix_options>(c, argc, argv, {take_fix, finish_fix, run_fix});
+}
+parsed_command parse_rename(const command_entry& c, int argc, char** argv) {
+    return read_subcommand<rename_options>(c, argc, argv, {take_rename, finish_rename, run_rename});
 }
 parsed_command parse_journals(const command_entry& c, int argc, char** argv) {
     return read_subcommand<journals_options>(c, argc, argv, {take_no_journals_option, finish_journals, run_journals_of});

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <array>
 #include <cstring>
@@ -280,15 +281,21 @@ afterwards fields_command(editor& e) {
     return afterwards::redraw;
 }
 
-// Whether a save can reach the file: the one loaded, open for writing. Asked before the journal
-// is begun or written, so that a save refused here leaves no journal and no entry behind.
-bool can_save(const editor& e) {
+// Why a save cannot reach the file; empty when it can: the one loaded, open for writing, and
+// still as it was read (a header image: its header; a headerless one: all of it). Asked before
+// the journal is begun or written, so that a save refused here leaves no journal and no entry
+// behind, which undo would take for a write of the run's.
+std::string save_refusal(const editor& e) {
     const opened_file opened = open_regular_file(e.image.path.data(), O_RDWR);
-    if (opened.outcome == open_outcome::ok && identity_of(opened.info) == e.opened && !is_read_only(opened.info)) {
-        return true;
+    if (opened.outcome == open_outcome::cannot_open && opened.error != EISDIR) {
+        return with_reason(text::set_cannot_open, error_text(opened.error));
     }
-    // The save reports why.
-    return false;
+    if (opened.outcome != open_outcome::ok || identity_of(opened.info) != e.opened) return text::changed_since_opened;
+    if (is_read_only(opened.info)) return text::read_only_file;
+    // Its time alone cannot show another program's write: a headerless image's bytes are checked.
+    if (e.headerless) return still_as_checked(*e.headerless, 0) ? "" : text::changed_since_opened;
+    image_header now;
+    return read_header(opened.file.get(), now) && now.bytes == e.loaded.bytes ? "" : text::changed_since_opened;
 }
 
 // Before a save that changes the file: its entry in the run's journal, which the run's first
@@ -343,7 +350,8 @@ std::string save_whole(editor& e, bool& journal_failed) {
     int unresolved = 0;
     const std::string file = real_path_of(e.image.path.data(), unresolved);
     if (file.empty()) return with_reason(text::fix_cannot_resolve, error_text(unresolved));
-    // Every check that could refuse the rewrite comes before its new file exists.
+    // Every check that could refuse the rewrite comes before its journal and its new file exist.
+    if (const std::string refused = save_refusal(e); !refused.empty()) return refused;
     if (const std::string problem = ready_journal(e); !problem.empty()) {
         journal_failed = true;
         return problem;
@@ -402,7 +410,8 @@ bool save(editor& e) {
         report_problem(journal_failed ? text::not_saved_no_journal : text::cannot_restore_image, problem);
         return false;
     }
-    if (can_save(e)) {
+    // A save refused here reports why below, in its own words.
+    if (save_refusal(e).empty()) {
         const std::string unjournaled = journal_save(e);
         if (!unjournaled.empty()) {
             report_problem(text::not_saved_no_journal, unjournaled);
@@ -721,9 +730,10 @@ prompt_answer next_name(editor& e, std::optional<std::string>& first_name) {
     return answer;
 }
 
-// At the end of the run: the journal's last line, which says the run finished.
+// At the end of the run: the journal's last line, which says the run finished; a journal whose
+// saves all failed after it was begun holds nothing, and goes.
 void finish_editor_journal(editor& e) {
-    if (!e.journal.is_open()) return;
+    if (!e.journal.is_open() || e.journal.discard_if_empty()) return;
     const std::string path = e.journal.path();
     const std::string problem = journal_problem_text(e.journal.finish(), path);
     if (!problem.empty()) print_error(std::string(text::program_name) + ": " + problem + "\n");

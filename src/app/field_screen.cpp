@@ -1,5 +1,6 @@
 #include "app/field_screen.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "app/screens.hpp"
 #include "app/set_command.hpp"
 #include "app/text_layout.hpp"
+#include "ines/edits.hpp"
 #include "ines/facts.hpp"
 #include "terminal/console.hpp"
 
@@ -46,14 +48,6 @@ std::string ram_bytes(std::uint32_t bytes) {
 }
 
 const char* in_use_or_none(bool set) { return set ? text::in_use : text::none; }
-
-// The console type as NES 2.0's extended console type table numbers it.
-unsigned console_number(const image_header& h) {
-    constexpr unsigned console_bits = 0x03;
-    constexpr unsigned extended_bits = 3;
-    const unsigned bits = h.bytes[mapper_high_offset] & console_bits;
-    return bits == extended_bits ? extended_console_type(h) : bits;
-}
 
 const char* next_of(bool on) { return on ? switch_values[1] : switch_values[0]; }
 
@@ -137,15 +131,30 @@ std::string value_text(const screen_field& field, const image_header& h, const h
     return field.shown(h, f);
 }
 
+// The name as the heading can hold it: cut in the middle (its start and its end kept) where the
+// window is too narrow for all of it.
+std::string heading_name(const char* name, const char* form) {
+    const std::string shown = displayable(name);
+    const std::size_t width = window_width();
+    const std::size_t others = columns(formatted(text::fields_heading, "", form)) - 1;  // but the newline
+    if (width == no_limit || width <= others + 1) return shown;
+    return cut_in_the_middle(shown, width - others);
+}
+
 // The whole screen but its last line.
 void draw(const field_screen_image& image, std::size_t chosen) {
     const header_facts f = decode_header(image.working, image.file_size);
     const std::size_t window = console_rows();
     const bool gaps = window == 0 || window >= fixed_rows + gap_rows;
+    // A window too short for every field shows as many as it has room for, the chosen among them.
+    constexpr std::size_t other_rows = fixed_rows - fields.size();
+    const std::size_t room =
+        window == 0 || window >= fixed_rows ? fields.size() : std::max(window, other_rows + 1) - other_rows;
+    const std::size_t first = chosen >= room ? chosen + 1 - room : 0;
     clear_screen();
-    print(text::fields_heading, image.name, form_name(f.form));
+    print(text::fields_heading, heading_name(image.name, form_name(f.form)).c_str(), form_name(f.form));
     if (gaps) print_line("");
-    for (std::size_t i = 0; i < fields.size(); ++i) {
+    for (std::size_t i = first; i < first + room; ++i) {
         const screen_field& field = fields[i];
         const std::string row = std::string(i == chosen ? chosen_mark : other_mark) +
                                 padded(field.label, label_width, false) + value_text(field, image.working, f);
@@ -172,7 +181,10 @@ std::string edit_with(const field_screen_image& image, option_code code, const c
     set_options options;
     const std::string unread = read_set_value(code, value, options);
     if (!unread.empty()) return unread;
-    return apply_set_edits(options, image.working, image.file_size);
+    bool cleaned = false;
+    const std::string refused = apply_set_edits(options, image.working, image.file_size, &cleaned);
+    // As F6 says it: the mapper's edit also cleaned a dirty header's other bytes.
+    return refused.empty() && cleaned ? text::leftovers_cleaned : refused;
 }
 
 enum class answer { done, input_ended };

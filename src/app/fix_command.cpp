@@ -10,8 +10,10 @@
 #include "app/batch.hpp"
 #include "app/database_text.hpp"
 #include "app/dialogue.hpp"
+#include "app/fix_writes.hpp"
 #include "app/image_check.hpp"
 #include "app/messages.hpp"
+#include "app/ordered_work.hpp"
 #include "app/run_journal.hpp"
 #include "app/text_layout.hpp"
 #include "files/copy_range.hpp"
@@ -68,31 +70,17 @@ std::string write_problem(const write_result& r) {
     return with_reason(text::fix_cannot_rewrite, error_text(r.error));
 }
 
-// What writing one file came to: written (no problem), refused or failed with the problem, and
-// where the old file is when it could not take its name back; or the run stops, the journal
-// unable to record the write (which it has said).
-struct file_write {
-    std::string problem;  // empty: written
-    std::string note;     // with a problem: where the old file was left, if anywhere but its name
-    bool stop = false;
-};
-
 // Written when problem is empty.
 file_write with_problem(std::string problem) { return {std::move(problem), "", false}; }
 file_write with_problem_leaving(std::string problem, std::string note) { return {std::move(problem), std::move(note), false}; }
 file_write run_stops() { return {"", "", true}; }
 
-// What a whole rewrite writes: the header, then length bytes of the file read from data_start.
-struct rewrite_plan {
-    image_header target;
-    std::uint64_t data_start = 0;
-    std::uint64_t length = 0;
-};
-
 // Whether the rewrite copies less than the bytes after the header: trailing bytes trimmed.
 bool trims_trailing_bytes(const checked_image& c, const rewrite_plan& plan) {
     return plan.data_start + plan.length < c.image.size && c.keys.cut_to_claimed.has_value();
 }
+
+}  // namespace
 
 // The whole file written anew into a temporary file that takes the file's place only when
 // complete and on the disk, and only while the name still holds the file that was read. With a
@@ -167,8 +155,6 @@ file_write rewrite_whole(const std::string& path, const checked_image& c, const 
     return {};
 }
 
-}  // namespace
-
 // Why the split target lays out cannot be written, where the match did not prove it: empty when
 // the record's PRG SHA-1 finds its PRG where target puts it (in the file as it will stand, its
 // bytes from data_start on after the header).
@@ -186,8 +172,6 @@ std::string unproven_split(const checked_image& c, const image_header& target, s
     return r.ranges[0].complete && r.ranges[0].sha1 == c.record->prg.sha1 ? "" : text::fix_layout;
 }
 
-namespace {
-
 // The header written over the file's own, under the lock taken when it was opened, only while
 // it is still the one read.
 file_write write_header(const std::string& path, checked_image& c, const image_header& target, run_journal& journal,
@@ -197,19 +181,29 @@ file_write write_header(const std::string& path, checked_image& c, const image_h
         save_problem_text(write_header_if_unchanged(std::move(c.image.file), path.c_str(), c.image.header, target)));
 }
 
-// The summary's words: what became of each file.
-constexpr const char* fix_words[] = {"fixed", "refused", "already right"};
-constexpr const char* fix_dry_run_words[] = {"to fix", "refused", "already right"};
-constexpr std::size_t fix_fixed = 0;
-constexpr std::size_t fix_refused = 1;
-constexpr std::size_t fix_already_right = 2;
+namespace {
+
+// An image read on another thread, without the lock of a write, taken again to be written: opened
+// for it here, and read again only where it is not the file that was read as it was then (the run
+// wrote it meanwhile, through a name given twice or another link to it, or another program did).
+void take_to_write(const std::string& path, image_reading& read, const header_database& db, checksummer& sums) {
+    opened_image now = open_image_to_change(path.c_str(), read.write_denied);
+    const opened_image& was = read.checked.image;
+    const bool readable = now.outcome == image_outcome::ok || now.outcome == image_outcome::not_an_image;
+    if (readable && now.outcome == was.outcome && now.identity == was.identity && now.size == was.size &&
+        now.modified == was.modified && now.header.bytes == was.header.bytes) {
+        read.checked.image = std::move(now);
+    } else {
+        read.checked = check_opened_image(std::move(now), db, sums);
+    }
+}
+
 
 // False when the run must stop: its journal could not record a write.
-bool fix_one(const std::string& path, const fix_options& options, const header_database& db, checksummer& sums,
-             run_journal& journal, batch_run& run) {
-    int write_error = 0;
-    checked_image c = check_opened_image(
-        options.dry_run ? open_image(path.c_str()) : open_image_to_change(path.c_str(), write_error), db, sums);
+bool fix_one(const std::string& path, image_reading& read, const fix_options& options, const header_database& db,
+             checksummer& sums, run_journal& journal, batch_run& run) {
+    const int write_error = read.write_denied;
+    checked_image& c = read.checked;
     switch (c.verdict) {
     case check_verdict::error: run.problem(path, c.problem); return true;
     case check_verdict::not_found: run.problem(path, text::fix_not_found); return true;
@@ -301,14 +295,28 @@ bool fix_one(const std::string& path, const fix_options& options, const header_d
 }  // namespace
 
 int run_fix(const fix_options& options) {
+    if (!options.dats.empty()) return run_fix_with_dats(options);
     run_journal journal(options.journal, "fix");
     const run_summary summary = options.dry_run
                                     ? run_summary(text::summary_fix_dry_run, fix_dry_run_words, fix_fixed, fix_refused)
                                     : run_summary(text::summary_fix, fix_words, fix_fixed, fix_refused);
     return run_over_images(
-        options.database, options.paths, options.recursive, summary,
-        [&](const std::string& path, const header_database& db, checksummer& sums, batch_run& run) {
-            return fix_one(path, options, db, sums, journal, run);
+        // Each file read stays open until its turn: a few at a time.
+        options.database, options.paths, options.recursive, summary, options.jobs, ordered_work::few_in_flight,
+        [&options](const std::string& path, const database_source& db, checksummer& sums, bool here) {
+            // Opened to be written, with its lock, only where it is written: on another thread it
+            // is taken again when its turn comes.
+            image_reading read;
+            read.checked = check_opened_image(options.dry_run || !here ? open_image(path.c_str())
+                                                                       : open_image_to_change(path.c_str(), read.write_denied),
+                                              db, sums);
+            read.here = here;
+            return read;
+        },
+        [&](const std::string& path, image_reading& read, const header_database& db, checksummer& sums,
+            batch_run& run) {
+            if (!options.dry_run && !read.here) take_to_write(path, read, db, sums);
+            return fix_one(path, read, options, db, sums, journal, run);
         },
         [&journal](batch_run& run) { journal.finish(run); });
 }

@@ -17,9 +17,11 @@ enum class fix_form { nes2, ines, keep };
 
 struct fix_options {
     std::optional<std::string> database;  // --db
+    std::vector<std::string> dats;        // --dat, in order
     bool dry_run = false;
     fix_form form = fix_form::nes2;
     bool recursive = false;
+    unsigned jobs = 0;  // -j: files read at a time; 0 for one per processor online
     bool trim = false;  // also remove bytes after the ROM the record gives
     journal_choice journal;
     std::vector<std::string> paths;

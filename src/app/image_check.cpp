@@ -4,6 +4,10 @@
 #include "app/dialogue.hpp"
 #include "app/messages.hpp"
 #include "app/named_files.hpp"
+#include "app/ordered_work.hpp"
+
+#include <future>
+#include <memory>
 
 namespace tolvane {
 
@@ -37,6 +41,14 @@ checked_image check_image(const std::string& path, const header_database& db, ch
 }
 
 checked_image check_opened_image(opened_image image, const header_database& db, checksummer& sums) {
+    return check_opened_image(std::move(image), [&db] { return &db; }, sums);
+}
+
+checked_image check_image(const std::string& path, const database_source& db, checksummer& sums) {
+    return check_opened_image(open_image(path.c_str()), db, sums);
+}
+
+checked_image check_opened_image(opened_image image, const database_source& source, checksummer& sums) {
     checked_image c;
     c.image = std::move(image);
     const bool headerless = c.image.outcome == image_outcome::not_an_image;
@@ -45,7 +57,10 @@ checked_image check_opened_image(opened_image image, const header_database& db, 
         return c;
     }
     const image_lookup found =
-        look_up_image(db, sums, c.image.file.get(), c.image.size, headerless ? nullptr : &c.image.facts);
+        look_up_image(source, sums, c.image.file.get(), c.image.size, headerless ? nullptr : &c.image.facts);
+    const header_database* database = source();
+    if (database == nullptr) return c;
+    const header_database& db = *database;
     if (found.outcome != checksum_outcome::ok) {
         c.problem = checksum_problem_text(found.outcome, found.error, c.image.size, found.bytes_read);
         return c;
@@ -110,21 +125,58 @@ std::string record_names(const database_match& match, const header_database& db)
 }
 
 int run_over_images(const std::optional<std::string>& database, const std::vector<std::string>& paths,
-                    bool recursive, const std::optional<run_summary>& summary, const image_action& one_image,
+                    bool recursive, const std::optional<run_summary>& summary, unsigned jobs,
+                    std::size_t in_flight_per_worker, const image_reader& read_one, const image_action& one_image,
                     const run_end& at_end) {
-    const header_database* db = database_for_command(database);
-    if (db == nullptr) return status_usage_error;
     const named_files collected = files_named(paths, recursive);
     batch_run run(collected.files.size());
     if (summary) run.summarize(*summary);
-    for (const folder_problem& p : collected.problems) {
-        run.problem(p.path, folder_problem_text(p));
+    const header_database* db = nullptr;
+    bool database_told = false;  // the database's messages are out; the files' may follow
+    {
+        ordered_work pool(
+            threads_for(jobs, collected.files.size()),
+            [&](std::size_t done) {
+                if (database_told) run.files_done(done);
+            },
+            in_flight_per_worker);
+        // The workers' own, and one more here (the first, when all is done here).
+        const std::vector<std::unique_ptr<checksummer>> sums = checksummers(pool.workers() + (pool.is_inline() ? 0 : 1));
+        checksummer& here = *sums.back();
+        // The database is read first, on a worker, while the others begin on the files: each
+        // waits for it only to look its image up. Nothing of the files is told before it is had.
+        std::promise<const header_database*> loading;
+        const std::shared_future<const header_database*> loaded = loading.get_future().share();
+        const database_source source = [&loaded] { return loaded.get(); };
+        bool stopped = false;
+        pool.add_uncounted([&loading, &database](std::size_t) { loading.set_value(database_for_command(database)); },
+                           [&] {
+                               db = loaded.get();
+                               database_told = true;
+                               if (db == nullptr) {
+                                   stopped = true;
+                                   return;
+                               }
+                               for (const folder_problem& p : collected.problems) run.problem(p.path, folder_problem_text(p));
+                           });
+        for (const std::string& path : collected.files) {
+            if (stopped) break;
+            if (pool.is_inline()) run.next_file();
+            const auto read = std::make_shared<image_reading>();
+            const bool here_too = pool.is_inline();
+            pool.add([read, &path, &read_one, &sums, &source, here_too](std::size_t worker) {
+                         *read = read_one(path, source, *sums[worker], here_too);
+                     },
+                     [read, &path, &one_image, &here, &run, &stopped, &db, here_too] {
+                         // Once one has stopped the run, those read meanwhile are left as they are.
+                         if (stopped) return;
+                         if (!here_too) run.begin_file();
+                         stopped = !one_image(path, *read, *db, here, run);
+                     });
+        }
+        pool.finish();
     }
-    checksummer sums;
-    for (const std::string& path : collected.files) {
-        run.next_file();
-        if (!one_image(path, *db, sums, run)) break;
-    }
+    if (db == nullptr) return status_usage_error;
     if (at_end) at_end(run);
     return run.finish();
 }

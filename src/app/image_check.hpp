@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/batch.hpp"
+#include "app/dat_check.hpp"
 #include "files/checksums.hpp"
 #include "files/header_database.hpp"
 #include "files/image_lookup.hpp"
@@ -40,6 +41,10 @@ struct checked_image {
 // Opens path and checks it against db; or checks image, opened already (fix opens it to write).
 checked_image check_image(const std::string& path, const header_database& db, checksummer& sums);
 checked_image check_opened_image(opened_image image, const header_database& db, checksummer& sums);
+// The same with the database asked for only when the image's first keys are taken (see
+// look_up_image); without one the image is left unchecked.
+checked_image check_image(const std::string& path, const database_source& db, checksummer& sums);
+checked_image check_opened_image(opened_image image, const database_source& db, checksummer& sums);
 
 // The header h (decoded as f) compared with the record the match found, as compare_with_record
 // does, but for a misc ROM the match did not prove the file holds: its count is not compared.
@@ -73,15 +78,32 @@ bool still_as_checked(const checked_image& c, std::uint64_t data_start);
 // The names of the records a match found, "A; B".
 std::string record_names(const database_match& match, const header_database& db);
 
+// What reading one image gave the rest of its handling: its check, and for fix why writing it
+// was denied (0 when it was not).
+struct image_reading {
+    checked_image checked;
+    int write_denied = 0;
+    bool here = true;  // read on the thread that acts on it
+    // check --dat: the image held against the DATs while it was read, or why it could not be.
+    std::optional<dat_checked> dat;
+    std::string dat_problem;
+};
+
 // A subcommand over the images that paths name, each held against the database given (or found):
-// one_image for each, in order, until one returns false; then at_end. The exit status: 2 when
-// the database cannot be had, else the run's.
-using image_action = std::function<bool(const std::string& path, const header_database& db, checksummer& sums,
-                                        batch_run& run)>;
+// read_one for each, on up to jobs threads (0: one per processor online; 1: in turn, here, and
+// read_one is told so), then one_image for each, here, in order, until one returns false; then
+// at_end. With threads the database is read on one of them while the others begin on the files,
+// up to in_flight_per_worker files each: a few where what read_one gives holds the file open.
+// The exit status: 2 when the database cannot be had, else the run's.
+using image_reader = std::function<image_reading(const std::string& path, const database_source& db,
+                                                 checksummer& sums, bool here)>;
+using image_action = std::function<bool(const std::string& path, image_reading& read, const header_database& db,
+                                        checksummer& sums, batch_run& run)>;
 using run_end = std::function<void(batch_run& run)>;
 // summary, when given, counts the images' outcomes for the line that ends a run of more than one.
 int run_over_images(const std::optional<std::string>& database, const std::vector<std::string>& paths,
-                    bool recursive, const std::optional<run_summary>& summary, const image_action& one_image,
+                    bool recursive, const std::optional<run_summary>& summary, unsigned jobs,
+                    std::size_t in_flight_per_worker, const image_reader& read_one, const image_action& one_image,
                     const run_end& at_end = {});
 
 }  // namespace tolvane

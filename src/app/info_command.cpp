@@ -2,6 +2,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include "app/listing.hpp"
 #include "app/messages.hpp"
 #include "app/named_files.hpp"
+#include "app/ordered_work.hpp"
 #include "app/text_layout.hpp"
 #include "files/checksums.hpp"
 #include "files/collection.hpp"
@@ -37,6 +39,9 @@ struct image_record {
     std::optional<range_checksums> prg;
     std::optional<range_checksums> chr;
     std::optional<range_checksums> after_header;
+    // For DATs: the whole file, and what follows the header (the whole file without one).
+    std::optional<range_checksums> whole;
+    std::optional<range_checksums> headerless;
     std::optional<std::string> error;        // the system's description, when unreadable
     std::string problem;                     // for standard error, when not a readable image
 };
@@ -88,6 +93,8 @@ image_record record_of(const std::string& path, checksummer& sums) {
         return r;
     }
     r.file_crc32 = c.file_crc32;
+    if (c.whole.complete) r.whole = c.whole;
+    if (c.after_header.complete) r.headerless = c.after_header;
     if (!r.facts) return r;
     if (c.rom_data.complete) {
         r.rom_crc32 = c.rom_data.crc32;
@@ -142,6 +149,8 @@ json json_of(const image_record& r) {
         {"chr_sha1", or_null(r.chr, range_sha1)},
         {"after_header_crc32", or_null(r.after_header, range_crc)},
         {"after_header_sha1", or_null(r.after_header, range_sha1)},
+        {"sha1", or_null(r.whole, range_sha1)},
+        {"headerless_sha1", or_null(r.headerless, range_sha1)},
         {"prg_ram", nes2_fact([](const header_facts& f) { return f.nes2.prg_ram; })},
         {"prg_nvram", nes2_fact([](const header_facts& f) { return f.nes2.prg_nvram; })},
         {"chr_ram", nes2_fact([](const header_facts& f) { return f.nes2.chr_ram; })},
@@ -342,23 +351,40 @@ int run_info(const info_options& options) {
     batch_run run(any_folder ? batch_run::total_unknown : options.paths.size());
     static constexpr const char* words[] = {"images read", "not read"};
     if (!options.json) run.summarize(run_summary(text::summary_info, words, 0, 1));
-    checksummer sums;
+    // Files are read on the pool's threads, and their records given out here in the walk's order.
+    ordered_work pool(threads_for(options.jobs, any_folder ? files_unknown : options.paths.size()),
+                      [&run](std::size_t done) { run.files_done(done); });
+    const std::vector<std::unique_ptr<checksummer>> sums = checksummers(pool.workers());
     std::vector<image_record> records;  // for the table, which lines up every record
+    struct made_record {
+        image_record record;
+        std::string json;
+    };
     const auto record = [&](const std::string& path) {
-        run.next_file();
-        image_record r = record_of(path, sums);
-        if (!r.problem.empty()) run.problem(r.path, r.problem);
-        if (options.json) {
-            run.line(json_line(r));
-            flush_output();  // out at once: a reader may follow the records
-        } else {
-            records.push_back(std::move(r));
-        }
+        if (pool.is_inline()) run.next_file();
+        const auto made = std::make_shared<made_record>();
+        const auto make = [made, path, &sums, &options](std::size_t worker) {
+            made->record = record_of(path, *sums[worker]);
+            if (options.json) made->json = json_line(made->record);
+        };
+        const bool here = pool.is_inline();
+        pool.add(make, [made, here, &run, &options, &records] {
+            if (!here) run.begin_file();
+            image_record& r = made->record;
+            if (!r.problem.empty()) run.problem(r.path, r.problem);
+            if (options.json) {
+                run.line(made->json);
+                flush_output();  // out at once: a reader may follow the records
+            } else {
+                records.push_back(std::move(r));
+            }
+        });
     };
     // A folder is no file of the summary's.
-    visit_named_files(options.paths, options.recursive, record, [&run](const folder_problem& p) {
-        run.say(p.path + ": " + folder_problem_text(p), true);
+    visit_named_files(options.paths, options.recursive, record, [&run, &pool](const folder_problem& p) {
+        pool.add({}, [&run, p] { run.say(p.path + ": " + folder_problem_text(p), true); });
     });
+    pool.finish();
     if (!options.json && !records.empty()) print_table(records, run);
     return run.finish();
 }

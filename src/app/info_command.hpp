@@ -10,6 +10,7 @@ namespace tolvane {
 struct info_options {
     bool json = false;
     bool recursive = false;
+    unsigned jobs = 0;  // -j: files read at a time; 0 for one per processor online
     std::vector<std::string> paths;
 };
 

@@ -531,7 +531,8 @@ inline constexpr const char* take_unreadable = "Ctrl-R changed nothing: the data
 inline constexpr const char* menu_fields = "NES 2.0 Fields";
 inline constexpr const char* fields_heading = "Header fields of %s: %s header\n";
 inline constexpr const char* fields_keys = "Up/Down j/k: choose  Enter: edit  Esc or Ctrl-N: back  F11/F12: save\n";
-inline constexpr const char* fields_prompt = "%s, as set %s takes it (Enter alone: no change): ";
+// Short enough for the widest with the longest value typed after it in 80 columns.
+inline constexpr const char* fields_prompt = "%s, as set %s takes it: ";
 inline constexpr const char* fields_fixed = "%s is the file's own: no header edit changes it.";
 inline constexpr const char* fields_convert = "No %s in %s: convert to NES 2.0 (as set --form nes2)? (y/n) ";
 inline constexpr const char* fields_converted = "The header is NES 2.0 now, as set --form nes2 writes it.";
@@ -613,6 +614,7 @@ inline constexpr const char* help_interactive =
     "  F5  toggle battery RAM               F11  save the header and quit\n"
     "  F6  set the mapper number (prompt)   F12  save the header, open another image\n"
     "  Tab show the CHR tiles as stored on disk (q comes back)\n"
+    "  Ctrl-N every field of the header, NES 2.0's too, edited as set edits it\n"
     "Esc then 1 to 9 and 0 gives F1 to F10, Esc then - and = gives F11 and F12 (Alt\n"
     "with the key works too), for terminals that keep function keys for themselves.\n"
     "With a header database (--db FILE, TOLVANE_DB), a line says whether the header\n"
@@ -656,7 +658,10 @@ inline constexpr const char* help_check =
     "  differs: FIELD HEADER -> DATABASE, ... (leftovers in the header too); not in\n"
     "  the database; headerless (database: NAME); or ambiguous. Fields are compared\n"
     "  at the precision of the header's form. Exit status 0 when every image is ok,\n"
-    "  1 when any is not, 2 for a usage error or a database that cannot be read.\n";
+    "  1 when any is not, 2 for a usage error or a database that cannot be read.\n"
+    "  With --dat, each image is also held against the DATs (see the manual): ok\n"
+    "  (DAT: GAME), header differs from the DAT's: ..., bad dump in the DAT, or not\n"
+    "  in the DAT, and the name the DAT gives it.\n";
 inline constexpr const char* help_fix =
     "  Rewrites each header that is not the database's record, saving as set does,\n"
     "  and prints each change (fields, then bytes old -> new). A headerless image\n"

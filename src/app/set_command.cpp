@@ -203,12 +203,14 @@ bool set_one(const set_options& o, const std::string& path, run_journal& journal
 
 }  // namespace
 
-std::string apply_set_edits(const set_options& options, image_header& h, std::uint64_t size) {
+std::string apply_set_edits(const set_options& options, image_header& h, std::uint64_t size,
+                            bool* cleaned_leftovers) {
     image_header edited = h;
     edit_notes notes;
     const refused_edit refused = apply_edits(options, edited, size, notes);
     if (refused.any()) return !refused.reason.empty() ? refused.reason : refusal_text(refused.refused, refused.option, refused.facts);
     h = edited;
+    if (cleaned_leftovers != nullptr) *cleaned_leftovers = notes.cleaned_leftovers;
     return "";
 }
 

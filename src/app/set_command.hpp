@@ -51,7 +51,9 @@ int run_set(const set_options& options);
 
 // The edits of options applied to one header in memory, in set's order and by set's rules, as
 // for a file of size bytes: empty when applied, else set's text for the refusal (h unchanged).
-// The editor's field screen edits through it.
-std::string apply_set_edits(const set_options& options, image_header& h, std::uint64_t size);
+// cleaned_leftovers, when given, says whether the mapper's edit cleaned bytes 7 to 15 of a dirty
+// header. The editor's field screen edits through it.
+std::string apply_set_edits(const set_options& options, image_header& h, std::uint64_t size,
+                            bool* cleaned_leftovers = nullptr);
 
 }  // namespace tolvane

@@ -339,7 +339,10 @@ std::vector<std::string> fitted_items(const std::string& lead, const std::vector
     } else {
         const std::size_t used = columns(lines.back()) + (spaced ? 1 : 0);
         const std::size_t room = width > used ? width - used : 0;
-        if (room >= least_tail_columns) lines.back() += (spaced ? " " : "") + cut_in_the_middle(tail, room);
+        if (room >= least_tail_columns) {
+            if (spaced) lines.back() += ' ';
+            lines.back() += cut_in_the_middle(tail, room);
+        }
     }
     return lines;
 }

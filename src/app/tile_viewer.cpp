@@ -158,12 +158,24 @@ void draw_page(const tile_screen_plan& plan, const tile_view& view, std::uint64_
     print("%s", status_line(plan, view, page, reading, columns, notice).c_str());
 }
 
+unsigned window_rows() {
+    const int rows = terminal_rows();
+    return rows > 0 ? static_cast<unsigned>(rows) : assumed_rows;
+}
+
+unsigned window_columns() {
+    const int columns = terminal_columns();
+    return columns > 0 ? static_cast<unsigned>(columns) : assumed_columns;
+}
+
 // The bank typed after g, on the status line: digits, then Enter. Nothing for Esc or any other
-// key, for a number too long to be a bank, and when the screen must be drawn again.
+// key, for a number too long to be a bank, and when the screen must be drawn again (redraw: the
+// window may have another size).
 struct typed_bank {
     bool given = false;
     bool input_ended = false;
     std::uint64_t bank = 0;
+    bool redraw = false;
 };
 
 typed_bank read_bank(const tile_view& view) {
@@ -172,10 +184,14 @@ typed_bank read_bank(const tile_view& view) {
     const std::string last = number(view.first_bank + view.banks - 1);
     std::string digits;
     for (;;) {
+        // As the status line, it leaves the last column free; narrower than itself, its end shows.
+        const std::string question = formatted(text::tiles_go_to_bank, first.c_str(), last.c_str(), digits.c_str());
+        const unsigned columns = window_columns();
         erase_current_line();
-        print("%s", formatted(text::tiles_go_to_bank, first.c_str(), last.c_str(), digits.c_str()).c_str());
+        print("%s", columns > 1 ? cut_start(question, columns - 1).c_str() : question.c_str());
         const key pressed = read_key();
         if (pressed == keys::end_of_input) return {false, true, 0};
+        if (pressed == keys::redraw || pressed == redraw_key) return {false, false, 0, true};
         if (pressed.extended) return {};
         if (pressed.code >= '0' && pressed.code <= '9') {
             if (digits.size() < longest) digits += static_cast<char>(pressed.code);
@@ -190,16 +206,6 @@ typed_bank read_bank(const tile_view& view) {
         }
         return {};
     }
-}
-
-unsigned window_rows() {
-    const int rows = terminal_rows();
-    return rows > 0 ? static_cast<unsigned>(rows) : assumed_rows;
-}
-
-unsigned window_columns() {
-    const int columns = terminal_columns();
-    return columns > 0 ? static_cast<unsigned>(columns) : assumed_columns;
 }
 
 }  // namespace
@@ -250,7 +256,7 @@ bool view_tiles(const tile_view& view) {
         if (draw) draw_page(plan, view, page, window_columns(), notice);
         draw = true;
         notice.clear();
-        const key pressed = read_key();
+        key pressed = read_key();
         const std::uint64_t last = plan.pages - 1;
         if (pressed == keys::end_of_input) return false;
         if (pressed == quit_key || pressed == shifted_quit_key) break;
@@ -262,7 +268,8 @@ bool view_tiles(const tile_view& view) {
             } else if (typed.given) {
                 notice = formatted(text::tiles_no_bank_here, number(typed.bank).c_str());
             }
-            continue;
+            if (!typed.redraw) continue;
+            pressed = keys::redraw;
         }
         if (pressed == keys::redraw || pressed == redraw_key) {
             // The window may have another size now: the same place, laid out anew.

@@ -15,11 +15,8 @@ bool load(checksum_api& api) {
     void* crypto = open_library(libcrypto_name);
     void* deflate = open_library(libdeflate_name);
     if (crypto == nullptr || deflate == nullptr) return false;
-    return find_symbol(crypto, "EVP_MD_CTX_new", api.md_ctx_new) && find_symbol(crypto, "EVP_MD_CTX_free", api.md_ctx_free) &&
-           find_symbol(crypto, "EVP_sha1", api.sha1) && find_symbol(crypto, "EVP_DigestInit_ex", api.digest_init) &&
-           find_symbol(crypto, "EVP_DigestUpdate", api.digest_update) &&
-           find_symbol(crypto, "EVP_DigestFinal_ex", api.digest_final) &&
-           find_symbol(crypto, "EVP_MD_CTX_copy_ex", api.md_ctx_copy) && find_symbol(deflate, "libdeflate_crc32", api.crc32);
+    return find_symbol(crypto, "SHA1_Init", api.sha1_init) && find_symbol(crypto, "SHA1_Update", api.sha1_update) &&
+           find_symbol(crypto, "SHA1_Final", api.sha1_final) && find_symbol(deflate, "libdeflate_crc32", api.crc32);
 }
 
 }  // namespace

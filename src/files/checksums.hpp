@@ -42,6 +42,9 @@ struct range_checksums {
     sha1_digest sha1{};
 };
 
+// The CRC32 of two parts one after the other, from the CRC32 of each and the length of the second.
+std::uint32_t crc32_combine(std::uint32_t first, std::uint32_t second, std::uint64_t second_length);
+
 // A range that runs to the end of the file, however long it is.
 byte_range to_end_of_file(std::uint64_t offset);
 
@@ -78,9 +81,9 @@ public:
     // running digest, so that the bytes after a header are hashed once for all of them. Without
     // crc32 no CRC32 is computed, neither the ranges' nor the file's.
     ranges_result checksum(int fd, std::span<const byte_range> ranges, std::uint64_t size, bool crc32 = true);
-    // More ranges of the file read last through fd (of size bytes), computed from the bytes
-    // still held when the whole file fitted in the buffer (as images do, up to 4 MB), else read
-    // again.
+    // More ranges of the file open as fd (of size bytes), computed from the bytes still held
+    // when it was the last read through this checksummer and fitted in the buffer whole (as
+    // images do, up to 1 MiB of ROM), else read again.
     ranges_result checksum_again(int fd, std::span<const byte_range> ranges, std::uint64_t size, bool crc32 = true);
 
 private:

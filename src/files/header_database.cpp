@@ -15,8 +15,7 @@
 #include <tuple>
 #include <utility>
 
-#include "files/expat_library.hpp"
-#include "files/file_descriptor.hpp"
+#include "files/xml_file.hpp"
 #include "ines/forms.hpp"
 
 namespace tolvane {
@@ -30,10 +29,6 @@ constexpr const char* database_file = "/tolvane/nes20db.xml";
 constexpr const char* default_data_home = "/.local/share";
 constexpr const char* root_element = "nes20db";
 constexpr const char* game_element = "game";
-// The parser takes at most INT_MAX bytes a call; a file larger than this goes in pieces this big,
-// so that a token cut by a piece is scanned again at most once for each whole GiB before it.
-constexpr std::size_t largest_piece = std::size_t{1} << 30;
-constexpr std::size_t read_size = 1 << 20;
 constexpr unsigned highest_timing = 3;
 
 // --- The index ----------------------------------------------------------------------------
@@ -45,12 +40,43 @@ bool key_before(const sha1_value& a_key, const sha1_value& a_second, const sha1_
 
 // --- Reading the XML ------------------------------------------------------------------------
 
-// A value of an attribute: the text as it stands, or null when it is missing.
-const char* attribute(const char** attributes, const char* name) {
-    for (; *attributes != nullptr; attributes += 2) {
-        if (std::strcmp(attributes[0], name) == 0) return attributes[1];
+// The attributes the reader takes, each element's found in one pass over them: the text of each
+// as it stands, or null when it is missing.
+enum attribute_name : std::size_t {
+    attr_size, attr_sha1, attr_crc32, attr_mapper, attr_submapper, attr_mirroring, attr_battery, attr_type,
+    attr_region, attr_number, attr_hardware, attr_ppu, attribute_count,
+};
+constexpr std::array<const char*, attribute_count> attribute_names = {
+    "size", "sha1", "crc32", "mapper", "submapper", "mirroring", "battery", "type", "region", "number", "hardware", "ppu",
+};
+using attribute_values = std::array<const char*, attribute_count>;
+
+// Which of attribute_names name is, told by its first letters and then compared whole; or
+// attribute_count.
+std::size_t attribute_index(const char* name) {
+    std::size_t i = attribute_count;
+    switch (name[0]) {
+    case 's': i = name[1] == 'i' ? attr_size : name[1] == 'h' ? attr_sha1 : attr_submapper; break;
+    case 'c': i = attr_crc32; break;
+    case 'm': i = name[1] == 'a' ? attr_mapper : attr_mirroring; break;
+    case 'b': i = attr_battery; break;
+    case 't': i = attr_type; break;
+    case 'r': i = attr_region; break;
+    case 'n': i = attr_number; break;
+    case 'h': i = attr_hardware; break;
+    case 'p': i = attr_ppu; break;
+    default: return attribute_count;
     }
-    return nullptr;
+    return std::strcmp(name, attribute_names[i]) == 0 ? i : attribute_count;
+}
+
+attribute_values attributes_of(const char** attributes) {
+    attribute_values values{};
+    for (; *attributes != nullptr; attributes += 2) {
+        const std::size_t i = attribute_index(attributes[0]);
+        if (i != attribute_count) values[i] = attributes[1];
+    }
+    return values;
 }
 
 template <typename T>
@@ -62,12 +88,19 @@ bool parse_number(const char* text, T highest, T& value, int base = 10) {
     return error == std::errc() && stop == end && value <= highest;
 }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+// Each byte's value as a hex digit in either case, or -1: one look for each digit of a SHA-1.
+constexpr std::array<std::int8_t, 256> hex_digits = [] {
+    std::array<std::int8_t, 256> digits{};
+    for (int c = 0; c < 256; ++c) {
+        digits[c] = c >= '0' && c <= '9'   ? static_cast<std::int8_t>(c - '0')
+                    : c >= 'a' && c <= 'f' ? static_cast<std::int8_t>(c - 'a' + 10)
+                    : c >= 'A' && c <= 'F' ? static_cast<std::int8_t>(c - 'A' + 10)
+                                           : std::int8_t{-1};
+    }
+    return digits;
+}();
+
+int hex_digit(char c) { return hex_digits[static_cast<std::uint8_t>(c)]; }
 
 // Hex digits in either case, exactly two per byte.
 bool parse_sha1(const char* text, sha1_value& sha1) {
@@ -196,45 +229,45 @@ struct xml_reader {
         api->stop_parser(parser, XML_FALSE);
     }
 
-    void rom_part(const char* element, const char** attributes, rom_checksums& part) {
+    void rom_part(const char* element, const attribute_values& attributes, rom_checksums& part) {
         part.present = true;
-        const char* size = attribute(attributes, "size");
+        const char* size = attributes[attr_size];
         if (!parse_number<std::uint64_t>(size, ~std::uint64_t{0}, part.size)) unknown(element, "size", size);
-        const char* sha1 = attribute(attributes, "sha1");
+        const char* sha1 = attributes[attr_sha1];
         if (!parse_sha1(sha1, part.sha1)) unknown(element, "sha1", sha1);
-        const char* crc = attribute(attributes, "crc32");
+        const char* crc = attributes[attr_crc32];
         if (crc != nullptr && !parse_crc32(crc, part.crc32)) unknown(element, "crc32", crc);
     }
 
-    void ram_part(const char* element, const char** attributes, std::uint32_t& bytes) {
-        const char* size = attribute(attributes, "size");
+    void ram_part(const char* element, const attribute_values& attributes, std::uint32_t& bytes) {
+        const char* size = attributes[attr_size];
         if (!parse_number<std::uint32_t>(size, 0xFFFFFFFFu, bytes)) unknown(element, "size", size);
     }
 
     template <typename T>
-    void number(const char* element, const char** attributes, const char* name, T highest, T& value,
+    void number(const char* element, const attribute_values& attributes, attribute_name name, T highest, T& value,
                 bool required) {
-        const char* text = attribute(attributes, name);
+        const char* text = attributes[name];
         if (text == nullptr && !required) return;
-        if (!parse_number<T>(text, highest, value)) unknown(element, name, text);
+        if (!parse_number<T>(text, highest, value)) unknown(element, attribute_names[name], text);
     }
 
-    void pcb(const char** attributes) {
+    void pcb(const attribute_values& attributes) {
         has_pcb = true;
         cartridge& c = record.cart;
-        number<unsigned>("pcb", attributes, "mapper", highest_mapper(header_form::nes2), c.mapper, true);
-        number<unsigned>("pcb", attributes, "submapper", highest_submapper_value, c.submapper, false);
-        const char* mirroring = attribute(attributes, "mirroring");
+        number<unsigned>("pcb", attributes, attr_mapper, highest_mapper(header_form::nes2), c.mapper, true);
+        number<unsigned>("pcb", attributes, attr_submapper, highest_submapper_value, c.submapper, false);
+        const char* mirroring = attributes[attr_mirroring];
         if (!parse_mirroring(mirroring, c.mapper, c)) unknown("pcb", "mirroring", mirroring);
         unsigned battery = 0;
-        number<unsigned>("pcb", attributes, "battery", 1u, battery, false);
+        number<unsigned>("pcb", attributes, attr_battery, 1u, battery, false);
         c.battery = battery != 0;
     }
 
-    void console(const char** attributes) {
+    void console(const attribute_values& attributes) {
         cartridge& c = record.cart;
         unsigned type = 0;
-        number<unsigned>("console", attributes, "type", highest_console_nibble, type, false);
+        number<unsigned>("console", attributes, attr_type, highest_console_nibble, type, false);
         // 0 to 2 are byte 7's own console types; from 3 on, extended types in byte 13.
         if (type <= 2) {
             c.console = type == 0 ? console_type::nes : type == 1 ? console_type::vs_system : console_type::playchoice;
@@ -243,13 +276,14 @@ struct xml_reader {
             c.extended_console = type;
         }
         unsigned region = 0;
-        number<unsigned>("console", attributes, "region", highest_timing, region, false);
+        number<unsigned>("console", attributes, attr_region, highest_timing, region, false);
         c.timing = static_cast<timing_mode>(region);
     }
 
-    void game_part(const char* name, const char** attributes) {
+    void game_part(const char* name, const char** given) {
         cartridge& c = record.cart;
         const std::string_view n = name;
+        const attribute_values attributes = attributes_of(given);
         if (n == "prgrom") {
             rom_part(name, attributes, record.prg);
         } else if (n == "chrrom") {
@@ -258,11 +292,11 @@ struct xml_reader {
             rom_part(name, attributes, record.rom);
         } else if (n == "trainer") {
             rom_part(name, attributes, record.trainer);
-            if (!bad && record.trainer.size != trainer_size) unknown(name, "size", attribute(attributes, "size"));
+            if (!bad && record.trainer.size != trainer_size) unknown(name, "size", attributes[attr_size]);
         } else if (n == "miscrom") {
             rom_part(name, attributes, record.misc);
             c.misc_roms = 1;
-            number<unsigned>(name, attributes, "number", highest_misc_roms, c.misc_roms, false);
+            number<unsigned>(name, attributes, attr_number, highest_misc_roms, c.misc_roms, false);
         } else if (n == "prgram") {
             ram_part(name, attributes, c.prg_ram);
         } else if (n == "prgnvram") {
@@ -276,10 +310,10 @@ struct xml_reader {
         } else if (n == "console") {
             console(attributes);
         } else if (n == "expansion") {
-            number<unsigned>(name, attributes, "type", highest_expansion_device, c.expansion_device, false);
+            number<unsigned>(name, attributes, attr_type, highest_expansion_device, c.expansion_device, false);
         } else if (n == "vs") {
-            number<unsigned>(name, attributes, "hardware", highest_console_nibble, c.vs_hardware, false);
-            number<unsigned>(name, attributes, "ppu", highest_console_nibble, c.vs_ppu, false);
+            number<unsigned>(name, attributes, attr_hardware, highest_console_nibble, c.vs_hardware, false);
+            number<unsigned>(name, attributes, attr_ppu, highest_console_nibble, c.vs_ppu, false);
         }
         // Any other element is a part this reader does not use.
     }
@@ -358,92 +392,6 @@ void on_comment(void* user, const XML_Char* text) {
     r.has_name = true;
 }
 
-// The database's bytes, all at once: the file mapped, or, where it cannot be (a pipe's
-// /proc/self/fd name, a file system without mappings), read whole into memory.
-class whole_database {
-public:
-    whole_database() = default;
-    whole_database(const whole_database&) = delete;
-    whole_database& operator=(const whole_database&) = delete;
-    whole_database(whole_database&& other) noexcept
-        : error(other.error), mapped_(std::exchange(other.mapped_, nullptr)), size_(other.size_),
-          read_(std::move(other.read_)) {}
-    whole_database& operator=(whole_database&&) = delete;
-    ~whole_database() {
-        if (mapped_ != nullptr) munmap(mapped_, size_);
-    }
-    std::string_view view() const {
-        if (mapped_ != nullptr) return {static_cast<const char*>(mapped_), size_};
-        return {read_.data(), read_.size()};
-    }
-    bool map(int fd, std::size_t size) {
-        void* at = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (at == MAP_FAILED) return false;
-        mapped_ = at;
-        size_ = size;
-        madvise(at, size, MADV_SEQUENTIAL);
-        return true;
-    }
-    std::vector<char>& read_into() { return read_; }
-
-    int error = 0;  // the system's error when the file could not be read
-
-private:
-    void* mapped_ = nullptr;
-    std::size_t size_ = 0;
-    std::vector<char> read_;
-};
-
-whole_database database_bytes(int fd, std::uint64_t size) {
-    whole_database bytes;
-    if (size > 0 && size <= SIZE_MAX && bytes.map(fd, static_cast<std::size_t>(size))) return bytes;
-    std::vector<char>& read = bytes.read_into();
-    for (;;) {
-        const std::size_t had = read.size();
-        read.resize(had + read_size);
-        const ssize_t got = ::read(fd, read.data() + had, read_size);
-        if (got < 0 && errno == EINTR) {
-            read.resize(had);
-            continue;
-        }
-        if (got < 0) {
-            bytes.error = errno;
-            read.clear();
-            return bytes;
-        }
-        read.resize(had + static_cast<std::size_t>(got));
-        if (got == 0) return bytes;
-    }
-}
-
-// The parser, freed on every path.
-class parser_handle {
-public:
-    explicit parser_handle(const expat_api* api) : api_(api), parser_(api->parser_create(nullptr)) {}
-    parser_handle(const parser_handle&) = delete;
-    parser_handle& operator=(const parser_handle&) = delete;
-    ~parser_handle() {
-        if (parser_ != nullptr) api_->parser_free(parser_);
-    }
-    XML_Parser get() const { return parser_; }
-
-private:
-    const expat_api* api_;
-    XML_Parser parser_;
-};
-
-void parse_error(const xml_reader& r, database_load& out) {
-    out.outcome = database_outcome::malformed;
-    if (r.stopped) {
-        out.line = r.stop_line;
-        out.column = r.stop_column;
-        return;
-    }
-    out.line = r.api->line_number(r.parser);
-    out.column = r.api->column_number(r.parser) + 1;
-    out.message = r.api->error_string(r.api->error_code(r.parser));
-}
-
 }  // namespace
 
 void header_database::add(header_record record) { records_.push_back(std::move(record)); }
@@ -516,56 +464,35 @@ std::optional<std::string> default_database_path() {
 
 database_load load_database(const std::string& path) {
     database_load out;
-    const expat_api* api = expat_library();
-    if (api == nullptr) {
-        out.outcome = database_outcome::unavailable;
-        return out;
-    }
-    opened_file opened = open_regular_file(path.c_str(), O_RDONLY);
-    switch (opened.outcome) {
-    case open_outcome::ok: break;
-    case open_outcome::cannot_open:
-        out.outcome = database_outcome::cannot_open;
-        out.error = opened.error;
-        return out;
-    case open_outcome::not_regular: out.outcome = database_outcome::not_regular; return out;
-    }
-    const parser_handle parser(api);
-    if (parser.get() == nullptr) {
-        out.outcome = database_outcome::cannot_read;
-        out.error = ENOMEM;
-        return out;
-    }
     xml_reader reader;
-    reader.api = api;
-    reader.parser = parser.get();
     reader.out = &out;
-    api->set_user_data(parser.get(), &reader);
-    api->set_element_handler(parser.get(), on_start, on_end);
-    api->set_comment_handler(parser.get(), on_comment);
-
-    const whole_database bytes = database_bytes(opened.file.get(), static_cast<std::uint64_t>(opened.info.st_size));
-    if (bytes.error != 0) {
-        out.outcome = database_outcome::cannot_read;
-        out.error = bytes.error;
+    const xml_read read = read_xml_file(path, [&reader](const expat_api& api, XML_Parser parser) {
+        reader.api = &api;
+        reader.parser = parser;
+        api.set_user_data(parser, &reader);
+        api.set_element_handler(parser, on_start, on_end);
+        api.set_comment_handler(parser, on_comment);
+    });
+    out.error = read.error;
+    switch (read.outcome) {
+    case xml_outcome::ok: break;
+    case xml_outcome::cannot_open: out.outcome = database_outcome::cannot_open; return out;
+    case xml_outcome::not_regular: out.outcome = database_outcome::not_regular; return out;
+    case xml_outcome::cannot_read: out.outcome = database_outcome::cannot_read; return out;
+    case xml_outcome::unavailable: out.outcome = database_outcome::unavailable; return out;
+    case xml_outcome::malformed:
+        out.outcome = database_outcome::malformed;
+        out.database = header_database();
+        if (reader.stopped) {
+            out.line = reader.stop_line;
+            out.column = reader.stop_column;
+        } else {
+            out.line = read.line;
+            out.column = read.column;
+            out.message = read.message;
+        }
         return out;
     }
-    // Given whole: expat 2.5 scans a token cut at the end of what it was given again from its
-    // start at every later call, which made one long comment or attribute cost the square of
-    // its length when the file came in 1 MiB pieces.
-    const std::string_view all = bytes.view();
-    std::size_t at = 0;
-    do {
-        const std::size_t piece = std::min(largest_piece, all.size() - at);
-        const bool last = at + piece == all.size();
-        if (api->parse(parser.get(), all.data() + at, static_cast<int>(piece), last ? XML_TRUE : XML_FALSE) !=
-            XML_STATUS_OK) {
-            parse_error(reader, out);
-            out.database = header_database();
-            return out;
-        }
-        at += piece;
-    } while (at < all.size());
     out.database.index();
     return out;
 }

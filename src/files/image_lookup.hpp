@@ -5,6 +5,7 @@
 // the file; and the lookup of an image in the database, which takes only the ones it needs.
 
 #include <cstdint>
+#include <functional>
 
 #include "files/checksums.hpp"
 #include "files/header_database.hpp"
@@ -21,6 +22,7 @@ struct image_digests {
     range_checksums prg;
     range_checksums chr;
     range_checksums after_header;  // to the end of the file; headerless: all of it
+    range_checksums whole;         // all of the file
 };
 
 // Reads fd (of size bytes, as fstat gave it: never further) from its start to its end. facts is
@@ -40,6 +42,12 @@ struct image_lookup {
 // cut to the length the header claims) in one pass, without CRC32s; the PRG and CHR ROM only
 // when those find nothing, from the bytes the checksummer still holds.
 image_lookup look_up_image(const header_database& db, checksummer& sums, int fd, std::uint64_t size,
+                           const header_facts* facts);
+
+// The database, asked for only once the first keys are taken, so that a run's threads can hash
+// files while another reads it; null when there is none, and then nothing is looked up.
+using database_source = std::function<const header_database*()>;
+image_lookup look_up_image(const database_source& db, checksummer& sums, int fd, std::uint64_t size,
                            const header_facts* facts);
 
 }  // namespace tolvane

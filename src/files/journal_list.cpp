@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -54,6 +55,7 @@ journal_listing list_journals(const std::string& folder) {
         if (name.size() <= journal_ending.size() || !name.ends_with(journal_ending)) continue;
         struct stat info {};
         if (fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+        if (info.st_uid != geteuid()) continue;  // another user's run, not one of this user's
         listing.journals.push_back({folder + "/" + name, name, modification_time_of(info)});
     }
     std::sort(listing.journals.begin(), listing.journals.end(), newer);

@@ -22,7 +22,8 @@ struct journal_listing {
     std::vector<journal_file> journals;  // the newest (last written) first; equal times by name, later first
 };
 
-// The regular files of folder whose names end in ".journal" (symbolic links are not followed).
+// The regular files of folder whose names end in ".journal" and that are the user's own (the
+// effective user's; symbolic links are not followed).
 journal_listing list_journals(const std::string& folder);
 
 // "editor", "set", "fix": the command at the start of a name the runs give their journals,

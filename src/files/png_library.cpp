@@ -18,8 +18,22 @@ bool load(png_api& api) {
            find_symbol(library, "spng_encode_row", api.encode_row);
 }
 
+constexpr const char* deflate_library_name = "libdeflate.so.0";
+
+bool load(deflate_api& api) {
+    void* library = open_library(deflate_library_name);
+    if (library == nullptr) return false;
+    return find_symbol(library, "libdeflate_alloc_compressor", api.alloc_compressor) &&
+           find_symbol(library, "libdeflate_free_compressor", api.free_compressor) &&
+           find_symbol(library, "libdeflate_zlib_compress", api.zlib_compress) &&
+           find_symbol(library, "libdeflate_zlib_compress_bound", api.zlib_compress_bound) &&
+           find_symbol(library, "libdeflate_crc32", api.crc32);
+}
+
 }  // namespace
 
 const png_api* png_library() { return loaded_once<png_api, load>(); }
+
+const deflate_api* deflate_library() { return loaded_once<deflate_api, load>(); }
 
 }  // namespace tolvane

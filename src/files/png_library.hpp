@@ -4,6 +4,7 @@
 // and the zlib it needs cost each start of the program about 0.2 ms, for the one subcommand
 // (and the one key) that writes a PNG.
 
+#include <libdeflate.h>
 #include <spng.h>
 
 namespace tolvane {
@@ -25,5 +26,18 @@ struct png_api {
 
 // Loads the library on the first call; null when it, or any name in it, is missing.
 const png_api* png_library();
+
+// libdeflate, which the checksums load too, for a picture compressed whole: its level 1 does
+// the work of zlib's more than twice as fast, and a little smaller.
+struct deflate_api {
+    decltype(&::libdeflate_alloc_compressor) alloc_compressor;
+    decltype(&::libdeflate_free_compressor) free_compressor;
+    decltype(&::libdeflate_zlib_compress) zlib_compress;
+    decltype(&::libdeflate_zlib_compress_bound) zlib_compress_bound;
+    decltype(&::libdeflate_crc32) crc32;
+};
+
+// Loads it on the first call; null when it, or any name in it, is missing.
+const deflate_api* deflate_library();
 
 }  // namespace tolvane

@@ -1,7 +1,8 @@
 #pragma once
 
 // An area of an image (its CHR or PRG ROM) as tiles: its bytes read from the file, and the
-// picture written as an indexed PNG of four colours, bit depth 2, through libspng.
+// picture written as an indexed PNG of four colours, bit depth 2: compressed whole by libdeflate,
+// or row by row through libspng where it is too large to hold whole.
 
 #include <cstdint>
 #include <vector>
@@ -29,7 +30,7 @@ struct tile_picture {
 };
 
 // Writes the picture into a new file of outputs; it takes the output's name at commit().
-// Needs png_library(). A bank the file lacks, or lacks in part, is drawn with the mark of
+// Needs png_library() (and deflate_library(), for the first way). A bank the file lacks, or lacks in part, is drawn with the mark of
 // missing tiles (see band_row).
 write_result write_tile_png(int source_fd, const tile_picture& picture, const std::string& output,
                             output_set& outputs);

@@ -320,7 +320,54 @@ undo_result undo_whole(const journal_entry& entry, bool dry_run) {
 
 }  // namespace
 
+namespace {
+
+undo_result undo_rename(const journal_entry& entry, bool dry_run) {
+    undo_result r;
+    struct stat path_info;
+    const bool path_there = lstat(entry.path.c_str(), &path_info) == 0;
+    const int path_error = errno;
+    file_identity at_from;
+    const bool from_there = identity_at(entry.from, at_from);
+    if (!path_there) {
+        // Put back already, by an earlier undo.
+        if (from_there && at_from == entry.identity) {
+            r.outcome = undo_outcome::already_as_before;
+        } else {
+            r.outcome = undo_outcome::cannot_open;
+            r.error = path_error;
+        }
+        return r;
+    }
+    // The file the run renamed, as it left it: an inode used again by a new file has another size
+    // or modification time.
+    const written_file now = written_file_of(path_info);
+    if (now.identity != entry.identity || now.size != entry.size || now.modified != entry.modified) {
+        r.outcome = undo_outcome::other_file;
+        return r;
+    }
+    if (from_there) {
+        r.outcome = undo_outcome::name_taken;
+        return r;
+    }
+    if (dry_run) return r;
+    // Never over a file that took the old name meanwhile.
+    if (!rename_without_replacing(AT_FDCWD, entry.path.c_str(), AT_FDCWD, entry.from.c_str())) {
+        r.outcome = errno == EEXIST ? undo_outcome::name_taken : undo_outcome::cannot_write;
+        r.error = errno;
+        return r;
+    }
+    if (!sync_folder_of(entry.from.c_str())) {
+        r.outcome = undo_outcome::cannot_write;
+        r.error = errno;
+    }
+    return r;
+}
+
+}  // namespace
+
 undo_result undo_entry(const journal_entry& entry, bool dry_run) {
+    if (entry.change == journal_change::renamed) return undo_rename(entry, dry_run);
     return entry.change == journal_change::header ? undo_header(entry, dry_run) : undo_whole(entry, dry_run);
 }
 

@@ -51,12 +51,6 @@ edit_refusal nes2_field_refusal(const header_facts& f) {
     return is_short_nes2(f) ? edit_refusal::short_nes2 : edit_refusal::needs_nes2;
 }
 
-// The console type as the extended console type table numbers it.
-unsigned console_number(const image_header& h) {
-    const unsigned bits = h.bytes[mapper_high_offset] & console_bits;
-    return bits == extended_console_bits ? extended_console_type(h) : bits;
-}
-
 // A dirty or archaic header's bytes 7 to 15, unless they are a short NES 2.0 header's fields.
 bool holds_leftovers(const header_facts& f) {
     return (f.form == header_form::dirty || f.form == header_form::archaic) && !is_short_nes2(f);
@@ -85,6 +79,11 @@ edit_result set_vs_type(image_header& h, const header_facts& f, unsigned type, c
 }
 
 }  // namespace
+
+unsigned console_number(const image_header& h) {
+    const unsigned bits = h.bytes[mapper_high_offset] & console_bits;
+    return bits == extended_console_bits ? extended_console_type(h) : bits;
+}
 
 edit_result clear_utility_tag(image_header& h, const header_facts& f) {
     if (f.form == header_form::nes2) return {edit_refusal::nes2_fields};

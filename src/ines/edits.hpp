@@ -65,6 +65,8 @@ edit_result set_timing(image_header& h, const header_facts& f, timing_mode mode)
 // extended type, or 0 (which a Vs. System reads as any RP2C03 PPU on a Unisystem). The type the
 // header already has changes nothing, so a Vs. System keeps its PPU and hardware.
 edit_result set_console(image_header& h, const header_facts& f, unsigned type);
+// The console type as the extended console type table numbers it (0 to 2 from byte 7, else byte 13's).
+unsigned console_number(const image_header& h);
 
 // Byte 13's low nibble (the PPU) and high nibble (the hardware) of a Vs. System; reserved values
 // refused.

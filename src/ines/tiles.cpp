@@ -68,21 +68,27 @@ void for_each_tile_line(const tile_layout& layout, std::uint64_t band, std::span
     }
 }
 
+// Line line of a tile as its 8 pixels: drawn from the line's two plane bytes, hatched where the
+// file lacks the tile, or blank past the area.
+void tile_line_pixels(tile_state state, std::uint8_t plane_0, std::uint8_t plane_1, unsigned line,
+                      std::span<std::uint8_t> pixels) {
+    switch (state) {
+    case tile_state::drawn:
+        for (unsigned x = 0; x < tile_side; ++x) pixels[x] = pixel_of(plane_0, plane_1, x);
+        return;
+    case tile_state::missing:
+        std::copy_n(missing_tile_mark.begin() + line * tile_side, tile_side, pixels.begin());
+        return;
+    case tile_state::blank: std::fill(pixels.begin(), pixels.end(), std::uint8_t{0}); return;
+    }
+}
+
 // Row source_row of one table of a band, unscaled.
 void table_row(const tile_layout& layout, std::uint64_t band, std::span<const std::uint8_t> present, unsigned table,
                unsigned source_row, std::span<std::uint8_t, table_side> out) {
     for_each_tile_line(layout, band, present, table, source_row,
                        [&](unsigned column, tile_state state, std::uint8_t plane_0, std::uint8_t plane_1, unsigned line) {
-                           const std::span<std::uint8_t> pixels = out.subspan(column * tile_side, tile_side);
-                           switch (state) {
-                           case tile_state::drawn:
-                               for (unsigned x = 0; x < tile_side; ++x) pixels[x] = pixel_of(plane_0, plane_1, x);
-                               return;
-                           case tile_state::missing:
-                               std::copy_n(missing_tile_mark.begin() + line * tile_side, tile_side, pixels.begin());
-                               return;
-                           case tile_state::blank: std::fill(pixels.begin(), pixels.end(), std::uint8_t{0}); return;
-                           }
+                           tile_line_pixels(state, plane_0, plane_1, line, out.subspan(column * tile_side, tile_side));
                        });
 }
 
@@ -167,18 +173,9 @@ void band_row(const tile_layout& layout, std::uint64_t band, std::span<const std
             const std::size_t offset = std::size_t{tile} * tile_bytes;
             const tile_state state = tile < tiles_per_bank ? tile_at(layout, band, present.size(), offset)
                                                            : tile_state::blank;
-            switch (state) {
-            case tile_state::drawn: {
-                const std::uint8_t plane_0 = byte_of(present, offset + line);
-                const std::uint8_t plane_1 = byte_of(present, offset + plane_1_offset + line);
-                for (unsigned x = 0; x < tile_side; ++x) pixels[x] = pixel_of(plane_0, plane_1, x);
-                break;
-            }
-            case tile_state::missing:
-                std::copy_n(missing_tile_mark.begin() + line * tile_side, tile_side, pixels.begin());
-                break;
-            case tile_state::blank: std::fill(pixels.begin(), pixels.end(), std::uint8_t{0}); break;
-            }
+            const bool drawn = state == tile_state::drawn;
+            tile_line_pixels(state, drawn ? byte_of(present, offset + line) : std::uint8_t{0},
+                             drawn ? byte_of(present, offset + plane_1_offset + line) : std::uint8_t{0}, line, pixels);
         }
         return;
     }

@@ -169,6 +169,15 @@ bool is_control(char32_t code) {
 void render_text(std::string_view text, render_mode mode, text_sink& out) {
     std::size_t i = 0;
     while (i < text.size()) {
+        // Printable ASCII goes out as it is in every mode: a run of it at once (a JSON line is
+        // nothing else).
+        std::size_t printable = i;
+        while (printable < text.size() && text[printable] >= 0x20 && text[printable] < 0x7F) ++printable;
+        if (printable > i) {
+            out.append(text.data() + i, printable - i);
+            i = printable;
+            continue;
+        }
         const decoded_character c = mode != render_mode::ascii
                                         ? decode_utf8(text, i)
                                         : decoded_character{static_cast<std::uint8_t>(text[i]) < 0x80,

@@ -501,8 +501,33 @@ TEST_F(ChrTerminal, AResizeLaysTheTilesOutAnewAtTheSamePlace) {
     t.mark();
     t.send("\x1b[H");
     ASSERT_TRUE(t.wait_for("CHR bank 0 (0 to 2), part 1 of 19, 7 tiles a row"));
+    // A resize while a bank is typed after g gives the number up and lays the tiles out anew too.
+    ASSERT_TRUE(t.wait_for_key_reading());
+    t.mark();
+    t.send("g1");
+    ASSERT_TRUE(t.wait_for("Go to bank (0 to 2), Enter: 1"));
+    ASSERT_TRUE(t.wait_for_key_reading());
+    t.mark();
+    t.resize(40, 130);
+    ASSERT_TRUE(t.wait_for("CHR bank 0 (0 to 2), part 1 of 4" + keys_hint)) << t.since_mark();
+    extent = extent_of_last_screen(t.transcript());
+    EXPECT_LE(extent.columns, 130);
+    EXPECT_LE(extent.rows, 40);
     t.send("q");
     EXPECT_EQ(t.wait_exit(), 0);
+
+    // As narrow as a tile (the tiles one across, 8 columns): the question after g keeps to the
+    // window too, its end (what was typed) in view.
+    pty_session narrow(viewer(10, 8));
+    ASSERT_TRUE(narrow.wait_for("CHR ban"));
+    ASSERT_TRUE(narrow.wait_for_key_reading());
+    narrow.send("g12");
+    ASSERT_TRUE(narrow.wait_for(": 12"));
+    extent = extent_of_last_screen(narrow.transcript());
+    EXPECT_LE(extent.columns, 8) << narrow.transcript().substr(narrow.transcript().size() - 60);
+    EXPECT_LE(extent.rows, 10);
+    narrow.send("xq");  // x gives the number up
+    EXPECT_EQ(narrow.wait_exit(), 0);
 }
 
 // The viewer's cells read back through a terminal emulator, against the tiles decoded on their

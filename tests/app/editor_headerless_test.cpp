@@ -3,6 +3,8 @@
 // takes back. One it does not know is refused as before.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -132,6 +134,66 @@ TEST_F(EditorHeaderless, AFileChangedSinceItWasOpenedIsNotWritten) {
     EXPECT_EQ(read("GAME.NES"), changed);
     for (const fs::directory_entry& e : fs::directory_iterator(dir.path())) {
         EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
+    }
+    EXPECT_EQ(journals(), std::vector<std::string>{}) << "no entry for a rewrite that never was";
+}
+
+// A disk too full for the new file: the file stays as it was, no temporary file is left, and
+// neither is the run's journal, which holds nothing (undo --last would take it for the last run).
+TEST_F(EditorHeaderless, AFullDiskLosesNothingAndLeavesNoJournal) {
+    file("GAME.NES", body_a);
+    run_options o;
+    o.cwd = dir.path();
+    o.env = {{"TOLVANE_DB", "db.xml"}, {"XDG_STATE_HOME", state.path()}};
+    o.file_size_limit = 20000;  // less than the rewritten file
+    const run_result r = run_program("GAME.NES\n" + fkey(11) + "\n" + fkey(9), o);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_NE(r.err.find("Can't write the image file with its header: cannot rewrite the file (nothing changed)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(read("GAME.NES"), body_a);
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.path())) {
+        EXPECT_FALSE(e.path().filename().string().starts_with(".")) << e.path();
+    }
+    EXPECT_EQ(journals(), std::vector<std::string>{});
+}
+
+// A file its user may not write is not rewritten (though its folder would allow it), and the
+// refused save leaves no journal: one read-only by its mode, and one another user's.
+TEST_F(EditorHeaderless, AFileThatMayNotBeWrittenIsNotRewritten) {
+    const struct {
+        const char* what;
+        fs::perms mode;
+        bool others;  // the image is root's, the program nobody's: only when run as root
+        const char* says;
+    } cases[] = {
+        {"read-only", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, false,
+         "Can't write the image file with its header: read-only file; left as it is"},
+        {"another user's", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+         true, "Can't write the image file with its header: cannot open for writing: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.others && geteuid() != 0) continue;  // only root can make a file another user's
+        file("GAME.NES", body_a);
+        fs::permissions(dir.file("GAME.NES"), c.mode);
+        run_options o;
+        o.cwd = dir.path();
+        o.env = {{"TOLVANE_DB", "db.xml"}, {"XDG_STATE_HOME", state.path()}};
+        if (geteuid() == 0) {
+            // The program runs as nobody, who owns the folders (and, read-only, the image).
+            for (const std::string& p : {dir.path(), state.path()}) ASSERT_EQ(chown(p.c_str(), 65534, 65534), 0) << p;
+            ASSERT_EQ(chown(dir.file("GAME.NES").c_str(), c.others ? 0 : 65534, c.others ? 0 : 65534), 0);
+            o.user = 65534;
+        }
+        const run_result r = run_program("GAME.NES\n" + fkey(11) + "\n" + fkey(9), o);
+        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_NE(r.out.find(notice), std::string::npos) << r.out;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.out.find("Changes saved."), std::string::npos);
+        EXPECT_EQ(read("GAME.NES"), body_a);
+        EXPECT_EQ(journals(), std::vector<std::string>{});
+        fs::permissions(dir.file("GAME.NES"), fs::perms::owner_read | fs::perms::owner_write);
     }
 }
 

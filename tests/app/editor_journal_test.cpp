@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <sstream>
 
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/collection.hpp"
 #include "support/fixtures.hpp"
 #include "support/keys.hpp"
 #include "support/program.hpp"
@@ -22,29 +25,6 @@ namespace tolvane::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> file_lines(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::string hex16(const bytes& data) {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::size_t i = 0; i < 16; ++i) {
-        text += digits[data[i] >> 4];
-        text += digits[data[i] & 0x0F];
-    }
-    return text;
-}
-
-std::string identity_text(const std::string& path) {
-    struct stat info {};
-    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
-    return std::to_string(info.st_dev) + " " + std::to_string(info.st_ino);
-}
 
 class EditorJournal : public program_test {
 protected:
@@ -97,10 +77,10 @@ TEST_F(EditorJournal, AnEditorRunIsOneJournalThatUndoPutsBack) {
     EXPECT_EQ(read("SECOND.NES"), second_saved);
     EXPECT_EQ(file_lines(journal),
               (std::vector<std::string>{"tolvane journal 1",
-                                        "header " + identity_text(dir.file("FIRST.NES")) + " " + hex16(first) + " " +
-                                            hex16(first_saved) + " " + dir.file("FIRST.NES"),
-                                        "header " + identity_text(dir.file("SECOND.NES")) + " " + hex16(second) + " " +
-                                            hex16(second_saved) + " " + dir.file("SECOND.NES"),
+                                        "header " + identity_text(dir.file("FIRST.NES")) + " " + hex_of_16(first, "") + " " +
+                                            hex_of_16(first_saved, "") + " " + dir.file("FIRST.NES"),
+                                        "header " + identity_text(dir.file("SECOND.NES")) + " " + hex_of_16(second, "") + " " +
+                                            hex_of_16(second_saved, "") + " " + dir.file("SECOND.NES"),
                                         "end"}));
 
     const run_result undone = command({"undo", journal});
@@ -135,20 +115,42 @@ TEST_F(EditorJournal, AJournalThatCannotBeHadRefusesTheSave) {
     EXPECT_EQ(read("GAME.NES"), before);
 
     fs::remove(state.file("tolvane"));
-    // The image removed while it is open: the save is refused before any journal exists.
-    run_options o = in_state();
-    pty_session t(o);
-    ASSERT_TRUE(t.wait_for(": "));
-    ASSERT_TRUE(t.wait_for_key_reading());
-    t.send("GAME.NES\r");
-    ASSERT_TRUE(t.wait_for("F12: Save and Open New"));
-    ASSERT_TRUE(t.wait_for_key_reading());
-    fs::remove(dir.file("GAME.NES"));
-    t.send(fkey(3) + fkey(11));
-    ASSERT_TRUE(t.wait_for("Press <Enter> to continue..."));
-    EXPECT_EQ(journals(), std::vector<std::string>{});
-    t.send("\r" + fkey(9));
-    EXPECT_EQ(t.wait_exit(), 0);
+    // The image removed while it is open, or its header written by another program (here the
+    // very header F3 makes, which an entry would then have undo take back): the save is refused
+    // before any journal exists.
+    bytes vertical = before;
+    vertical[6] = 0x01;
+    const struct {
+        const char* meanwhile;
+        std::function<void()> change;
+        const char* says;
+        bool left;
+    } cases[] = {
+        {"removed", [&] { fs::remove(dir.file("GAME.NES")); }, "Can't open image file", false},
+        {"header written", [&] { write_file(dir.file("GAME.NES"), vertical); }, "the file changed since it was opened",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.meanwhile);
+        write_file(dir.file("GAME.NES"), before);
+        pty_session t(in_state());
+        ASSERT_TRUE(t.wait_for(": "));
+        ASSERT_TRUE(t.wait_for_key_reading());
+        t.send("GAME.NES\r");
+        ASSERT_TRUE(t.wait_for("F12: Save and Open New"));
+        ASSERT_TRUE(t.wait_for_key_reading());
+        c.change();
+        t.send(fkey(3) + fkey(11));
+        ASSERT_TRUE(t.wait_for("Press <Enter> to continue..."));
+        EXPECT_NE(t.transcript().find(c.says), std::string::npos) << t.transcript();
+        EXPECT_EQ(journals(), std::vector<std::string>{});
+        t.send("\r" + fkey(9));
+        EXPECT_EQ(t.wait_exit(), 0);
+        EXPECT_EQ(journals(), std::vector<std::string>{});
+        if (c.left) {
+            EXPECT_EQ(read("GAME.NES"), vertical);
+        }
+    }
 }
 
 // journals lists the runs newest first, with what each wrote and whether it is undone; undo
@@ -193,6 +195,34 @@ TEST_F(EditorJournal, JournalsListsTheRunsAndUndoLastTakesTheNewest) {
     // Written again since: neither undone nor waiting for undo.
     write_file(dir.file("OTHER.NES"), make_image({2, 1, 0x08, 0x00, ""}));
     EXPECT_EQ(listing().at(2), "set|changed since|" + set_journal);
+}
+
+// A journal in the folder that is another user's is not the user's last run: --last passes
+// over it, and journals does not list it, as it does not list what is no regular file.
+TEST_F(EditorJournal, UndoLastTakesOnlyTheUsersOwnJournals) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make a file another user's";
+    const bytes before = image("GAME.NES", {2, 1, 0x00, 0x00, ""});
+    const std::string own = named_journal(editor("GAME.NES\n" + fkey(3) + fkey(11)).out);
+    ASSERT_NE(own, "");
+    fs::last_write_time(own, fs::last_write_time(own) - std::chrono::hours(1));
+    // Newer: another user's journal of the same file, and a link and a folder named as journals.
+    const std::string others = state.file("tolvane/set-20990101T000000Z-1.journal");
+    fs::copy_file(own, others);
+    ASSERT_EQ(chown(others.c_str(), 65534, 65534), 0);
+    fs::create_symlink(own, state.file("tolvane/link.journal"));
+    fs::create_directory(state.file("tolvane/folder.journal"));
+
+    const run_result listed = command({"journals"});
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    EXPECT_EQ(listed.out.find(others), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find("link.journal"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.find("folder.journal"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find(own), std::string::npos) << listed.out;
+
+    const run_result undone = command({"undo", "--last"});
+    EXPECT_EQ(undone.exit_code, 0) << undone.err;
+    EXPECT_NE(undone.err.find("undoing " + own), std::string::npos) << undone.err;
+    EXPECT_EQ(read("GAME.NES"), before);
 }
 
 TEST_F(EditorJournal, UsageAndMissingJournals) {

@@ -125,6 +125,21 @@ TEST_F(FieldScreen, AFieldTheFormCannotHoldOffersNes2) {
     EXPECT_EQ(converted[10], 0x77) << "PRG-NVRAM 8K for the battery, as set reads iNES; PRG-RAM 8K typed";
 }
 
+// A mapper typed on a dirty header cleans bytes 7 to 15, as set and F6 do, and says so as F6 does.
+TEST_F(FieldScreen, AMapperOnADirtyHeaderSaysItCleanedBytes7To15) {
+    const image_shape dirty{2, 1, 0x10, 0x00, "DiskDude"};
+    std::string out;
+    const bytes edited = header_after(dirty, down(2) + "\n2\n", &out);
+    EXPECT_NE(out.find(keys_line + "\nBytes 7 to 15 held leftovers: cleaned, so that the mapper reads back.\n"),
+              std::string::npos)
+        << out.substr(out.size() - 300);
+    image("SET.NES", dirty);
+    const run_result set = run_args({"set", "--no-journal", "--mapper", "2", "SET.NES"}, dir.path());
+    ASSERT_EQ(set.exit_code, 0) << set.err;
+    const bytes by_set = read("SET.NES");
+    EXPECT_EQ(edited, bytes(by_set.begin(), by_set.begin() + 16));
+}
+
 // The edit shows at once on the header-bytes line, marked; Ctrl-N goes back to the header screen
 // through a pipe, where it shows too, and F9 leaves the file as it was.
 TEST_F(FieldScreen, AnEditIsMarkedInTheHeaderBytesLineAndKeptUntilSaved) {
@@ -183,6 +198,13 @@ protected:
         o.columns = columns;
         return o;
     }
+    // Ctrl-N once the header screen waits for a key; false when the field screen did not come.
+    static bool open_fields(pty_session& t) {
+        if (!t.wait_for("Ctrl-N: NES 2.0 Fields") || !t.wait_for_key_reading()) return false;
+        t.mark();
+        t.send(ctrl_n);
+        return t.wait_for(keys_line);
+    }
 };
 
 // Arrow keys and Esc as a terminal sends them; the screen fits 80x24 and 132x43, and is drawn
@@ -196,18 +218,14 @@ TEST_F(FieldScreenTerminal, ArrowsEnterAndEscOnTerminalsOfBothSizes) {
         SCOPED_TRACE(s.rows);
         image("GAME.NES", nes2_shape());
         pty_session t(sized(s.rows, s.columns));
-        ASSERT_TRUE(t.wait_for("Ctrl-N: NES 2.0 Fields"));
-        ASSERT_TRUE(t.wait_for_key_reading());
-        t.mark();
-        t.send(ctrl_n);
-        ASSERT_TRUE(t.wait_for(keys_line));
+        ASSERT_TRUE(open_fields(t));
         terminal_extent extent = extent_of_last_screen(t.transcript());
         EXPECT_EQ(extent.rows, 24);
         EXPECT_LE(extent.columns, 79);
         // Down ten times (xterm's and the application mode's arrows), up once: PRG-NVRAM.
         t.mark();
         t.send(repeat_text("\x1b[B", 5) + repeat_text("\x1bOB", 6) + "\x1b[A\r");
-        ASSERT_TRUE(t.wait_for("PRG-NVRAM, as set --prg-nvram takes it (Enter alone: no change): "));
+        ASSERT_TRUE(t.wait_for("PRG-NVRAM, as set --prg-nvram takes it: "));
         t.send("2048\r");
         ASSERT_TRUE(t.wait_for("(--battery on)"));
         EXPECT_NE(t.since_mark().find("> PRG-NVRAM         2048 bytes (2K)"), std::string::npos);
@@ -231,6 +249,67 @@ TEST_F(FieldScreenTerminal, ArrowsEnterAndEscOnTerminalsOfBothSizes) {
         EXPECT_EQ(t.wait_exit(), 0);
         EXPECT_EQ(read("GAME.NES")[10], 0x57);
     }
+}
+
+// A window too short for every field shows those it has room for, the chosen one among them.
+TEST_F(FieldScreenTerminal, AShortWindowShowsTheChosenField) {
+    image("GAME.NES", nes2_shape());
+    pty_session t(sized(12, 80));
+    ASSERT_TRUE(t.wait_for("Ctrl-N: NES 2.0 Fields"));
+    ASSERT_TRUE(t.wait_for_key_reading());
+    const struct {
+        std::string keys;
+        std::string chosen;
+    } steps[] = {
+        {ctrl_n, "> PRG-ROM           32768 bytes"},
+        {"\x1b[F", "> Expansion device  0"},  // End
+        {"k", "> Misc. ROMs        0"},
+        {"\x1b[H", "> PRG-ROM"},  // Home
+        {"k", "> Expansion device  0"},  // up from the first wraps to the last
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.chosen);
+        t.mark();
+        t.send(step.keys);
+        ASSERT_TRUE(t.wait_for(keys_line));
+        ASSERT_TRUE(t.wait_for_key_reading());
+        const std::string shown = t.since_mark();
+        EXPECT_NE(shown.find(step.chosen), std::string::npos) << shown;
+        EXPECT_NE(shown.find("Header fields of GAME.NES"), std::string::npos) << shown;
+        const terminal_extent extent = extent_of_last_screen(t.transcript());
+        EXPECT_LE(extent.rows, 12);
+    }
+    t.send(fkey(9));
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
+// A name as long as the prompt takes (79 bytes) and the longest value typed at the widest
+// prompt: the screen still keeps to 80 columns, so that nothing scrolls its heading away.
+TEST_F(FieldScreenTerminal, ALongNameAndALongValueKeepTo80Columns) {
+    const std::string name = repeat_text("LONGNAME", 8) + "LONGNAM1234.NES";
+    ASSERT_EQ(name.size(), 80U - 1);
+    image(name, nes2_shape());
+    run_options o = sized(24, 80);
+    o.args = {name};
+    pty_session t(o);
+    ASSERT_TRUE(open_fields(t));
+    terminal_extent extent = extent_of_last_screen(t.transcript());
+    EXPECT_EQ(extent.rows, 24);
+    EXPECT_LE(extent.columns, 79);
+    EXPECT_NE(t.since_mark().find("Header fields of LONGNAME"), std::string::npos) << "its start stays";
+    EXPECT_NE(t.since_mark().find("1234.NES: NES 2.0 header"), std::string::npos) << "and its end";
+    ASSERT_TRUE(t.wait_for_key_reading());
+    const std::string value = repeat_text("9", 32);
+    t.send("\x1b[F\r");  // End: Expansion device
+    ASSERT_TRUE(t.wait_for("Expansion device, as set --expansion takes it: "));
+    t.send(value);
+    ASSERT_TRUE(t.wait_for(value));
+    extent = extent_of_last_screen(t.transcript());
+    EXPECT_LE(extent.columns, 79);
+    t.send("\r\x1b");
+    ASSERT_TRUE(t.wait_for("Ctrl-N: NES 2.0 Fields"));
+    t.send(fkey(9));
+    EXPECT_EQ(t.wait_exit(), 0);
 }
 
 }  // namespace

@@ -22,19 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> file_lines(const std::string& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::string identity_text(const std::string& path) {
-    struct stat info {};
-    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
-    return std::to_string(info.st_dev) + " " + std::to_string(info.st_ino);
-}
-
 class Journal : public Collection {
 protected:
     // The program in the folder, with XDG_STATE_HOME in a folder of its own.

@@ -353,7 +353,7 @@ TEST(CommandLine, HelpVersionAndBadArguments) {
     EXPECT_NE(help.out.find("GAME.FAM"), std::string::npos);
     EXPECT_NE(help.out.find("  F6  set the mapper number (prompt)   F12  save"), std::string::npos);
     // Every subcommand and every option is described.
-    for (const char* word : {"tolvane info [--json] [-r] PATH...", "tolvane set [OPTIONS] FILE...",
+    for (const char* word : {"tolvane info [--json] [-r] [-j N] PATH...", "-j, --jobs N", "tolvane set [OPTIONS] FILE...",
                              "tolvane fam [-o OUT] FILE...", "tolvane pasofami [-o BASE] FILE...", "--json", "-r, --recursive",
                              "--mapper N", "--submapper N", "--mirroring h|v|4|horizontal|vertical|four-screen", "--four-screen on|off",
                              "--battery on|off", "--clear-tag", "--dry-run", "exit", "status is 0",

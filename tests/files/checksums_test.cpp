@@ -185,6 +185,58 @@ TEST(Checksums, MoreRangesOfTheLastFileAgreeWithPython) {
     }
 }
 
+TEST(Checksums, MoreRangesOfAnotherFileAreReadFromIt) {
+    // Two files of one size, the first read last and held whole: a later look at the second, as
+    // a thread that did not read it takes one, is the second's.
+    testing::temp_dir dir;
+    bytes first;
+    bytes second;
+    for (unsigned bank = 0; bank < 2; ++bank) {
+        testing::append(first, testing::prg_bank(bank));
+        testing::append(second, testing::prg_bank(bank + 7));
+    }
+    testing::write_file(dir.file("first"), first);
+    testing::write_file(dir.file("second"), second);
+    checksummer sums;
+    const file_descriptor held = open_file(dir.file("first").c_str(), O_RDONLY);
+    const byte_range whole = to_end_of_file(0);
+    ASSERT_EQ(sums.checksum(held.get(), std::span(&whole, 1), first.size()).outcome, checksum_outcome::ok);
+    const file_descriptor other = open_file(dir.file("second").c_str(), O_RDONLY);
+    const byte_range part{16, 20000};
+    const ranges_result r = sums.checksum_again(other.get(), std::span(&part, 1), second.size());
+    ASSERT_EQ(r.outcome, checksum_outcome::ok);
+    const testing::expected_checksums expected = testing::python_checksums(dir.file("second"), 16, 20000);
+    EXPECT_EQ(hex_digest(r.ranges[0].sha1), expected.rom_sha1);
+    EXPECT_EQ(hex8(r.ranges[0].crc32), expected.rom_crc32);
+}
+
+// CRC32 bit by bit, as the format defines it.
+std::uint32_t plain_crc32(const bytes& data, std::size_t from, std::size_t length) {
+    std::uint32_t crc = 0xffffffff;
+    for (std::size_t i = from; i < from + length; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) != 0 ? (crc >> 1) ^ 0xedb88320 : crc >> 1;
+    }
+    return ~crc;
+}
+
+TEST(Checksums, TwoPartsCombineIntoTheCrc32OfBoth) {
+    bytes data;
+    for (unsigned bank = 0; bank < 70; ++bank) testing::append(data, testing::prg_bank(bank));
+    const struct {
+        std::size_t first;
+        std::size_t second;
+    } cases[] = {
+        {0, 0}, {0, 9}, {9, 0}, {1, 1}, {16, 24576}, {16, 1048576}, {1000, 65537}, {3, 7}, {131072, 16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.first << " then " << c.second);
+        const std::uint32_t combined =
+            crc32_combine(plain_crc32(data, 0, c.first), plain_crc32(data, c.first, c.second), c.second);
+        EXPECT_EQ(hex8(combined), hex8(plain_crc32(data, 0, c.first + c.second)));
+    }
+}
+
 TEST(Checksums, AReadErrorIsReported) {
     testing::temp_dir dir;
     ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0700), 0);

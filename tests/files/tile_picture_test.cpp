@@ -89,6 +89,29 @@ TEST_F(TilePicture, EveryPixelIsTheTilesIndexAndMissingTilesAreHatched) {
     }
 }
 
+// A picture too large to be compressed whole in memory (over 2016 banks) is streamed row by row
+// instead; the first and last banks show it whole, with the palette.
+TEST_F(TilePicture, APictureTooLargeToHoldWholeIsWrittenRowByRow) {
+    constexpr unsigned banks = 2017;
+    make_image(banks, banks * 8192);
+    picture.first_bank = 0;
+    picture.banks = banks;
+    const write_result r = write_png();
+    ASSERT_EQ(r.outcome, write_outcome::ok) << r.error;
+    const testing::decoded_png png = testing::decode_png(testing::read_file(dir.file("OUT.png")));
+    ASSERT_TRUE(png.ok) << png.error;
+    ASSERT_EQ(png.height, banks * 128);
+    EXPECT_EQ(png.palette.size(), 4u);
+    for (const unsigned bank : {0u, banks - 1}) {
+        for (unsigned y = bank * 128; y < (bank + 1) * 128; ++y) {
+            for (unsigned x = 0; x < png.width; ++x) {
+                const unsigned tile = testing::tile_at(0, x, y);
+                ASSERT_EQ(png.at(x, y), testing::tile_pixel(tile, x % 8, y % 8)) << "x " << x << " y " << y;
+            }
+        }
+    }
+}
+
 // A source that cannot be read leaves no output and no temporary file.
 TEST_F(TilePicture, AFailedReadLeavesNothing) {
     make_image(1, 8192);

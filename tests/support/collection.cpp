@@ -1,6 +1,9 @@
 #include "support/collection.hpp"
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace tolvane::testing {
@@ -59,6 +62,19 @@ std::vector<std::string> lines_of(const std::string& text) {
         start = end + 1;
     }
     return lines;
+}
+
+std::vector<std::string> file_lines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+std::string identity_text(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+    return std::to_string(info.st_dev) + " " + std::to_string(info.st_ino);
 }
 
 }  // namespace tolvane::testing

@@ -53,4 +53,10 @@ std::vector<std::string> lines_of(const std::string& text);
 std::string hex_of_16(const bytes& data, const std::string& between);
 inline std::string spaced_hex(const bytes& data) { return hex_of_16(data, " "); }
 
+// The lines of the file at path (a journal), without their newlines.
+std::vector<std::string> file_lines(const std::string& path);
+
+// The device and inode of the file at path (not followed, when a link), as a journal gives them.
+std::string identity_text(const std::string& path);
+
 }  // namespace tolvane::testing

@@ -436,9 +436,9 @@ std::string usage_of(const command_entry& command) {
 }
 
 std::string help_of(const command_entry& command) {
-    std::string page(1, '\n');
-    page += usage_of(command) + "\n" + command.help + options_list(command);
-    return page;
+    std::string shown(1, '\n');
+    shown += usage_of(command) + "\n" + command.help + options_list(command);
+    return shown;
 }
 
 std::string whole_help() {

@@ -373,6 +373,7 @@ inline constexpr const char* reason_output_folder = "the output %s is a folder";
 inline constexpr const char* reason_output_not_regular = "the output %s is not a regular file";
 inline constexpr const char* reason_output_unresolved = "the output %s cannot be followed: %s";
 inline constexpr const char* reason_outputs_apart = "the outputs named lie in different folders (%s)";
+inline constexpr const char* reason_outputs_one_file = "the outputs %s and %s are one file";
 inline constexpr const char* output_many_images = "-o names the output of one file; %s files were given";
 inline constexpr const char* output_not_standard = "-o -: %s writes several files, never to standard output";
 inline constexpr const char* tiles_written = "%s -> %s";

@@ -1,7 +1,6 @@
 #include "files/header_database.hpp"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

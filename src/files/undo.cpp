@@ -21,6 +21,7 @@ struct looked_at {
     int error = 0;
     file_identity identity;
     image_header header;
+    bool whole_header = false;  // the file holds 16 bytes or more (header reads 0 for any it lacks)
 };
 
 // The file at path, its identity and first 16 bytes, read without ever blocking.
@@ -34,6 +35,7 @@ looked_at look_at(const std::string& path, undo_outcome cannot_open) {
         return file;
     }
     file.identity = identity_of(opened.info);
+    file.whole_header = opened.info.st_size >= static_cast<off_t>(header_size);
     if (!read_header(opened.file.get(), file.header)) {
         file.outcome = undo_outcome::cannot_write;
         file.error = errno;
@@ -94,6 +96,9 @@ undo_result undo_header(const journal_entry& entry, bool dry_run) {
     const looked_at file = look_at(entry.path, undo_outcome::cannot_open);
     if (file.outcome != undo_outcome::put_back) return {file.outcome, file.error, file.header};
     if (file.identity != entry.identity) return {undo_outcome::other_file, 0, file.header};
+    // The run wrote all 16 bytes: a file cut inside them is not as it left it, even where the
+    // bytes it lacks would be zeros.
+    if (!file.whole_header) return {undo_outcome::written_since, 0, file.header};
     if (file.header.bytes == entry.old_header.bytes) return {undo_outcome::already_as_before, 0, file.header};
     if (file.header.bytes != entry.new_header.bytes) return {undo_outcome::changed, 0, file.header};
     if (dry_run) return {undo_outcome::put_back, 0, file.header};

@@ -1,14 +1,12 @@
 #include "files/xml_file.hpp"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "files/file_descriptor.hpp"
@@ -22,61 +20,34 @@ namespace {
 constexpr std::size_t largest_piece = std::size_t{1} << 30;
 constexpr std::size_t read_size = 1 << 20;
 
-// The file's bytes, all at once: the file mapped, or, where it cannot be (a pipe's
-// /proc/self/fd name, a file system without mappings), read whole into memory.
-class whole_file_bytes {
-public:
-    whole_file_bytes() = default;
-    whole_file_bytes(const whole_file_bytes&) = delete;
-    whole_file_bytes& operator=(const whole_file_bytes&) = delete;
-    whole_file_bytes(whole_file_bytes&& other) noexcept
-        : error(other.error), mapped_(std::exchange(other.mapped_, nullptr)), size_(other.size_),
-          read_(std::move(other.read_)) {}
-    whole_file_bytes& operator=(whole_file_bytes&&) = delete;
-    ~whole_file_bytes() {
-        if (mapped_ != nullptr) munmap(mapped_, size_);
-    }
-    std::string_view view() const {
-        if (mapped_ != nullptr) return {static_cast<const char*>(mapped_), size_};
-        return {read_.data(), read_.size()};
-    }
-    bool map(int fd, std::size_t size) {
-        void* at = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (at == MAP_FAILED) return false;
-        mapped_ = at;
-        size_ = size;
-        madvise(at, size, MADV_SEQUENTIAL);
-        return true;
-    }
-    std::vector<char>& read_into() { return read_; }
-
+// The file's bytes, all at once: read whole into memory, never mapped, as a mapped file that
+// another program cuts short while it is read ends the reader with SIGBUS. The size the file had
+// when opened is asked for in one read; whatever it has beyond that (it grew) comes after.
+struct whole_file_bytes {
+    std::vector<char> bytes;
     int error = 0;  // the system's error when the file could not be read
-
-private:
-    void* mapped_ = nullptr;
-    std::size_t size_ = 0;
-    std::vector<char> read_;
+    std::string_view view() const { return {bytes.data(), bytes.size()}; }
 };
 
 whole_file_bytes file_bytes(int fd, std::uint64_t size) {
-    whole_file_bytes bytes;
-    if (size > 0 && size <= SIZE_MAX && bytes.map(fd, static_cast<std::size_t>(size))) return bytes;
-    std::vector<char>& read = bytes.read_into();
+    whole_file_bytes read;
+    std::size_t want = size > 0 && size < SIZE_MAX ? static_cast<std::size_t>(size) + 1 : read_size;
     for (;;) {
-        const std::size_t had = read.size();
-        read.resize(had + read_size);
-        const ssize_t got = ::read(fd, read.data() + had, read_size);
+        const std::size_t had = read.bytes.size();
+        read.bytes.resize(had + want);
+        const ssize_t got = ::read(fd, read.bytes.data() + had, want);
         if (got < 0 && errno == EINTR) {
-            read.resize(had);
+            read.bytes.resize(had);
             continue;
         }
         if (got < 0) {
-            bytes.error = errno;
-            read.clear();
-            return bytes;
+            read.error = errno;
+            read.bytes.clear();
+            return read;
         }
-        read.resize(had + static_cast<std::size_t>(got));
-        if (got == 0) return bytes;
+        read.bytes.resize(had + static_cast<std::size_t>(got));
+        if (got == 0) return read;
+        want = read_size;
     }
 }
 

@@ -120,7 +120,7 @@ TEST_F(Rename, NeverOverAFileNeverTwoToOneNameAndNeverAnUnsafeName) {
         // b and c are one ROM twice, found under one name.
         const unsigned rom = std::string(c.file) == "c.nes" ? n - 1 : n;
         file(c.file, rom_of(rom));
-        if (std::string(c.file) != "c.nes") games += game("G" + std::to_string(n), c.rom_name, rom_of(rom));
+        if (std::string(c.file) != "c.nes") games += game(std::string(1, 'G').append(std::to_string(n)), c.rom_name, rom_of(rom));
         args.push_back(c.file);
         expected_err += "tolvane: " + std::string(c.file) + ": " + c.err + "\n";
         ++n;
@@ -171,7 +171,7 @@ TEST_F(Rename, UndoTakesOnlyTheFileTheRunRenamed) {
     const std::string identity = std::to_string(info.st_dev) + " " + std::to_string(info.st_ino);
     char time[64];
     std::snprintf(time, sizeof time, "%lld.%09ld", static_cast<long long>(info.st_mtim.tv_sec), info.st_mtim.tv_nsec);
-    const std::string names = " " + dir.file("New.nes") + " " + dir.file("old.nes");
+    const std::string names = std::string(1, ' ').append(dir.file("New.nes")).append(" ").append(dir.file("old.nes"));
     const struct {
         const char* what;
         std::string fields;  // SIZE MTIME

@@ -103,7 +103,10 @@ std::string synopsis() {
 std::string heading(const command_entry& command) {
     std::string words = command_words(command) + " ";
     for (const option_entry* o : usage_options(command)) {
-        words += "[" + option_name(*o) + (o->value != value_kind::none ? std::string(" ") + o->label : "") + "] ";
+        words += '[';
+        words += option_name(*o);
+        if (o->value != value_kind::none) words.append(" ").append(o->label);
+        words += "] ";
     }
     if (has_other_options(command)) words += "[OPTIONS] ";
     words += command.operands.usage;

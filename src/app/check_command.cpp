@@ -4,6 +4,9 @@
 
 #include "app/batch.hpp"
 #include "app/database_text.hpp"
+#include "app/dat_check.hpp"
+#include "app/dat_text.hpp"
+#include "app/named_files.hpp"
 #include "app/image_check.hpp"
 #include "app/json_paths.hpp"
 #include "app/messages.hpp"
@@ -37,6 +40,19 @@ std::string verdict_line(const std::string& path, const checked_image& c) {
     case check_verdict::error: return "";
     }
     return "";
+}
+
+// The line of an image held against DATs: the DAT's verdict, then the name the DAT gives where it
+// differs, then the database's verdict (database_line, its line for no name) where there is one.
+std::string dat_line(const std::string& path, const dat_checked& d, const std::string& database_line) {
+    std::string verdict = dat_verdict_text(d);
+    const std::string named = dat_name_text(d);
+    if (!named.empty()) verdict = formatted(text::dat_then, verdict.c_str(), named.c_str());
+    verdict = formatted(text::dat_line, path.c_str(), verdict.c_str());
+    if (database_line.empty()) return verdict;
+    // The database's line for an image of no name: ": ok", ": differs: ...".
+    const std::string_view said = std::string_view(database_line).substr(database_line.rfind(": ", 0) == 0 ? 2 : 0);
+    return formatted(text::dat_with_database, verdict.c_str(), std::string(said).c_str());
 }
 
 json json_of(const std::string& path, const checked_image& c, const header_database& db) {
@@ -83,13 +99,26 @@ constexpr const char* summary_words[] = {"ok",       "ok with additions", "diffe
                                          "headerless", "ambiguous",        "not read"};
 static_assert(std::size(summary_words) == std::size(verdict_names));
 
-void check_one(const std::string& path, const checked_image& c, const check_options& options,
-               const header_database& db, batch_run& run) {
+void check_one(const std::string& path, const image_reading& read, const check_options& options,
+               const header_database& db, batch_run& run, const dat_set* dats) {
+    const checked_image& c = read.checked;
     if (c.verdict != check_verdict::ok && c.verdict != check_verdict::ok_with_additions) run.mark_failed();
     run.outcome(static_cast<std::size_t>(c.verdict));
     if (c.verdict == check_verdict::error) run.problem(path, c.problem);
+    const std::optional<dat_checked>& d = read.dat;
+    if (dats != nullptr && c.verdict != check_verdict::error) {
+        if (!read.dat_problem.empty()) {
+            run.problem(path, read.dat_problem);
+            return;
+        }
+        if (d && dat_fails(*d, options.names)) run.mark_failed();
+    }
     if (options.json) {
-        run.line(json_of(path, c, db).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
+        json line = json_of(path, c, db);
+        if (d) line["dat"] = dat_json(*dats, *d);
+        run.line(line.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
+    } else if (d) {
+        run.line(dat_line(path, *d, verdict_line("", c)));
     } else if (c.verdict != check_verdict::error) {
         run.line(verdict_line(path, c));
     }
@@ -106,6 +135,44 @@ void check_one(const std::string& path, const checked_image& c, const check_opti
     }
 }
 
+// The summary's words for the DATs alone, by the DAT verdict's number, then a file not read.
+constexpr const char* dat_summary_words[] = {"ok", "differ from the DAT's header", "bad dumps", "not in the DAT", "not read"};
+constexpr std::size_t dat_not_read = static_cast<std::size_t>(dat_verdict::not_found) + 1;
+static_assert(std::size(dat_summary_words) == dat_not_read + 1);
+
+// Each image against the DATs alone, without the database.
+int run_dats_only(const check_options& options, const dat_set& dats) {
+    const named_files collected = files_named(options.paths, options.recursive);
+    batch_run run(collected.files.size());
+    if (!options.json) run.summarize(run_summary(text::summary_check, dat_summary_words, 0, dat_not_read));
+    for (const folder_problem& p : collected.problems) run.problem(p.path, folder_problem_text(p));
+    checksummer sums;
+    for (const std::string& path : collected.files) {
+        run.next_file();
+        const opened_image image = open_image(path.c_str());
+        if (image.outcome != image_outcome::ok && image.outcome != image_outcome::not_an_image) {
+            run.problem(path, image_problem_text(image));
+            continue;
+        }
+        std::string problem;
+        const dat_checked d = check_against_dats(dats, image, path, sums, false, problem, options.json);
+        if (!problem.empty()) {
+            run.problem(path, problem);
+            continue;
+        }
+        if (dat_fails(d, options.names)) run.mark_failed();
+        run.outcome(static_cast<std::size_t>(d.verdict));
+        if (options.json) {
+            const json line{{"path", path}, {"path_bytes", path_bytes_json(path)},
+                            {"verdict", dat_json(dats, d)["verdict"]}, {"dat", dat_json(dats, d)}};
+            run.line(line.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
+        } else {
+            run.line(dat_line(path, d, ""));
+        }
+    }
+    return run.finish();
+}
+
 }  // namespace
 
 // Files read ahead of the one whose verdict is next, for each thread: their verdicts wait while
@@ -113,6 +180,12 @@ void check_one(const std::string& path, const checked_image& c, const check_opti
 constexpr std::size_t many_in_flight = 64;
 
 int run_check(const check_options& options) {
+    std::optional<dat_set> dats;
+    if (!options.dats.empty()) {
+        dats = dats_for_command(options.dats);
+        if (!dats) return status_usage_error;
+        if (!options.database) return run_dats_only(options, *dats);
+    }
     const std::optional<run_summary> summary =
         options.json ? std::nullopt
                      : std::optional<run_summary>(run_summary(text::summary_check, summary_words,
@@ -121,14 +194,21 @@ int run_check(const check_options& options) {
     return run_over_images(
         // What is held of each file read is its verdict alone: many may wait for the database.
         options.database, options.paths, options.recursive, summary, options.jobs, many_in_flight,
-        [](const std::string& path, const database_source& db, checksummer& sums, bool) {
-            image_reading read{check_image(path, db, sums)};
+        [&options, &dats](const std::string& path, const database_source& db, checksummer& sums, bool) {
+            image_reading read;
+            read.checked = check_image(path, db, sums);
+            if (dats && read.checked.verdict != check_verdict::error) {
+                // The database's lookup took the SHA-1 of what follows the header already, and
+                // this thread's checksummer still holds the file's bytes.
+                read.dat = check_against_dats(*dats, read.checked.image, path, sums, true, read.dat_problem,
+                                              options.json, &read.checked.keys.after_header);
+            }
             read.checked.image.file = file_descriptor();  // nothing more is read of it
             return read;
         },
-        [&options](const std::string& path, image_reading& read, const header_database& db, checksummer&,
-                   batch_run& run) {
-            check_one(path, read.checked, options, db, run);
+        [&options, &dats](const std::string& path, image_reading& read, const header_database& db, checksummer&,
+                          batch_run& run) {
+            check_one(path, read, options, db, run, dats ? &*dats : nullptr);
             return true;
         });
 }

@@ -10,6 +10,8 @@ namespace tolvane {
 
 struct check_options {
     std::optional<std::string> database;  // --db
+    std::vector<std::string> dats;        // --dat, in order
+    bool names = false;                   // a name other than the DAT's is not ok
     bool json = false;
     bool recursive = false;
     unsigned jobs = 0;  // -j: files read at a time; 0 for one per processor online

@@ -20,6 +20,8 @@
 #include "app/dialogue.hpp"
 #include "app/editor.hpp"
 #include "app/fix_command.hpp"
+#include "app/dat_text.hpp"
+#include "app/rename_command.hpp"
 #include "app/info_command.hpp"
 #include "app/journals_command.hpp"
 #include "app/messages.hpp"
@@ -528,6 +530,13 @@ std::string finish_undo(const command_entry& sub, std::vector<std::string>& oper
 std::string take_check(const option_entry& entry, const char* value, check_options& options) {
     switch (entry.code) {
     case opt_db: return read_name(entry, value, options.database);
+    case opt_dat: {
+        std::optional<std::string> dat;
+        const std::string wrong = read_name(entry, value, dat);
+        if (dat) options.dats.push_back(*dat);
+        return wrong;
+    }
+    case opt_names: options.names = true; return "";
     case opt_json: options.json = true; return "";
     case opt_recursive: options.recursive = true; return "";
     case opt_jobs: return read_jobs(entry, value, options.jobs);
@@ -556,8 +565,40 @@ std::string take_fix(const option_entry& entry, const char* value, fix_options& 
     case opt_recursive: options.recursive = true; return "";
     case opt_jobs: return read_jobs(entry, value, options.jobs);
     case opt_trim: options.trim = true; return "";
+    case opt_dat: {
+        std::optional<std::string> dat;
+        const std::string wrong = read_name(entry, value, dat);
+        if (dat) options.dats.push_back(*dat);
+        return wrong;
+    }
     default: return "";
     }
+}
+
+std::string take_rename(const option_entry& entry, const char* value, rename_options& options) {
+    switch (entry.code) {
+    case opt_dat: {
+        std::optional<std::string> dat;
+        const std::string wrong = read_name(entry, value, dat);
+        if (dat) options.dats.push_back(*dat);
+        return wrong;
+    }
+    case opt_db: return read_name(entry, value, options.database);
+    case opt_dry_run: options.dry_run = true; return "";
+    case opt_journal: return read_name(entry, value, options.journal.file);
+    case opt_no_journal: options.journal.skip = true; return "";
+    case opt_recursive: options.recursive = true; return "";
+    default: return "";
+    }
+}
+
+std::string finish_rename(const command_entry& sub, std::vector<std::string>& operands, rename_options& options) {
+    if (const std::string wrong = operands_error(sub, operands); !wrong.empty()) return wrong;
+    if (options.journal.file && options.journal.skip) return text::journal_both_choices;
+    if (!options.dats.empty() && options.database) return text::rename_both_sources;
+    if (options.dats.empty() && !options.database) return text::rename_no_source;
+    options.paths = std::move(operands);
+    return "";
 }
 
 std::string finish_fix(const command_entry& sub, std::vector<std::string>& operands, fix_options& options) {
@@ -603,6 +644,9 @@ parsed_command parse_check(const command_entry& c, int argc, char** argv) {
 }
 parsed_command parse_fix(const command_entry& c, int argc, char** argv) {
     return read_subcommand<fix_options>(c, argc, argv, {take_fix, finish_fix, run_fix});
+}
+parsed_command parse_rename(const command_entry& c, int argc, char** argv) {
+    return read_subcommand<rename_options>(c, argc, argv, {take_rename, finish_rename, run_rename});
 }
 parsed_command parse_journals(const command_entry& c, int argc, char** argv) {
     return read_subcommand<journals_options>(c, argc, argv, {take_no_journals_option, finish_journals, run_journals_of});

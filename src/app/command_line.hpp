@@ -23,6 +23,7 @@ parsed_command parse_to_nes(const command_entry& command, int argc, char** argv)
 parsed_command parse_undo(const command_entry& command, int argc, char** argv);
 parsed_command parse_check(const command_entry& command, int argc, char** argv);
 parsed_command parse_fix(const command_entry& command, int argc, char** argv);
+parsed_command parse_rename(const command_entry& command, int argc, char** argv);
 parsed_command parse_journals(const command_entry& command, int argc, char** argv);
 
 // The value of one of set's options read into options as the command line reads it: empty, or

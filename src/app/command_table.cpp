@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/command_line.hpp"
+#include "app/dat_text.hpp"
 #include "app/messages.hpp"
 #include "app/text_layout.hpp"
 #include "ines/forms.hpp"
@@ -16,6 +17,7 @@ namespace {
 constexpr std::array<std::string_view, 1> image_endings = {".nes"};
 constexpr std::array<std::string_view, 2> source_endings = {".prm", ".fam"};
 constexpr std::array<std::string_view, 1> journal_endings = {".journal"};
+constexpr std::array<std::string_view, 2> dat_endings = {".dat", ".xml"};
 constexpr std::array<std::string_view, 1> picture_endings = {".png"};
 
 word_list listed(std::span<const char* const> words) { return word_list(words.begin(), words.end()); }
@@ -82,6 +84,13 @@ constexpr option_entry journal{.name = "journal",
                                .help = "the journal to record the run in (else a new one under "
                                        "$XDG_STATE_HOME/tolvane)",
                                .in_usage = false};
+constexpr option_entry dat{.name = "dat",
+                           .code = opt_dat,
+                           .value = value_kind::file,
+                           .files = file_kind::dat,
+                           .label = "FILE",
+                           .help = "a Logiqx XML DAT, such as No-Intro's, by the SHA-1 of the whole file and of what "
+                                   "follows the header; repeatable"};
 constexpr option_entry no_journal{.name = "no-journal", .code = opt_no_journal, .help = "keep no journal",
                                   .in_usage = false};
 constexpr option_entry mapper{.name = "mapper", .code = opt_mapper, .value = value_kind::number, .label = "N",
@@ -223,10 +232,25 @@ constexpr std::array chr_options = {
                  .help = "grey (the default), green, blue, red, or four colours RRGGBB,RRGGBB,RRGGBB,RRGGBB for "
                          "the indices 0 to 3"},
 };
-constexpr std::array check_options = {help, database, json, recursive, jobs};
+constexpr std::array check_options = {
+    help,
+    database,
+    dat,
+    option_entry{.name = "names", .code = opt_names, .help = "a name other than the DAT's also makes exit status 1"},
+    json,
+    recursive,
+    jobs,
+};
 constexpr std::array fix_options = {
     help,
     database,
+    option_entry{.name = "dat",
+                 .code = opt_dat,
+                 .value = value_kind::file,
+                 .files = file_kind::dat,
+                 .label = "FILE",
+                 .help = "a Logiqx XML DAT (repeatable): the header its rom gives, or, with --db, the record's where "
+                         "the headered DAT's SHA-1 of the whole file proves it"},
     option_entry{.name = "dry-run", .code = opt_dry_run, .help = "show the changes, write nothing"},
     option_entry{.name = "form",
                  .code = opt_form,
@@ -243,6 +267,25 @@ constexpr std::array fix_options = {
     option_entry{.name = "trim", .code = opt_trim, .help = "also remove the bytes after the ROM the database gives"},
 };
 
+constexpr std::array rename_options = {
+    help,
+    option_entry{.name = "dat",
+                 .code = opt_dat,
+                 .value = value_kind::file,
+                 .files = file_kind::dat,
+                 .label = "FILE",
+                 .help = "a Logiqx XML DAT: each image found takes its rom's name; repeatable"},
+    option_entry{.name = "db",
+                 .code = opt_db,
+                 .value = value_kind::file,
+                 .label = "FILE",
+                 .help = "the header database, in place of DATs: the file name of the record's entry"},
+    option_entry{.name = "dry-run", .code = opt_dry_run, .help = "say what would be renamed, rename nothing"},
+    journal,
+    no_journal,
+    recursive,
+};
+
 constexpr operand_entry one_image{file_kind::image, true, text::operand_image, "FILE"};
 constexpr operand_entry images{file_kind::image, false, text::operand_images, "FILE..."};
 constexpr operand_entry paths{file_kind::image, false, text::operand_paths, "PATH..."};
@@ -250,7 +293,7 @@ constexpr operand_entry paths{file_kind::image, false, text::operand_paths, "PAT
 constexpr command_entry program{
     "", command_kind::interactive, "", "", program_options, {file_kind::image, true, text::operand_image, "[FILE]"},
     parse_interactive};
-constexpr std::array<command_entry, 10> subcommands = {{
+constexpr std::array<command_entry, 11> subcommands = {{
     {"info", command_kind::info, text::help_info, text::about_info, info_options, paths, parse_info},
     {"set", command_kind::set, text::help_set, text::about_set, set_options, images, parse_set},
     {"fam", command_kind::fam, text::help_fam, text::about_fam, fam_options, images, parse_fam},
@@ -265,6 +308,7 @@ constexpr std::array<command_entry, 10> subcommands = {{
     {"fix", command_kind::fix, text::help_fix, text::about_fix, fix_options, paths, parse_fix},
     {"journals", command_kind::journals, text::help_journals, text::about_journals, journals_options,
      {file_kind::journal, true, text::operand_none, ""}, parse_journals},
+    {"rename", command_kind::rename, text::help_rename, text::about_rename, rename_options, paths, parse_rename},
 }};
 
 }  // namespace
@@ -274,6 +318,7 @@ std::span<const std::string_view> endings_of(file_kind kind) {
     case file_kind::image: return image_endings;
     case file_kind::source: return source_endings;
     case file_kind::journal: return journal_endings;
+    case file_kind::dat: return dat_endings;
     case file_kind::picture: return picture_endings;
     case file_kind::any: break;
     }
@@ -391,9 +436,9 @@ std::string usage_of(const command_entry& command) {
 }
 
 std::string help_of(const command_entry& command) {
-    std::string help(1, '\n');
-    help += usage_of(command) + "\n" + command.help + options_list(command);
-    return help;
+    std::string shown(1, '\n');
+    shown += usage_of(command) + "\n" + command.help + options_list(command);
+    return shown;
 }
 
 std::string whole_help() {

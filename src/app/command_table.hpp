@@ -17,7 +17,7 @@
 namespace tolvane {
 
 // What a command line asks for; answered is --help, --version or a usage error.
-enum class command_kind { answered, interactive, info, set, fam, pasofami, chr, to_nes, undo, check, fix, journals };
+enum class command_kind { answered, interactive, info, set, fam, pasofami, chr, to_nes, undo, check, fix, journals, rename };
 
 // What getopt_long gives for each option: its letter where it has one.
 enum option_code : int {
@@ -53,10 +53,12 @@ enum option_code : int {
     opt_form,
     opt_trim,
     opt_last,
+    opt_dat,
+    opt_names,
 };
 
 // The files a value or an operand names, told by their endings in any letter case.
-enum class file_kind { any, image, source, journal, picture };
+enum class file_kind { any, image, source, journal, picture, dat };
 std::span<const std::string_view> endings_of(file_kind kind);
 
 // What an option's value is: none (a flag), a decimal number, one of its words (the options of

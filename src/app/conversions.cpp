@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 
 
@@ -123,7 +124,8 @@ bool named_output(conversion_kind kind, const std::string& named, const char* ex
 }
 
 // Whether the outputs the user named can be written: each a regular file or nothing at the end
-// of its links (or standard output), all in one folder. When not, refused says which and why.
+// of its links (or standard output), all in one folder, no two the same file (a link to another
+// part would leave one part's bytes under both names). When not, refused says which and why.
 bool named_outputs_fit(std::span<const file_name> names, refusal_details& refused) {
     struct stat first_folder {};
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -141,6 +143,15 @@ bool named_outputs_fit(std::span<const file_name> names, refusal_details& refuse
             first_folder = info;
         } else if (info.st_dev != first_folder.st_dev || info.st_ino != first_folder.st_ino) {
             return false;  // file: the folders differ
+        }
+        for (std::size_t j = 0; j < i; ++j) {
+            const char* earlier = names[j].path.data();
+            if (std::strcmp(path.c_str() + folder.size(), earlier + entry_start(earlier)) == 0 ||
+                same_file(path.c_str(), earlier)) {
+                refused.why = refusal::outputs_one_file;
+                refused.other = &names[j];
+                return false;
+            }
         }
     }
     return true;

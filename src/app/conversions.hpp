@@ -29,11 +29,13 @@ enum class refusal {
     output_is_source,        // an output would be the image itself
     source_too_short,        // the file holds fewer bytes than its header claims
     output_refused,          // an output the user named cannot be written (output_kind says why)
+    outputs_one_file,        // two outputs the user named lead to one file (other and output)
 };
 
 struct refusal_details {
     refusal why = refusal::output_name_too_long;
     const file_name* output = nullptr;  // output_is_source: which one
+    const file_name* other = nullptr;   // outputs_one_file: the earlier of the two
     std::uint64_t size = 0;             // source_too_short: the file's size; output_name_too_long: the limit
     // output_refused: what the output named (output) is; file when the outputs lie in different
     // folders; cannot_resolve's reason.

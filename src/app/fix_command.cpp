@@ -10,6 +10,7 @@
 #include "app/batch.hpp"
 #include "app/database_text.hpp"
 #include "app/dialogue.hpp"
+#include "app/fix_writes.hpp"
 #include "app/image_check.hpp"
 #include "app/messages.hpp"
 #include "app/ordered_work.hpp"
@@ -69,31 +70,17 @@ std::string write_problem(const write_result& r) {
     return with_reason(text::fix_cannot_rewrite, error_text(r.error));
 }
 
-// What writing one file came to: written (no problem), refused or failed with the problem, and
-// where the old file is when it could not take its name back; or the run stops, the journal
-// unable to record the write (which it has said).
-struct file_write {
-    std::string problem;  // empty: written
-    std::string note;     // with a problem: where the old file was left, if anywhere but its name
-    bool stop = false;
-};
-
 // Written when problem is empty.
 file_write with_problem(std::string problem) { return {std::move(problem), "", false}; }
 file_write with_problem_leaving(std::string problem, std::string note) { return {std::move(problem), std::move(note), false}; }
 file_write run_stops() { return {"", "", true}; }
 
-// What a whole rewrite writes: the header, then length bytes of the file read from data_start.
-struct rewrite_plan {
-    image_header target;
-    std::uint64_t data_start = 0;
-    std::uint64_t length = 0;
-};
-
 // Whether the rewrite copies less than the bytes after the header: trailing bytes trimmed.
 bool trims_trailing_bytes(const checked_image& c, const rewrite_plan& plan) {
     return plan.data_start + plan.length < c.image.size && c.keys.cut_to_claimed.has_value();
 }
+
+}  // namespace
 
 // The whole file written anew into a temporary file that takes the file's place only when
 // complete and on the disk, and only while the name still holds the file that was read. With a
@@ -168,8 +155,6 @@ file_write rewrite_whole(const std::string& path, const checked_image& c, const 
     return {};
 }
 
-}  // namespace
-
 // Why the split target lays out cannot be written, where the match did not prove it: empty when
 // the record's PRG SHA-1 finds its PRG where target puts it (in the file as it will stand, its
 // bytes from data_start on after the header).
@@ -187,8 +172,6 @@ std::string unproven_split(const checked_image& c, const image_header& target, s
     return r.ranges[0].complete && r.ranges[0].sha1 == c.record->prg.sha1 ? "" : text::fix_layout;
 }
 
-namespace {
-
 // The header written over the file's own, under the lock taken when it was opened, only while
 // it is still the one read.
 file_write write_header(const std::string& path, checked_image& c, const image_header& target, run_journal& journal,
@@ -197,6 +180,8 @@ file_write write_header(const std::string& path, checked_image& c, const image_h
     return with_problem(
         save_problem_text(write_header_if_unchanged(std::move(c.image.file), path.c_str(), c.image.header, target)));
 }
+
+namespace {
 
 // An image read on another thread, without the lock of a write, taken again to be written: opened
 // for it here, and read again only where it is not the file that was read as it was then (the run
@@ -213,12 +198,6 @@ void take_to_write(const std::string& path, image_reading& read, const header_da
     }
 }
 
-// The summary's words: what became of each file.
-constexpr const char* fix_words[] = {"fixed", "refused", "already right"};
-constexpr const char* fix_dry_run_words[] = {"to fix", "refused", "already right"};
-constexpr std::size_t fix_fixed = 0;
-constexpr std::size_t fix_refused = 1;
-constexpr std::size_t fix_already_right = 2;
 
 // False when the run must stop: its journal could not record a write.
 bool fix_one(const std::string& path, image_reading& read, const fix_options& options, const header_database& db,
@@ -316,6 +295,7 @@ bool fix_one(const std::string& path, image_reading& read, const fix_options& op
 }  // namespace
 
 int run_fix(const fix_options& options) {
+    if (!options.dats.empty()) return run_fix_with_dats(options);
     run_journal journal(options.journal, "fix");
     const run_summary summary = options.dry_run
                                     ? run_summary(text::summary_fix_dry_run, fix_dry_run_words, fix_fixed, fix_refused)

@@ -17,6 +17,7 @@ enum class fix_form { nes2, ines, keep };
 
 struct fix_options {
     std::optional<std::string> database;  // --db
+    std::vector<std::string> dats;        // --dat, in order
     bool dry_run = false;
     fix_form form = fix_form::nes2;
     bool recursive = false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/batch.hpp"
+#include "app/dat_check.hpp"
 #include "files/checksums.hpp"
 #include "files/header_database.hpp"
 #include "files/image_lookup.hpp"
@@ -83,6 +84,9 @@ struct image_reading {
     checked_image checked;
     int write_denied = 0;
     bool here = true;  // read on the thread that acts on it
+    // check --dat: the image held against the DATs while it was read, or why it could not be.
+    std::optional<dat_checked> dat;
+    std::string dat_problem;
 };
 
 // A subcommand over the images that paths name, each held against the database given (or found):

@@ -39,6 +39,9 @@ struct image_record {
     std::optional<range_checksums> prg;
     std::optional<range_checksums> chr;
     std::optional<range_checksums> after_header;
+    // For DATs: the whole file, and what follows the header (the whole file without one).
+    std::optional<range_checksums> whole;
+    std::optional<range_checksums> headerless;
     std::optional<std::string> error;        // the system's description, when unreadable
     std::string problem;                     // for standard error, when not a readable image
 };
@@ -90,6 +93,8 @@ image_record record_of(const std::string& path, checksummer& sums) {
         return r;
     }
     r.file_crc32 = c.file_crc32;
+    if (c.whole.complete) r.whole = c.whole;
+    if (c.after_header.complete) r.headerless = c.after_header;
     if (!r.facts) return r;
     if (c.rom_data.complete) {
         r.rom_crc32 = c.rom_data.crc32;
@@ -144,6 +149,8 @@ json json_of(const image_record& r) {
         {"chr_sha1", or_null(r.chr, range_sha1)},
         {"after_header_crc32", or_null(r.after_header, range_crc)},
         {"after_header_sha1", or_null(r.after_header, range_sha1)},
+        {"sha1", or_null(r.whole, range_sha1)},
+        {"headerless_sha1", or_null(r.headerless, range_sha1)},
         {"prg_ram", nes2_fact([](const header_facts& f) { return f.nes2.prg_ram; })},
         {"prg_nvram", nes2_fact([](const header_facts& f) { return f.nes2.prg_nvram; })},
         {"chr_ram", nes2_fact([](const header_facts& f) { return f.nes2.chr_ram; })},

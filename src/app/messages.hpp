@@ -373,6 +373,7 @@ inline constexpr const char* reason_output_folder = "the output %s is a folder";
 inline constexpr const char* reason_output_not_regular = "the output %s is not a regular file";
 inline constexpr const char* reason_output_unresolved = "the output %s cannot be followed: %s";
 inline constexpr const char* reason_outputs_apart = "the outputs named lie in different folders (%s)";
+inline constexpr const char* reason_outputs_one_file = "the outputs %s and %s are one file";
 inline constexpr const char* output_many_images = "-o names the output of one file; %s files were given";
 inline constexpr const char* output_not_standard = "-o -: %s writes several files, never to standard output";
 inline constexpr const char* tiles_written = "%s -> %s";
@@ -658,7 +659,10 @@ inline constexpr const char* help_check =
     "  differs: FIELD HEADER -> DATABASE, ... (leftovers in the header too); not in\n"
     "  the database; headerless (database: NAME); or ambiguous. Fields are compared\n"
     "  at the precision of the header's form. Exit status 0 when every image is ok,\n"
-    "  1 when any is not, 2 for a usage error or a database that cannot be read.\n";
+    "  1 when any is not, 2 for a usage error or a database that cannot be read.\n"
+    "  With --dat, each image is also held against the DATs (see the manual): ok\n"
+    "  (DAT: GAME), header differs from the DAT's: ..., bad dump in the DAT, or not\n"
+    "  in the DAT, and the name the DAT gives it.\n";
 inline constexpr const char* help_fix =
     "  Rewrites each header that is not the database's record, saving as set does,\n"
     "  and prints each change (fields, then bytes old -> new). A headerless image\n"

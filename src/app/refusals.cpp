@@ -66,6 +66,8 @@ std::string refusal_reason(const refusal_details& d) {
         }
         return "";
     }
+    case refusal::outputs_one_file:
+        return formatted(text::reason_outputs_one_file, d.other->shown.data(), d.output->shown.data());
     case refusal::source_too_short:
         return formatted(text::reason_source_too_short, std::to_string(d.size).c_str(),
                         std::to_string(d.claimed).c_str());

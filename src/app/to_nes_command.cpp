@@ -272,8 +272,10 @@ void to_nes_one(const to_nes_options& o, const header_database* db, const std::s
     std::vector<byte_span> parts = {byte_span(header.bytes)};
     parts.insert(parts.end(), image.banks.begin(), image.banks.end());
 
-    // Never over a file it is made from.
-    if (!to_standard_output && is_one_of(output.path.data(), image)) {
+    // Never over a file it is made from, the database it read included.
+    const std::optional<std::string> database = db != nullptr ? database_path(o.database) : std::nullopt;
+    if (!to_standard_output && (is_one_of(output.path.data(), image) ||
+                                (database && same_file(output.path.data(), database->c_str())))) {
         return refused(formatted(text::to_nes_output_is_source, output.shown.data()));
     }
 

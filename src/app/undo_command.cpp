@@ -1,6 +1,7 @@
 #include "app/undo_command.hpp"
 
 #include "app/batch.hpp"
+#include "app/dat_text.hpp"
 #include "app/database_text.hpp"
 #include "app/dialogue.hpp"
 #include "app/journals_command.hpp"
@@ -28,6 +29,26 @@ std::string journal_problem(const journal_contents& journal) {
     return "";
 }
 
+// A rename put back: "NEW -> OLD".
+void undo_rename_one(const journal_entry& entry, const undo_result& r, bool dry_run, batch_run& run) {
+    const std::string& path = entry.path;
+    switch (r.outcome) {
+    case undo_outcome::put_back:
+        run.line(formatted(text::rename_line, path.c_str(), entry.from.c_str(), dry_run ? text::rename_dry_run : ""));
+        return;
+    case undo_outcome::already_as_before:
+        run.outcome(1);
+        run.line(formatted(text::rename_line, path.c_str(), entry.from.c_str(), text::rename_already));
+        return;
+    case undo_outcome::name_taken: run.problem(path, formatted(text::rename_name_taken, entry.from.c_str())); return;
+    case undo_outcome::other_file: run.problem(path, text::undo_other_file); return;
+    case undo_outcome::cannot_open:
+        run.problem(path, with_reason(text::undo_cannot_open, error_text(r.error)) + "; " + text::left_as_it_is);
+        return;
+    default: run.problem(path, with_reason(text::rename_failed, error_text(r.error))); return;
+    }
+}
+
 // What putting back old over now changes, as fix says it; a file that had no header gets
 // "header removed". The size of the file is not known here: each header is read as it stands.
 std::string put_back_text(const image_header& now, const image_header& old) {
@@ -40,6 +61,7 @@ std::string put_back_text(const image_header& now, const image_header& old) {
 
 void undo_one(const journal_entry& entry, bool dry_run, batch_run& run) {
     const undo_result r = undo_entry(entry, dry_run);
+    if (entry.change == journal_change::renamed) return undo_rename_one(entry, r, dry_run, run);
     const std::string& path = entry.path;
     const std::string left_as_it_is = std::string("; ") + text::left_as_it_is;
     switch (r.outcome) {
@@ -89,6 +111,7 @@ void undo_one(const journal_entry& entry, bool dry_run, batch_run& run) {
     case undo_outcome::kept_changed: run.problem(path, formatted(text::undo_kept_changed, entry.kept.c_str())); return;
     case undo_outcome::cannot_write: run.problem(path, with_reason(text::undo_cannot_write, error_text(r.error))); return;
     case undo_outcome::read_only: run.problem(path, text::read_only_file); return;
+    case undo_outcome::name_taken: break;  // only of a rename
     }
 }
 

@@ -16,6 +16,7 @@ struct expat_api {
     decltype(&::XML_SetUserData) set_user_data;
     decltype(&::XML_SetElementHandler) set_element_handler;
     decltype(&::XML_SetCommentHandler) set_comment_handler;
+    decltype(&::XML_SetCharacterDataHandler) set_character_data_handler;
     decltype(&::XML_Parse) parse;
     decltype(&::XML_StopParser) stop_parser;
     decltype(&::XML_GetErrorCode) error_code;

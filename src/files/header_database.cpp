@@ -1,7 +1,6 @@
 #include "files/header_database.hpp"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,8 +14,7 @@
 #include <tuple>
 #include <utility>
 
-#include "files/expat_library.hpp"
-#include "files/file_descriptor.hpp"
+#include "files/xml_file.hpp"
 #include "ines/forms.hpp"
 
 namespace tolvane {
@@ -30,10 +28,6 @@ constexpr const char* database_file = "/tolvane/nes20db.xml";
 constexpr const char* default_data_home = "/.local/share";
 constexpr const char* root_element = "nes20db";
 constexpr const char* game_element = "game";
-// The parser takes at most INT_MAX bytes a call; a file larger than this goes in pieces this big,
-// so that a token cut by a piece is scanned again at most once for each whole GiB before it.
-constexpr std::size_t largest_piece = std::size_t{1} << 30;
-constexpr std::size_t read_size = 1 << 20;
 constexpr unsigned highest_timing = 3;
 // A record that is kept takes more bytes of the file than this (<game>, <rom> and <prgrom> with
 // their SHA-1s, <pcb>): room for the file's size over it is reserved, so the records are never
@@ -474,92 +468,6 @@ void on_comment(void* user, const XML_Char* text) {
     r.has_name = true;
 }
 
-// The database's bytes, all at once: the file mapped, or, where it cannot be (a pipe's
-// /proc/self/fd name, a file system without mappings), read whole into memory.
-class whole_database {
-public:
-    whole_database() = default;
-    whole_database(const whole_database&) = delete;
-    whole_database& operator=(const whole_database&) = delete;
-    whole_database(whole_database&& other) noexcept
-        : error(other.error), mapped_(std::exchange(other.mapped_, nullptr)), size_(other.size_),
-          read_(std::move(other.read_)) {}
-    whole_database& operator=(whole_database&&) = delete;
-    ~whole_database() {
-        if (mapped_ != nullptr) munmap(mapped_, size_);
-    }
-    std::string_view view() const {
-        if (mapped_ != nullptr) return {static_cast<const char*>(mapped_), size_};
-        return {read_.data(), read_.size()};
-    }
-    bool map(int fd, std::size_t size) {
-        // Populated in the one call: page by page, the faults cost a tenth of the parse.
-        void* at = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (at == MAP_FAILED) return false;
-        mapped_ = at;
-        size_ = size;
-        return true;
-    }
-    std::vector<char>& read_into() { return read_; }
-
-    int error = 0;  // the system's error when the file could not be read
-
-private:
-    void* mapped_ = nullptr;
-    std::size_t size_ = 0;
-    std::vector<char> read_;
-};
-
-whole_database database_bytes(int fd, std::uint64_t size) {
-    whole_database bytes;
-    if (size > 0 && size <= SIZE_MAX && bytes.map(fd, static_cast<std::size_t>(size))) return bytes;
-    std::vector<char>& read = bytes.read_into();
-    for (;;) {
-        const std::size_t had = read.size();
-        read.resize(had + read_size);
-        const ssize_t got = ::read(fd, read.data() + had, read_size);
-        if (got < 0 && errno == EINTR) {
-            read.resize(had);
-            continue;
-        }
-        if (got < 0) {
-            bytes.error = errno;
-            read.clear();
-            return bytes;
-        }
-        read.resize(had + static_cast<std::size_t>(got));
-        if (got == 0) return bytes;
-    }
-}
-
-// The parser, freed on every path.
-class parser_handle {
-public:
-    explicit parser_handle(const expat_api* api) : api_(api), parser_(api->parser_create(nullptr)) {}
-    parser_handle(const parser_handle&) = delete;
-    parser_handle& operator=(const parser_handle&) = delete;
-    ~parser_handle() {
-        if (parser_ != nullptr) api_->parser_free(parser_);
-    }
-    XML_Parser get() const { return parser_; }
-
-private:
-    const expat_api* api_;
-    XML_Parser parser_;
-};
-
-void parse_error(const xml_reader& r, database_load& out) {
-    out.outcome = database_outcome::malformed;
-    if (r.stopped) {
-        out.line = r.stop_line;
-        out.column = r.stop_column;
-        return;
-    }
-    out.line = r.api->line_number(r.parser);
-    out.column = r.api->column_number(r.parser) + 1;
-    out.message = r.api->error_string(r.api->error_code(r.parser));
-}
-
 }  // namespace
 
 void header_database::reserve(std::size_t records) { records_.reserve(records); }
@@ -583,10 +491,6 @@ void header_database::index() {
         });
     }
 }
-
-namespace {
-
-}  // namespace
 
 std::vector<std::size_t> header_database::lookup(bool prg_and_chr, const sha1_value& key,
                                                  const sha1_value& second) const {
@@ -639,57 +543,41 @@ std::optional<std::string> default_database_path() {
 
 database_load load_database(const std::string& path) {
     database_load out;
-    const expat_api* api = expat_library();
-    if (api == nullptr) {
-        out.outcome = database_outcome::unavailable;
-        return out;
-    }
-    opened_file opened = open_regular_file(path.c_str(), O_RDONLY);
-    switch (opened.outcome) {
-    case open_outcome::ok: break;
-    case open_outcome::cannot_open:
-        out.outcome = database_outcome::cannot_open;
-        out.error = opened.error;
-        return out;
-    case open_outcome::not_regular: out.outcome = database_outcome::not_regular; return out;
-    }
-    const parser_handle parser(api);
-    if (parser.get() == nullptr) {
-        out.outcome = database_outcome::cannot_read;
-        out.error = ENOMEM;
-        return out;
-    }
     xml_reader reader;
-    reader.api = api;
-    reader.parser = parser.get();
     reader.out = &out;
-    api->set_user_data(parser.get(), &reader);
-    api->set_element_handler(parser.get(), on_start, on_end);
-    api->set_comment_handler(parser.get(), on_comment);
-
-    const whole_database bytes = database_bytes(opened.file.get(), static_cast<std::uint64_t>(opened.info.st_size));
-    if (bytes.error != 0) {
-        out.outcome = database_outcome::cannot_read;
-        out.error = bytes.error;
+    // The size is only a bound for the room reserved: the read itself refuses what it must.
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+        out.database.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size / smallest_record, most_reserved)));
+    }
+    const xml_read read = read_xml_file(path, [&reader](const expat_api& api, XML_Parser parser) {
+        reader.api = &api;
+        reader.parser = parser;
+        api.set_user_data(parser, &reader);
+        api.set_element_handler(parser, on_start, on_end);
+        api.set_comment_handler(parser, on_comment);
+    });
+    out.error = read.error;
+    switch (read.outcome) {
+    case xml_outcome::ok: break;
+    case xml_outcome::cannot_open: out.outcome = database_outcome::cannot_open; return out;
+    case xml_outcome::not_regular: out.outcome = database_outcome::not_regular; return out;
+    case xml_outcome::cannot_read: out.outcome = database_outcome::cannot_read; return out;
+    case xml_outcome::unavailable: out.outcome = database_outcome::unavailable; return out;
+    case xml_outcome::malformed:
+        out.outcome = database_outcome::malformed;
+        out.database = header_database();
+        if (reader.stopped) {
+            out.line = reader.stop_line;
+            out.column = reader.stop_column;
+        } else {
+            out.line = read.line;
+            out.column = read.column;
+            out.message = read.message;
+        }
         return out;
     }
-    // Given whole: expat 2.5 scans a token cut at the end of what it was given again from its
-    // start at every later call, which made one long comment or attribute cost the square of
-    // its length when the file came in 1 MiB pieces.
-    const std::string_view all = bytes.view();
-    out.database.reserve(std::min(all.size() / smallest_record, most_reserved));
-    std::size_t at = 0;
-    do {
-        const std::size_t piece = std::min(largest_piece, all.size() - at);
-        const bool last = at + piece == all.size();
-        if (api->parse(parser.get(), all.data() + at, static_cast<int>(piece), last ? XML_TRUE : XML_FALSE) !=
-            XML_STATUS_OK) {
-            parse_error(reader, out);
-            out.database = header_database();
-            return out;
-        }
-        at += piece;
-    } while (at < all.size());
     out.database.index();
     return out;
 }

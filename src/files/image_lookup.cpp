@@ -10,7 +10,7 @@ namespace tolvane {
 namespace {
 
 // The ranges asked of the checksummer, in this order.
-enum range_index : std::size_t { rom_data_range, prg_range, chr_range, after_header_range, range_count };
+enum range_index : std::size_t { rom_data_range, prg_range, chr_range, after_header_range, whole_range, range_count };
 
 }  // namespace
 
@@ -25,6 +25,7 @@ image_digests digest_image(checksummer& sums, int fd, std::uint64_t size, const 
     } else {
         ranges[after_header_range] = to_end_of_file(0);
     }
+    ranges[whole_range] = to_end_of_file(0);
     if (lseek(fd, 0, SEEK_SET) != 0) {
         d.outcome = checksum_outcome::cannot_read;
         d.error = errno;
@@ -41,12 +42,14 @@ image_digests digest_image(checksummer& sums, int fd, std::uint64_t size, const 
     d.file_crc32 = r.file_crc32;
     if (facts == nullptr) {
         d.after_header = r.ranges[0];
+        d.whole = r.ranges[0];
         return d;
     }
     d.rom_data = r.ranges[rom_data_range];
     d.prg = r.ranges[prg_range];
     d.chr = r.ranges[chr_range];
     d.after_header = r.ranges[after_header_range];
+    d.whole = r.ranges[whole_range];
     return d;
 }
 

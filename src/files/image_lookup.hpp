@@ -22,6 +22,7 @@ struct image_digests {
     range_checksums prg;
     range_checksums chr;
     range_checksums after_header;  // to the end of the file; headerless: all of it
+    range_checksums whole;         // all of the file
 };
 
 // Reads fd (of size bytes, as fstat gave it: never further) from its start to its end. facts is

@@ -21,6 +21,7 @@ constexpr std::string_view version_line = "tolvane journal 1\n";
 constexpr std::string_view version_prefix = "tolvane journal ";
 constexpr std::string_view header_word = "header";
 constexpr std::string_view whole_word = "whole";
+constexpr std::string_view rename_word = "rename";
 constexpr std::string_view end_line = "end";
 constexpr std::string_view state_subfolder = "/.local/state";
 constexpr std::string_view journal_subfolder = "/tolvane";
@@ -216,7 +217,22 @@ journal_entry file_rewritten(const std::string& path, const written_file& writte
     return entry;
 }
 
+journal_entry file_renamed(const std::string& path, const written_file& file, const std::string& from) {
+    journal_entry entry;
+    entry.change = journal_change::renamed;
+    entry.path = path;
+    entry.identity = file.identity;
+    entry.size = file.size;
+    entry.modified = file.modified;
+    entry.from = from;
+    return entry;
+}
+
 std::string journal_line(const journal_entry& entry) {
+    if (entry.change == journal_change::renamed) {
+        return std::string(rename_word) + identity_fields(entry.identity) + ' ' + std::to_string(entry.size) + ' ' +
+               time_text(entry.modified) + ' ' + encoded_path(entry.path) + ' ' + encoded_path(entry.from) + '\n';
+    }
     const bool whole = entry.change == journal_change::whole;
     std::string line(whole ? whole_word : header_word);
     line += identity_fields(entry.identity);
@@ -232,6 +248,18 @@ bool parse_journal_line(std::string_view line, journal_entry& entry) {
     const std::vector<std::string_view> fields = fields_of(line);
     journal_entry parsed;
     std::size_t next = 1;
+    if (fields[0] == rename_word && fields.size() == 7) {
+        parsed.change = journal_change::renamed;
+        // The name given back is another name in the same folder, never one elsewhere.
+        if (!decode_identity(fields, next, parsed.identity) || !decode_number(fields[next], parsed.size) ||
+            !decode_time(fields[next + 1], parsed.modified) || !decode_path(fields[next + 2], parsed.path) ||
+            !decode_path(fields[next + 3], parsed.from) || !is_kept_beside(parsed.path, parsed.from) ||
+            parsed.path.ends_with("/..") || parsed.path.ends_with("/.")) {
+            return false;
+        }
+        entry = std::move(parsed);
+        return true;
+    }
     if (fields[0] == header_word && fields.size() == 6) {
         parsed.change = journal_change::header;
     } else if (fields[0] == whole_word && fields.size() == 11) {
@@ -332,7 +360,8 @@ journal_result journal_writer::open_at(const std::string& path) {
 }
 
 journal_result journal_writer::record(journal_entry entry) {
-    if (!make_absolute(entry.path) || (entry.change == journal_change::whole && !make_absolute(entry.kept))) {
+    if (!make_absolute(entry.path) || (entry.change == journal_change::whole && !make_absolute(entry.kept)) ||
+        (entry.change == journal_change::renamed && !make_absolute(entry.from))) {
         return {journal_outcome::cannot_write, errno};
     }
     const journal_result written = write_line(journal_line(entry));

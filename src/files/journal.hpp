@@ -9,6 +9,7 @@
 //   header DEVICE INODE OLD NEW PATH         NEW written over the first 16 bytes of PATH
 //   whole DEVICE INODE KDEVICE KINODE OLD NEW PATH KEPT SIZE MTIME
 //                                            PATH rewritten whole; its old content is at KEPT
+//   rename DEVICE INODE SIZE MTIME PATH FROM the file at FROM renamed PATH, in the same folder
 //   end                                      the run that wrote the lines before it finished
 //
 // DEVICE and INODE (decimal) are the identity of the file the run left at PATH, KDEVICE and
@@ -18,7 +19,8 @@
 // iNES magic, as every image a run leaves does. PATH and KEPT are absolute; each byte outside
 // '!' to '~', and '%' itself, is written as '%' and two hexadecimal digits, so that any name
 // comes back byte for byte (a NUL, which no name holds, is refused). KEPT is another name in
-// PATH's folder and another file than PATH's, as a run keeps it. Runs given the same journal add
+// PATH's folder and another file than PATH's, as a run keeps it; FROM another name in PATH's folder
+// too. Runs given the same journal add
 // their lines at its end.
 //
 // Each entry reaches the disk before the file it describes is written. A last line without its
@@ -34,7 +36,7 @@
 
 namespace tolvane {
 
-enum class journal_change { header, whole };
+enum class journal_change { header, whole, renamed };
 
 struct journal_entry {
     journal_change change = journal_change::header;
@@ -46,6 +48,7 @@ struct journal_entry {
     file_identity kept_identity;  // ...in this file
     std::uint64_t size = 0;  // whole: the new file's size and modification time as the run left it
     file_time modified;
+    std::string from;  // renamed: the name it had
 };
 
 // A file as a run left it: what a whole entry records of it.
@@ -64,6 +67,10 @@ journal_entry header_written(const std::string& path, const file_identity& ident
 journal_entry file_rewritten(const std::string& path, const written_file& written, const image_header& old_header,
                              const image_header& new_header, const std::string& kept,
                              const file_identity& kept_identity);
+
+// The entry of a file renamed from from to path, in one folder: the file, its size and its
+// modification time, which a rename leaves as they were.
+journal_entry file_renamed(const std::string& path, const written_file& file, const std::string& from);
 
 // An entry as its line, '\n' included; and a line (without its '\n') back into an entry, false
 // when it is none.

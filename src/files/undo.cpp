@@ -21,6 +21,7 @@ struct looked_at {
     int error = 0;
     file_identity identity;
     image_header header;
+    bool whole_header = false;  // the file holds 16 bytes or more (header reads 0 for any it lacks)
 };
 
 // The file at path, its identity and first 16 bytes, read without ever blocking.
@@ -34,6 +35,7 @@ looked_at look_at(const std::string& path, undo_outcome cannot_open) {
         return file;
     }
     file.identity = identity_of(opened.info);
+    file.whole_header = opened.info.st_size >= static_cast<off_t>(header_size);
     if (!read_header(opened.file.get(), file.header)) {
         file.outcome = undo_outcome::cannot_write;
         file.error = errno;
@@ -94,6 +96,9 @@ undo_result undo_header(const journal_entry& entry, bool dry_run) {
     const looked_at file = look_at(entry.path, undo_outcome::cannot_open);
     if (file.outcome != undo_outcome::put_back) return {file.outcome, file.error, file.header};
     if (file.identity != entry.identity) return {undo_outcome::other_file, 0, file.header};
+    // The run wrote all 16 bytes: a file cut inside them is not as it left it, even where the
+    // bytes it lacks would be zeros.
+    if (!file.whole_header) return {undo_outcome::written_since, 0, file.header};
     if (file.header.bytes == entry.old_header.bytes) return {undo_outcome::already_as_before, 0, file.header};
     if (file.header.bytes != entry.new_header.bytes) return {undo_outcome::changed, 0, file.header};
     if (dry_run) return {undo_outcome::put_back, 0, file.header};
@@ -320,7 +325,54 @@ undo_result undo_whole(const journal_entry& entry, bool dry_run) {
 
 }  // namespace
 
+namespace {
+
+undo_result undo_rename(const journal_entry& entry, bool dry_run) {
+    undo_result r;
+    struct stat path_info;
+    const bool path_there = lstat(entry.path.c_str(), &path_info) == 0;
+    const int path_error = errno;
+    file_identity at_from;
+    const bool from_there = identity_at(entry.from, at_from);
+    if (!path_there) {
+        // Put back already, by an earlier undo.
+        if (from_there && at_from == entry.identity) {
+            r.outcome = undo_outcome::already_as_before;
+        } else {
+            r.outcome = undo_outcome::cannot_open;
+            r.error = path_error;
+        }
+        return r;
+    }
+    // The file the run renamed, as it left it: an inode used again by a new file has another size
+    // or modification time.
+    const written_file now = written_file_of(path_info);
+    if (now.identity != entry.identity || now.size != entry.size || now.modified != entry.modified) {
+        r.outcome = undo_outcome::other_file;
+        return r;
+    }
+    if (from_there) {
+        r.outcome = undo_outcome::name_taken;
+        return r;
+    }
+    if (dry_run) return r;
+    // Never over a file that took the old name meanwhile.
+    if (!rename_without_replacing(AT_FDCWD, entry.path.c_str(), AT_FDCWD, entry.from.c_str())) {
+        r.outcome = errno == EEXIST ? undo_outcome::name_taken : undo_outcome::cannot_write;
+        r.error = errno;
+        return r;
+    }
+    if (!sync_folder_of(entry.from.c_str())) {
+        r.outcome = undo_outcome::cannot_write;
+        r.error = errno;
+    }
+    return r;
+}
+
+}  // namespace
+
 undo_result undo_entry(const journal_entry& entry, bool dry_run) {
+    if (entry.change == journal_change::renamed) return undo_rename(entry, dry_run);
     return entry.change == journal_change::header ? undo_header(entry, dry_run) : undo_whole(entry, dry_run);
 }
 

@@ -19,6 +19,7 @@ enum class undo_outcome {
     kept_changed,       // whole: the file at the kept name is not the one the run kept
     cannot_write,       // the system's error says why
     read_only,          // the file at the name is read-only (is_read_only): never written
+    name_taken,         // renamed: a file holds the name it had
 };
 
 struct undo_result {
@@ -40,6 +41,8 @@ struct undo_result {
 // name, is removed: all under the header locks of the file at the name and of the kept file
 // (in that order), each name checked once its lock is held, so that two undos of one entry take
 // turns.
+// A rename entry gives the file its old name back, in one rename that never replaces a file
+// there, and only while the name the run gave still holds the file the run renamed.
 undo_result undo_entry(const journal_entry& entry, bool dry_run);
 
 }  // namespace tolvane

@@ -30,6 +30,10 @@ std::vector<std::string> line_with(const command_entry& sub, const option_entry&
     if (o.value != value_kind::none) args.push_back(value);
     // set refuses a run that changes nothing.
     if (sub.kind == command_kind::set && o.code != opt_mapper) args.insert(args.end(), {"--mapper", "0"});
+    // rename needs its one source of names.
+    if (sub.kind == command_kind::rename && o.code != opt_dat && o.code != opt_db) {
+        args.insert(args.end(), {"--dat", "FILE"});
+    }
     // undo --last takes the newest journal, never one named with it.
     if (!(sub.kind == command_kind::undo && o.code == opt_last)) args.push_back("GAME.NES");
     return args;

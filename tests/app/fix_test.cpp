@@ -350,7 +350,7 @@ TEST_F(Fix, ARecordsSizesCountOnlyAsFarAsItsSha1Proves) {
     const auto resized = [&right](const std::string& prg, const std::string& chr, const std::string& rom) {
         std::string g = right;
         for (const auto& [element, size] : {std::pair{"prgrom", prg}, {"chrrom", chr}, {"rom", rom}}) {
-            const std::string from = "<" + std::string(element) + " size=\"";
+            const std::string from = std::string(1, '<').append(element).append(" size=\"");
             const std::size_t at = g.find(from) + from.size();
             g.replace(at, g.find('"', at) - at, size);
         }

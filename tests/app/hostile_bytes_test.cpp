@@ -142,7 +142,7 @@ TEST_F(HostileBytes, JsonGivesBackEveryByteOfANameThatIsNotUtf8) {
     std::map<std::string, json> by_bytes;
     for (const std::string& line : lines_of(r.out)) {
         const json record = json::parse(line);
-        EXPECT_EQ(record.size(), 33u) << "every record has every field: " << line;
+        EXPECT_EQ(record.size(), 35u) << "every record has every field: " << line;
         ASSERT_TRUE(record.contains("path_bytes")) << line;
         const std::string path = record["path"];
         if (record["path_bytes"].is_null()) {

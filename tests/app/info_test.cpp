@@ -106,7 +106,7 @@ TEST_F(Info, JsonGivesOneRecordPerFileInNameOrderWithEveryField) {
     const json& game = all.at("./GAME.NES");
     json facts = game;
     for (const char* sum : {"rom_crc32", "rom_sha1", "file_crc32", "prg_crc32", "prg_sha1", "chr_crc32", "chr_sha1",
-                            "after_header_crc32", "after_header_sha1"}) {
+                            "after_header_crc32", "after_header_sha1", "sha1", "headerless_sha1"}) {
         facts.erase(sum);
     }
     EXPECT_EQ(facts, json::parse(R"({"path":"./GAME.NES","path_bytes":null,"size":40976,"form":"iNES","prg_size":32768,
@@ -114,7 +114,7 @@ TEST_F(Info, JsonGivesOneRecordPerFileInNameOrderWithEveryField) {
         "trainer":false,"console":"NES/Famicom","verdicts":[],"prg_ram":null,"prg_nvram":null,"chr_ram":null,
         "chr_nvram":null,"timing":null,"vs_ppu":null,"vs_hardware":null,"misc_roms":null,"expansion_device":null,
         "error":null})"));
-    EXPECT_EQ(game.size(), 33u) << "every record has every field";
+    EXPECT_EQ(game.size(), 35u) << "every record has every field";
     expect_checksums(game, "GAME.NES", header, 2 * 16384 + 8192);
 
     const json& mmc1 = all.at("./mmc1.nes");
@@ -474,6 +474,8 @@ TEST_F(Info, JsonGivesTheChecksumsTheHeaderDatabaseKeysOnAndTheNes2Fields) {
         {"prg_crc32", "prg_sha1", 16 + 512, 2 * 16384},
         {"chr_crc32", "chr_sha1", 16 + 512 + 2 * 16384, 8192},
         {"after_header_crc32", "after_header_sha1", 16, data.size() - 16},
+        {"file_crc32", "sha1", 0, data.size()},
+        {"after_header_crc32", "headerless_sha1", 16, data.size() - 16},
     };
     for (const auto& p : parts) {
         SCOPED_TRACE(p.sha1);
@@ -490,6 +492,21 @@ TEST_F(Info, JsonGivesTheChecksumsTheHeaderDatabaseKeysOnAndTheNes2Fields) {
     EXPECT_EQ(record["vs_hardware"], "Dual System");
     EXPECT_EQ(record["misc_roms"], 1);
     EXPECT_EQ(record["expansion_device"], 8);
+}
+
+// A file without a header has both SHA-1s a DAT may key on, each of all of it, where it had only
+// its file CRC32 before.
+TEST_F(Info, JsonGivesAHeaderlessFileBothSha1s) {
+    bytes data = prg_banks({2, 1, 0, 0, ""});
+    append(data, chr_banks({2, 1, 0, 0, ""}));
+    file("raw.nes", data);
+    const run_result r = run({"info", "--json", "raw.nes"});
+    const json record = json::parse(r.out);
+    const expected_checksums expected = python_checksums(dir.file("raw.nes"), 0, data.size());
+    EXPECT_EQ(record["sha1"], expected.rom_sha1);
+    EXPECT_EQ(record["headerless_sha1"], expected.rom_sha1);
+    EXPECT_EQ(record["file_crc32"], expected.file_crc32);
+    EXPECT_EQ(record["after_header_sha1"], nullptr);
 }
 
 }  // namespace

@@ -175,10 +175,15 @@ TEST_F(Journal, UndoRefusesEachFileThatChangedSinceAndPutsBackTheRest) {
     image("EDITED.NES", {2, 1, 0, 0, ""});
     image("SWAPPED.NES", {2, 1, 0, 0, ""});
     image("GONE.NES", {2, 1, 0, 0, ""});
+    image("CUT.NES", {2, 1, 0, 0, ""});
     const std::string journal = dir.file("j");
-    ASSERT_EQ(run({"set", "--journal", journal, "--mapper", "4", "FIRST.NES", "EDITED.NES", "SWAPPED.NES", "GONE.NES"})
+    ASSERT_EQ(run({"set", "--journal", journal, "--mapper", "4", "FIRST.NES", "EDITED.NES", "SWAPPED.NES", "GONE.NES",
+                   "CUT.NES"})
                   .exit_code,
               0);
+    // Cut inside the header where the run's bytes are zeros: what is left is no header the run wrote.
+    fs::resize_file(dir.file("CUT.NES"), 10);
+    const bytes cut = read("CUT.NES");
     ASSERT_EQ(run({"set", "--no-journal", "--battery", "on", "EDITED.NES"}).exit_code, 0);
     const bytes edited = read("EDITED.NES");
     const bytes swapped = read("SWAPPED.NES");
@@ -189,17 +194,20 @@ TEST_F(Journal, UndoRefusesEachFileThatChangedSinceAndPutsBackTheRest) {
     const run_result undo = run({"undo", journal});
     EXPECT_EQ(undo.exit_code, 1);
     EXPECT_EQ(undo.err,
+              "tolvane: " + dir.file("CUT.NES") + ": changed since the run wrote it; left as it is\n"
+              "tolvane: " + dir.file("CUT.NES") + ": its size or bytes after the header are not what the run left\n"
               "tolvane: " + dir.file("GONE.NES") + ": cannot open: No such file or directory; left as it is\n"
               "tolvane: " + dir.file("SWAPPED.NES") + ": it is another file than the one the run wrote; left as it is\n"
               "tolvane: " + dir.file("EDITED.NES") + ": changed since the run wrote it; left as it is\n"
               "tolvane: " + dir.file("EDITED.NES") + ": it holds " + spaced_hex(edited) + "\n"
               "tolvane: " + dir.file("EDITED.NES") + ": the run wrote 4E 45 53 1A 02 01 40 00 00 00 00 00 00 00 00 00\n"
-              "undo: 1 put back, 3 refused\n");
+              "undo: 1 put back, 4 refused\n");
     EXPECT_EQ(lines_of(undo.out).size(), 1u) << undo.out;
     EXPECT_EQ(read("FIRST.NES"), first);
     EXPECT_EQ(read("EDITED.NES"), edited);
     EXPECT_EQ(read("SWAPPED.NES"), swapped);
     EXPECT_FALSE(exists("GONE.NES"));
+    EXPECT_EQ(read("CUT.NES"), cut);
 }
 
 // Seen by strace: each entry is written and forced to the disk before its image is written.

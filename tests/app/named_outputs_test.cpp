@@ -144,11 +144,28 @@ TEST_F(NamedOutputs, RefusalsMakeNothing) {
         {"a pasofami part that is a FIFO", [](const temp_dir& d) { mkfifo(d.file("set.PRG").c_str(), 0600); },
          {"pasofami", "-o", "set", "GAME.NES"}, 1,
          "tolvane: GAME.NES: cannot convert: the output set.PRG is not a regular file\n"},
+        {"a pasofami part that is a link to another part", [](const temp_dir& d) {
+             write_file(d.file("set.CHR"), {'o', 'l', 'd'});
+             fs::create_symlink("set.CHR", d.file("set.PRG"));
+         },
+         {"pasofami", "-o", "set", "GAME.NES"}, 1,
+         "tolvane: GAME.NES: cannot convert: the outputs set.PRG and set.CHR are one file\n"},
+        {"a pasofami part that is a link to where another part would be made",
+         [](const temp_dir& d) { fs::create_symlink("set.PRG", d.file("set.PRM")); },
+         {"pasofami", "-o", "set", "GAME.NES"}, 1,
+         "tolvane: GAME.NES: cannot convert: the outputs set.PRM and set.PRG are one file\n"},
         {"to-nes -o a link to a FIFO", [](const temp_dir& d) {
              mkfifo(d.file("fifo").c_str(), 0600);
              fs::create_symlink("fifo", d.file("LINK"));
          },
          {"to-nes", "-o", "LINK", "GAME.FAM"}, 1, "tolvane: GAME.FAM: cannot write LINK: not a regular file; nothing was written\n"},
+        {"to-nes -o the database it reads",
+         [](const temp_dir& d) {
+             const std::string empty = "<nes20db>\n</nes20db>\n";
+             write_file(d.file("db.xml"), bytes(empty.begin(), empty.end()));
+         },
+         {"to-nes", "--db", "db.xml", "-o", "db.xml", "GAME.FAM"}, 1,
+         "tolvane: GAME.FAM: cannot convert: the output db.xml is a file it is made from\n"},
         {"-o with two images", nullptr, {"fam", "-o", "OUT", "GAME.NES", "GAME.NES"}, 2, ""},
         {"pasofami -o -", nullptr, {"pasofami", "-o", "-", "GAME.NES"}, 2, ""},
     };

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -267,8 +268,8 @@ TEST_F(NothingLost, AJournalHeaderLineWithoutTheMagicIsRefused) {
 
 // The database is given to the parser whole, never in pieces of a read buffer: Debian's expat
 // scans a token cut at the end of a piece again from its start at every later piece, which made
-// one long comment cost the square of its length. Seen by strace: no read of the database
-// returns a piece (the image's own read is 16 + 2 * 16384 + 8192 bytes).
+// one long comment cost the square of its length. Seen by strace: one read returns all of the
+// database's bytes (pieces of a read buffer would be 1 MiB each).
 TEST_F(NothingLost, TheDatabaseIsNotReadInPieces) {
     if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
     const std::size_t comment = std::size_t{3} << 20;
@@ -288,7 +289,35 @@ TEST_F(NothingLost, TheDatabaseIsNotReadInPieces) {
         if (line.find("read(") == std::string::npos || equals == std::string::npos) continue;
         largest = std::max<std::size_t>(largest, std::strtoull(line.c_str() + equals + 4, nullptr, 10));
     }
-    EXPECT_LT(largest, std::size_t{1} << 20) << "a read of the database's bytes in a piece";
+    EXPECT_GE(largest, fs::file_size(dir.file("long.xml"))) << "the database's bytes read in pieces";
+}
+
+// A database cut short by another program while it is being read (a copy over it, say) is a
+// database that cannot be read, said so, never a crash: held by strace just after the program
+// took its size, the file is cut to 1000 bytes.
+TEST_F(NothingLost, ADatabaseCutWhileItIsReadIsRefusedNotACrash) {
+    if (!strace_works()) GTEST_SKIP() << "strace cannot trace here";
+    write_text("long.xml", "<?xml version=\"1.0\"?>\n<nes20db>\n<!--" + std::string(std::size_t{3} << 20, 'a') +
+                               "-->\n</nes20db>\n");
+    with_header("game.nes", "4E 45 53 1A 02 01 00 00 00 00 00 00 00 00 00 00", body_a);
+    const std::string long_database = dir.file("long.xml");
+    on_event cut(long_database, IN_OPEN, [&](const inotify_event&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        fs::resize_file(long_database, 1000);
+        return true;
+    });
+    ASSERT_TRUE(cut.watching());
+    // Every look at the database's size is held 2 s; the cut comes 0.5 s after it is opened.
+    const run_result r = in_folder({"check", "--db", "long.xml", "game.nes"},
+                                   {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-P", long_database, "-e",
+                                    "trace=fstat,newfstatat,statx", "-e",
+                                    "inject=fstat,newfstatat,statx:delay_exit=2000000"});
+    ASSERT_TRUE(cut.taken());
+    EXPECT_EQ(r.signal, 0) << "ended by a signal";
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_NE(r.err.find("long.xml:"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("not a header database"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 // In a shared folder (sticky, as /tmp is) the image belongs to root and may be written by all:

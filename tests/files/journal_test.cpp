@@ -27,7 +27,7 @@ std::string text_of(const bytes& data) { return std::string(data.begin(), data.e
 bool same_entry(const journal_entry& a, const journal_entry& b) {
     return a.change == b.change && a.path == b.path && a.identity == b.identity &&
            a.old_header.bytes == b.old_header.bytes && a.new_header.bytes == b.new_header.bytes && a.kept == b.kept &&
-           a.kept_identity == b.kept_identity && a.size == b.size && a.modified == b.modified;
+           a.kept_identity == b.kept_identity && a.size == b.size && a.modified == b.modified && a.from == b.from;
 }
 
 TEST(JournalLine, HoldsEveryFieldAndAnyNameByteForByte) {
@@ -116,6 +116,46 @@ TEST(JournalLine, AWholeEntryWhoseKeptFileIsNotBesideTheImageIsRefused) {
                                  "/roms/GAME.NES /roms/.GAME.NES.kept-x" + end},
     };
     for (const auto& c : bad) EXPECT_FALSE(parse_journal_line(c.line, entry)) << c.what;
+}
+
+// A rename is given back only to another name in the same folder: an entry that says otherwise
+// would have undo move a file elsewhere, or onto a folder's own names.
+TEST(JournalLine, ARenameHoldsBothNamesAndOnlyInOneFolder) {
+    const journal_entry renamed =
+        file_renamed("/roms/Alpha (USA).nes", {{7, 8}, 40976, {1766300000, 5}}, "/roms/a%b\xFF.nes");
+    EXPECT_EQ(journal_line(renamed), "rename 7 8 40976 1766300000.000000005 /roms/Alpha%20(USA).nes /roms/a%25b%FF.nes\n");
+    journal_entry back;
+    const std::string line = journal_line(renamed);
+    ASSERT_TRUE(parse_journal_line(line.substr(0, line.size() - 1), back));
+    EXPECT_TRUE(same_entry(back, renamed));
+    EXPECT_EQ(back.change, journal_change::renamed);
+
+    const struct {
+        const char* what;
+        std::string line;
+    } bad[] = {
+        {"no old name", "rename 7 8 16 1.000000000 /roms/A.nes"},
+        {"a field too many", "rename 7 8 16 1.000000000 /roms/A.nes /roms/a.nes x"},
+        {"no identity", "rename 7 16 1.000000000 /roms/A.nes /roms/a.nes"},
+        {"no time", "rename 7 8 16 /roms/A.nes /roms/a.nes"},
+        {"no size", "rename 7 8 1.000000000 /roms/A.nes /roms/a.nes"},
+        {"a relative new name", "rename 7 8 16 1.000000000 A.nes /roms/a.nes"},
+        {"a relative old name", "rename 7 8 16 1.000000000 /roms/A.nes a.nes"},
+        {"the same name", "rename 7 8 16 1.000000000 /roms/A.nes /roms/A.nes"},
+        {"in another folder", "rename 7 8 16 1.000000000 /roms/A.nes /tmp/a.nes"},
+        {"in a folder inside", "rename 7 8 16 1.000000000 /roms/A.nes /roms/old/a.nes"},
+        {"in the folder above", "rename 7 8 16 1.000000000 /roms/A.nes /a.nes"},
+        {"the folder itself", "rename 7 8 16 1.000000000 /roms/A.nes /roms/"},
+        {"the folder as .", "rename 7 8 16 1.000000000 /roms/A.nes /roms/."},
+        {"the folder above as ..", "rename 7 8 16 1.000000000 /roms/A.nes /roms/.."},
+        {"a new name of ..", "rename 7 8 16 1.000000000 /roms/.. /roms/a.nes"},
+        {"a new name of .", "rename 7 8 16 1.000000000 /roms/. /roms/a.nes"},
+        {"a NUL in the old name", "rename 7 8 16 1.000000000 /roms/A.nes /roms/a%00.nes"},
+        {"a NUL in the new name", "rename 7 8 16 1.000000000 /roms/A%00.nes /roms/a.nes"},
+        {"a slash escaped into the old name", "rename 7 8 16 1.000000000 /roms/A.nes /roms/..%2Fetc%2Fpasswd"},
+        {"another word", "Rename 7 8 16 1.000000000 /roms/A.nes /roms/a.nes"},
+    };
+    for (const auto& c : bad) EXPECT_FALSE(parse_journal_line(c.line, back)) << c.what;
 }
 
 TEST(JournalFolder, FollowsXdgStateHomeElseHome) {

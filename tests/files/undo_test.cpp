@@ -352,7 +352,8 @@ TEST_F(UndoWhole, AKeptNameLeftBehindGoesOnlyWhenItHoldsTheRunsFiles) {
 // as an undo does that found the name empty and now waits for the kept file's lock.
 bool a_lock_waits_on(ino_t inode) {
     std::ifstream locks("/proc/locks");
-    const std::string suffix = ":" + std::to_string(inode) + " ";
+    std::string suffix(1, ':');
+    suffix += std::to_string(inode) + " ";
     for (std::string line; std::getline(locks, line);) {
         if (line.find(" -> ") != std::string::npos && line.find(suffix) != std::string::npos) return true;
     }

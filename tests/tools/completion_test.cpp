@@ -138,7 +138,7 @@ protected:
     temp_dir fish_home;
 };
 
-const names subcommands = {"info", "set", "fam", "pasofami", "chr", "to-nes", "undo", "check", "fix", "journals"};
+const names subcommands = {"info", "set", "fam", "pasofami", "chr", "to-nes", "undo", "check", "fix", "journals", "rename"};
 const names images = {"A.NES", "b.nes", "My Game.nes", "roms/", "sub dir/"};
 const names every_file = {"A.NES", "b.nes", "My Game.nes", "c.txt", "GAME.PRM", "other.fam", "x.PRG",
                           "run.journal", "pic.png", "roms/", "sub dir/"};

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -45,19 +46,27 @@ struct whole_file_bytes {
 
 whole_file_bytes file_bytes(int fd, std::uint64_t size) {
     whole_file_bytes read;
-    std::size_t want = size > 0 && size < SIZE_MAX ? static_cast<std::size_t>(size) + 1 : read_size;
+    // The size the file had, and a byte more, so that the end is seen without more room; once
+    // the room is full, a small read says whether there is more before the storage grows (and
+    // is copied).
+    read.make_room(size > 0 && size < SIZE_MAX ? static_cast<std::size_t>(size) + 1 : read_size);
     for (;;) {
-        read.make_room(want);
-        const ssize_t got = ::read(fd, read.bytes.get() + read.size, want);
+        std::array<char, 4096> probe;
+        const bool full = read.capacity == read.size;
+        const ssize_t got = full ? ::read(fd, probe.data(), probe.size())
+                                 : ::read(fd, read.bytes.get() + read.size, read.capacity - read.size);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             read.error = errno;
             read.size = 0;
             return read;
         }
-        read.size += static_cast<std::size_t>(got);
         if (got == 0) return read;
-        want = read_size;
+        if (full) {
+            read.make_room(read_size);
+            std::memcpy(read.bytes.get() + read.size, probe.data(), static_cast<std::size_t>(got));
+        }
+        read.size += static_cast<std::size_t>(got);
     }
 }
 

@@ -490,14 +490,6 @@ void header_database::index() {
             return c != 0 ? c < 0 : a.record < b.record;
         });
     }
-    part_sizes_.clear();
-    for (const header_record& r : records_) part_sizes_.emplace_back(r.prg.size, r.chr.present ? r.chr.size : 0);
-    std::sort(part_sizes_.begin(), part_sizes_.end());
-    part_sizes_.erase(std::unique(part_sizes_.begin(), part_sizes_.end()), part_sizes_.end());
-}
-
-bool header_database::has_parts_of_sizes(std::uint64_t prg, std::uint64_t chr) const {
-    return std::binary_search(part_sizes_.begin(), part_sizes_.end(), std::pair{prg, chr});
 }
 
 std::vector<std::size_t> header_database::lookup(bool prg_and_chr, const sha1_value& key,

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "ines/header_record.hpp"
@@ -25,10 +24,6 @@ public:
     std::vector<std::size_t> with_rom(const sha1_value& sha1) const;
     // The records whose PRG and CHR ROM have these SHA-1s (no CHR ROM: the SHA-1 of nothing).
     std::vector<std::size_t> with_prg_and_chr(const sha1_value& prg, const sha1_value& chr) const;
-
-    // Whether some record has PRG ROM and CHR ROM of these sizes (no CHR ROM: 0): where none
-    // has, no image's PRG and CHR can be a record's, and they need not be read.
-    bool has_parts_of_sizes(std::uint64_t prg, std::uint64_t chr) const;
 
     // Room for this many records before the first add.
     void reserve(std::size_t records);
@@ -47,7 +42,6 @@ private:
     std::vector<header_record> records_;
     std::vector<key_entry> by_rom_;
     std::vector<key_entry> by_prg_chr_;
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> part_sizes_;  // PRG and CHR, sorted, once each
 };
 
 // The SHA-1 of no bytes at all: the CHR key of a record without CHR ROM.

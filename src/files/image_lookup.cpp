@@ -89,9 +89,7 @@ image_lookup look_up_image(const database_source& source, checksummer& sums, int
     found.match = match_image(db, k);
     if (found.match.outcome != match_outcome::not_found || facts == nullptr) return found;
 
-    // Only now the PRG and CHR ROM, for the last key, and only when some record has parts of
-    // their sizes: a SHA-1 of other bytes than a record's never finds it.
-    if (!db.has_parts_of_sizes(facts->prg_area.length, facts->chr_area.length)) return found;
+    // Only now the PRG and CHR ROM, for the last key.
     const std::array<byte_range, 2> parts = {facts->prg_area, facts->chr_area};
     const ranges_result p = sums.checksum_again(fd, parts, size, false);
     found.outcome = p.outcome;

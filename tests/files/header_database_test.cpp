@@ -280,32 +280,6 @@ TEST(HeaderDatabase, KeysThatShareTheirFirstBytesAreToldApart) {
     EXPECT_TRUE(db.with_prg_and_chr(key(0x31), key(0x10)).empty());
 }
 
-// The sizes of PRG and CHR ROM that some record has: only for these are an image's PRG and CHR
-// worth a read, for the last key.
-TEST(HeaderDatabase, KnowsTheSizesOfPartsItsRecordsHave) {
-    std::string games = game("PRG and CHR", 1, 2, 3) + game("PRG alone", 4, 5, 0);
-    std::string bigger = game("more PRG", 6, 7, 8);
-    bigger.replace(bigger.find("size=\"32768\""), 12, "size=\"65536\"");
-    bigger.replace(bigger.find("size=\"40960\""), 12, "size=\"73728\"");
-    games += bigger;
-    temp_dir dir;
-    const database_load load = load_text(dir, database_text(games));
-    ASSERT_EQ(load.outcome, database_outcome::ok);
-    ASSERT_EQ(load.database.records().size(), 3u);
-    const struct {
-        std::uint64_t prg;
-        std::uint64_t chr;
-        bool known;
-    } cases[] = {
-        {32768, 8192, true},  {32768, 0, true},      {65536, 8192, true},  {65536, 0, false},
-        {16384, 8192, false}, {32768, 16384, false}, {8192, 32768, false}, {0, 0, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.prg) + " + " + std::to_string(c.chr));
-        EXPECT_EQ(load.database.has_parts_of_sizes(c.prg, c.chr), c.known);
-    }
-}
-
 TEST(HeaderDatabase, MalformedXmlIsNamedByLineAndColumn) {
     const struct {
         const char* what;

@@ -90,9 +90,14 @@ bool record_layout_fits(const header_record& record, const image_header& new_hea
     const header_facts now = decode_header(new_header, new_size);
     if (now.has(verdict::truncated)) return false;
     const std::uint64_t proven_end = saturating_add(header_size, match.proven_length);
-    for (const byte_range& area : {now.trainer_area, now.prg_area, now.chr_area, now.inst_area, now.misc_area}) {
+    for (const byte_range& area : {now.trainer_area, now.prg_area, now.chr_area, now.inst_area}) {
         if (area.length != 0 && area.end() > proven_end) return false;
     }
+    // NES 2.0's misc ROM area runs to the end of the file: for a PlayChoice-10 cartridge it also
+    // holds the PROM after the INST-ROM, which is the cartridge's (as check counts it).
+    const std::uint64_t misc_end =
+        is_playchoice_cartridge(record.cart) ? saturating_add(proven_end, playchoice_prom_size) : proven_end;
+    if (now.misc_area.length != 0 && now.misc_area.end() > misc_end) return false;
     if (!holds_misc_rom(record, match.proven_length)) return false;
     if (match.key != match_key::prg_and_chr) return record.rom.size == match.proven_length;
     return old_facts == nullptr || (now.prg_area == old_facts->prg_area && now.chr_area == old_facts->chr_area);

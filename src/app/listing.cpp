@@ -208,6 +208,7 @@ struct listing_row {
 struct column_plan {
     std::size_t name_width = 0;
     const date_format* date = nullptr;  // none when null
+    bool size = true;                   // false: the Size column has given way
 };
 
 // The rows and their columns, laid out anew for each width a line is written at.
@@ -224,27 +225,23 @@ public:
 
     std::string heading(std::size_t width) {
         const column_plan plan = plan_for(width);
-        std::string line = padded(text::name_heading, plan.name_width, false) + column_gap +
-                           padded(text::size_heading, size_column, true);
+        std::string line = padded(text::name_heading, plan.name_width, false);
+        if (plan.size) line += column_gap + padded(text::size_heading, size_column, true);
         if (plan.date != nullptr) line += column_gap + padded(text::date_heading, plan.date->width, false);
         return cut_end(line + column_gap + text::details_heading, width);
     }
     std::string line(std::size_t i, std::size_t width) {
         const column_plan plan = plan_for(width);
         const listing_row& r = rows_[i];
-        // What the line must show whole: the counts and the first mark, and a column for the '~'
-        // of the marks cut after it.
-        const std::size_t first_mark = first_mark_end(r.details);
-        const bool marked = first_mark > counts_column + gap;
-        const std::size_t needed =
-            marked ? columns(r.details.substr(0, first_mark)) + (first_mark < r.details.size() ? 1 : 0) : 0;
-        const std::size_t fixed = fixed_width(plan.date);
+        const std::size_t needed = needed_whole(r);
+        const std::size_t fixed = fixed_width(plan.date, plan.size);
         std::size_t name_width = plan.name_width;
         if (width != no_limit && name_width + fixed + needed > width) {
             name_width = width > fixed + needed ? width - fixed - needed : 1;
         }
         const std::string name = names_cut_to(name_width)[i];
-        std::string line = name + column_gap + padded(r.size, size_column, true);
+        std::string line = name;
+        if (plan.size) line += column_gap + padded(r.size, size_column, true);
         if (plan.date != nullptr) {
             line += column_gap + padded(r.dated ? date_text(r.modified, plan.date->format) : "", plan.date->width, false);
         }
@@ -252,8 +249,15 @@ public:
     }
 
 private:
-    static std::size_t fixed_width(const date_format* date) {
-        return gap + size_column + (date != nullptr ? gap + date->width : 0) + gap;
+    static std::size_t fixed_width(const date_format* date, bool size = true) {
+        return gap + (size ? size_column + gap : 0) + (date != nullptr ? date->width + gap : 0);
+    }
+    // What a line must show whole: the counts and the first mark, and a column for the '~' of the
+    // marks cut after it (nothing for a line without marks).
+    static std::size_t needed_whole(const listing_row& r) {
+        const std::size_t first_mark = first_mark_end(r.details);
+        const bool marked = first_mark > counts_column + gap;
+        return marked ? columns(r.details.substr(0, first_mark)) + (first_mark < r.details.size() ? 1 : 0) : 0;
     }
     // The end of the counts and the first mark in a line's details ("  2   1      4  truncated,
     // ..."), or all of a text without counts ("not an iNES image").
@@ -281,7 +285,12 @@ private:
         // The names give way for the counts down to the least width; past that, the candidates
         // are the widths that cut fewest lines: each name's own, and the room all marks leave.
         const std::size_t least = std::min(std::max(narrowest_name_column, columns(text::name_heading)), names);
-        const std::size_t fixed = fixed_width(nullptr);
+        // Where a line's first mark would not stay whole beside the least names' column, the
+        // Size column gives way, whole.
+        const bool size = std::all_of(rows_.begin(), rows_.end(), [&](const listing_row& r) {
+            return least + fixed_width(nullptr) + needed_whole(r) <= width;
+        });
+        const std::size_t fixed = fixed_width(nullptr, size);
         const std::size_t cap =
             std::min(names, std::max(width > fixed + counts_column ? width - fixed - counts_column : 0, least));
         const auto clamped = [&](std::size_t w) { return std::clamp(w, least, cap); };
@@ -300,7 +309,7 @@ private:
                 best_cost = cost;
             }
         }
-        return {best, nullptr};
+        return {best, nullptr, size};
     }
     const std::vector<std::string>& names_cut_to(std::size_t width) {
         if (width != cut_width_) {

@@ -291,7 +291,9 @@ constexpr const char* more_items = "+%ld more";
 std::vector<std::string> fitted_items(const std::string& lead, const std::vector<std::string>& items,
                                       const std::string& tail, std::size_t width, std::size_t max_lines) {
     if (max_lines == 0) return {};
-    std::vector<std::string> lines(1, lead);
+    // A lead wider than a line keeps its first words (the verdict).
+    const std::string lead_shown = columns(lead) > width ? cut_end(lead, width) : lead;
+    std::vector<std::string> lines(1, lead_shown);
     // How many items each line holds, to take some back for "+N more".
     std::vector<std::size_t> counts(1, 0);
     std::size_t placed = 0;
@@ -313,7 +315,7 @@ std::vector<std::string> fitted_items(const std::string& lead, const std::vector
         std::size_t left = items.size() - placed;
         while (true) {
             const std::string more = formatted(more_items, static_cast<long>(left));
-            std::string line = lines.size() == 1 ? lead : std::string();
+            std::string line = lines.size() == 1 ? lead_shown : std::string();
             const std::size_t first = placed - counts.back();
             for (std::size_t i = first; i < placed; ++i) {
                 const std::string item = columns(items[i]) > width ? cut_end(items[i], width) : items[i];

@@ -45,6 +45,8 @@ user_output resolve_user_output(const std::string& named) {
     if (named == "-") return {user_output_kind::standard_output, 0, {}};
     struct stat info;
     if (lstat(named.c_str(), &info) != 0) {
+        // A name the file system cannot hold is refused now, before a temporary is made for it.
+        if (errno == ENAMETOOLONG) return refused(user_output_kind::cannot_resolve, errno);
         // Nothing there: the output is created (a missing folder says so when it is).
         return {user_output_kind::file, 0, named};
     }

@@ -90,10 +90,13 @@ std::optional<header_leftovers> leftovers_of(const image_header& h, const header
         if (!first) first = offset;
         last = offset;
     };
-    const bool console_reads_13 = f.console == console_type::vs_system || f.console == console_type::extended;
+    // A Vs. System reads all of byte 13, an extended console type its low nibble, any other none.
+    const std::uint8_t console_bits = f.console == console_type::vs_system  ? 0xFF
+                                      : f.console == console_type::extended ? 0x0F
+                                                                            : 0x00;
     for (std::size_t offset = nes2_reserved_bits.front().first; offset < header_size; ++offset) {
         if (offset == console_byte) {
-            if (!console_reads_13 && h.bytes[offset] != 0) mark(offset);
+            if ((h.bytes[offset] & ~console_bits) != 0) mark(offset);
             continue;
         }
         for (const auto& [where, bits] : nes2_reserved_bits) {

@@ -133,6 +133,11 @@ TEST_F(Check, EachRuleWhereAHeaderMeetsARecord) {
          "differs: leftovers in bytes 12 to 15 \"\\x04\\x00\\x00\\x80\" -> none"},
         {"byte 13 of an NES 2.0 header for the NES", battery_nvram, nvram, R"(type="0" region="0")",
          "4E 45 53 1A 02 01 43 08 00 00 70 00 00 21 00 00", "differs: leftovers in byte 13 \"!\" -> none"},
+        // An extended console type is byte 13's low nibble; its high nibble is reserved.
+        {"byte 13's high nibble beside an extended console type", battery_nvram, nvram, R"(type="7" region="0")",
+         "4E 45 53 1A 02 01 43 0B 00 00 70 00 00 47 00 00", "differs: leftovers in byte 13 \"G\" -> none"},
+        {"byte 13 of an extended console type", battery_nvram, nvram, R"(type="7" region="0")",
+         "4E 45 53 1A 02 01 43 0B 00 00 70 00 00 07 00 00", "ok"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -199,6 +199,42 @@ TEST_F(Fix, TrimKeepsAPlayChoiceImagesProm) {
     EXPECT_EQ(read("more.nes"), header_then(pc10, prom)) << "the PROM stays, the 10 bytes after it go";
 }
 
+// A PlayChoice-10 image that ends with its PROM after the INST-ROM is laid out as its record
+// says, in every form fix writes: NES 2.0's miscellaneous ROM area, which runs to the end of the
+// file, holds the PROM too. An image check calls ok is already right; one ok but for what the
+// database adds gets the record's NES 2.0 header, and the PROM stays.
+TEST_F(Fix, APlayChoiceImagesPromIsNoReasonToRefuseIt) {
+    const bytes rom = rom_bytes({1, 2, 0, 0, ""});
+    bytes with_inst = rom;
+    append(with_inst, repeat(0x49, 8192));
+    file("p.bin", with_inst);
+    write_text("db.xml", database_xml(game_record({dir.file("p.bin"), 0, 16384, 16384, 8192}, "Licensed\\P.nes",
+                                                  R"(mapper="0" mirroring="V")", "", R"(type="2" region="0")")));
+    const std::string ines = "4E 45 53 1A 01 02 01 02 00 00 00 00 00 00 00 00";
+    const std::string nes2 = "4E 45 53 1A 01 02 01 0A 00 00 00 00 00 00 01 00";
+    bytes prom = with_inst;
+    append(prom, repeat(0x50, 32));
+    const struct {
+        const char* form;
+        std::string header;
+        std::string line;  // after "p.nes: "
+        std::string after;
+    } cases[] = {
+        {"nes2", nes2, "ok (unchanged)", nes2},
+        {"keep", nes2, "ok (unchanged)", nes2},
+        {"nes2", ines, "iNES -> NES 2.0, adds submapper 0, misc ROMs 1; " + ines + " -> " + nes2, nes2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " over " + c.header);
+        with_header("p.nes", c.header, prom);
+        const run_result r = fix({"--form", c.form, "p.nes"});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.out, "p.nes: " + c.line + "\n");
+        EXPECT_EQ(read("p.nes"), header_then(c.after, prom));
+        EXPECT_EQ(run({"check", "--db", "db.xml", "p.nes"}).out, "p.nes: ok\n");
+    }
+}
+
 // --form keep on an iNES file writes what iNES holds of the record, which check then calls ok;
 // a cartridge iNES cannot say at all is refused, one whose console only the database adds is
 // left as it is, and a headerless image gets NES 2.0.

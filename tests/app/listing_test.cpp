@@ -350,6 +350,35 @@ TEST_F(Listing, OneLongNameIsCutAndTheOtherLinesKeepTheirMarks) {
     EXPECT_EQ(t.wait_exit(), 0);
 }
 
+// On 40 columns a marked line has no room for its name, the size and its first mark together:
+// the Size column gives way, whole (its heading too), so that the first mark stays whole and the
+// name is cut rather than lost.
+TEST_F(Listing, OnFortyColumnsTheSizeGivesWayBeforeTheFirstMarkOrTheName) {
+    marked_image("short0.nes");
+    marked_image("A name as long as a name can be in a folder of short ones (Rev 1).nes");
+    run_options o = options();
+    o.columns = 40;
+    pty_session t(o);
+    ask_for_the_listing(t);
+    ASSERT_TRUE(t.wait_for(enter_pause));
+    const std::string shown = listing_part(t.since_mark());
+    EXPECT_LE(extent_of_last_screen(shown).columns, 39) << shown;
+    std::size_t lines = 0;
+    for (const std::string& line : split(shown, "\r\n")) {
+        if (line.starts_with("Name")) {
+            EXPECT_EQ(line.find("Size"), std::string::npos) << line;
+        }
+        if (line.find("  2   1") == std::string::npos) continue;
+        ++lines;
+        EXPECT_NE(line.find("  truncated"), std::string::npos) << "the first mark stays whole: " << line;
+        EXPECT_EQ(line.find("1,016"), std::string::npos) << "the size gives way: " << line;
+        EXPECT_TRUE(line.starts_with("short0.nes") || line.starts_with("A na")) << "the name stays: " << line;
+    }
+    EXPECT_EQ(lines, 2u) << shown;
+    t.send("\rq\r");
+    EXPECT_EQ(t.wait_exit(), 0);
+}
+
 // On 40 columns names are cut to 16: names that share a long start and a long end keep the part
 // in the middle where they differ, between a second pair of '~'.
 TEST_F(Listing, OnFortyColumnsNamesThatDifferInTheMiddleStayApart) {

@@ -62,6 +62,20 @@ TEST(TextLayout, ItemsFitTheirLinesWholeAndTheTailGivesWay) {
     }
 }
 
+// A lead wider than the line (the editor's "header matches; the database adds " on a narrow
+// window) is cut at its end, so that its first words stay, and no line is wider than asked.
+TEST(TextLayout, ALeadWiderThanTheLineIsCutAtItsEnd) {
+    const std::string lead = "header matches; the database adds ";
+    const std::vector<std::string> two = {"submapper 0", "PRG-NVRAM 8K"};
+    for (const std::size_t lines : {1u, 2u}) {
+        SCOPED_TRACE(lines);
+        const std::vector<std::string> shown = fitted_items(lead, two, "(Licensed\\A.nes)", 16, lines);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.front(), "header matches;~");
+        for (const std::string& line : shown) EXPECT_LE(columns(line), 16u) << line;
+    }
+}
+
 TEST(TextLayout, HexTextInEitherCase) {
     const std::array<std::uint8_t, 4> bytes = {0x4E, 0x0A, 0xFF, 0x00};
     EXPECT_EQ(hex_text(bytes, hex_case::upper, " "), "4E 0A FF 00");

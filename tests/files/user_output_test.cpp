@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 #include <string>
 
@@ -39,6 +40,7 @@ TEST(UserOutput, LinksAreFollowedToARegularFileOrToNothing) {
         std::string named;
         user_output_kind kind;
         std::string path;  // for file
+        int error = 0;     // for cannot_resolve
     } cases[] = {
         {"standard output", "-", user_output_kind::standard_output, ""},
         {"nothing", dir.file("absent"), user_output_kind::file, dir.file("absent")},
@@ -57,7 +59,12 @@ TEST(UserOutput, LinksAreFollowedToARegularFileOrToNothing) {
          dir.file("folder/deeper/new")},
         {"an absolute link to nothing", dir.file("absolute-to-nothing"), user_output_kind::file,
          dir.file("folder/absolute-new")},
-        {"a loop of links", dir.file("loop-a"), user_output_kind::cannot_resolve, ""},
+        {"a loop of links", dir.file("loop-a"), user_output_kind::cannot_resolve, "", ELOOP},
+        // A name the file system cannot hold is refused now, before any temporary is made for it.
+        {"a name of the longest a folder takes", dir.file(std::string(NAME_MAX, 'n')), user_output_kind::file,
+         dir.file(std::string(NAME_MAX, 'n'))},
+        {"a name one byte longer", dir.file(std::string(NAME_MAX + 1, 'n')), user_output_kind::cannot_resolve, "",
+         ENAMETOOLONG},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -67,7 +74,7 @@ TEST(UserOutput, LinksAreFollowedToARegularFileOrToNothing) {
             EXPECT_EQ(r.path, c.path);
         }
         if (c.kind == user_output_kind::cannot_resolve) {
-            EXPECT_EQ(r.error, ELOOP);
+            EXPECT_EQ(r.error, c.error);
         }
     }
 }

@@ -160,6 +160,10 @@ TEST(HeaderRecord, LeftoversAreTheBytesNoFieldOfTheFormHolds) {
          14},
         {"NES 2.0, byte 13 of the NES", "4E 45 53 1A 08 10 43 08 00 00 70 00 00 21 00 00", file_size, true, 13, 13},
         {"NES 2.0, byte 13 of a Vs. System", "4E 45 53 1A 08 10 43 09 00 00 70 00 00 21 00 00", file_size, false, 0, 0},
+        {"NES 2.0, byte 13 of an extended console", "4E 45 53 1A 08 10 43 0B 00 00 70 00 00 07 00 00", file_size, false, 0,
+         0},
+        {"NES 2.0, byte 13's high nibble beside an extended console", "4E 45 53 1A 08 10 43 0B 00 00 70 00 00 17 00 00",
+         file_size, true, 13, 13},
         {"a short NES 2.0 header", "4E 45 53 1A 08 10 43 08 10 01 70 00 00 00 00 00", 1024, false, 0, 0},
     };
     for (const auto& c : cases) {

@@ -29,12 +29,35 @@ constexpr const char* default_data_home = "/.local/share";
 constexpr const char* root_element = "nes20db";
 constexpr const char* game_element = "game";
 constexpr unsigned highest_timing = 3;
+// A record that is kept takes more bytes of the file than this (<game>, <rom> and <prgrom> with
+// their SHA-1s, <pcb>): room for the file's size over it is reserved, so the records are never
+// moved while they are read. Only the pages the records fill are touched. Past the cap (a file far
+// larger than any real database), the storage grows as it must.
+constexpr std::size_t smallest_record = 128;
+constexpr std::size_t most_reserved = std::size_t{1} << 18;
 
 // --- The index ----------------------------------------------------------------------------
 
-bool key_before(const sha1_value& a_key, const sha1_value& a_second, const sha1_value& b_key,
-                const sha1_value& b_second) {
-    return std::tie(a_key, a_second) < std::tie(b_key, b_second);
+// A key's first eight bytes as a number that orders as the key does.
+std::uint64_t prefix_of(const sha1_value& key) {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i) prefix = prefix << 8 | key[i];
+    return prefix;
+}
+
+// The keys of a record in each index: the ROM's SHA-1; the PRG's and the CHR's (or nothing's).
+struct record_keys {
+    const sha1_value* key;
+    const sha1_value* second;
+};
+record_keys keys_of(const header_record& r, bool prg_and_chr) {
+    if (!prg_and_chr) return {&r.rom.sha1, &sha1_of_nothing};
+    return {&r.prg.sha1, r.chr.present ? &r.chr.sha1 : &sha1_of_nothing};
+}
+
+int compare_keys(const record_keys& a, const record_keys& b) {
+    if (const int c = std::memcmp(a.key->data(), b.key->data(), a.key->size()); c != 0) return c;
+    return std::memcmp(a.second->data(), b.second->data(), a.second->size());
 }
 
 // --- Reading the XML ------------------------------------------------------------------------
@@ -69,6 +92,43 @@ std::size_t attribute_index(const char* name) {
     return std::strcmp(name, attribute_names[i]) == 0 ? i : attribute_count;
 }
 
+// The parts of a game the reader takes, found as the attributes are.
+enum part_name : std::size_t {
+    part_prgrom, part_chrrom, part_rom, part_trainer, part_miscrom, part_prgram, part_prgnvram, part_chrram,
+    part_chrnvram, part_pcb, part_console, part_expansion, part_vs, part_count,
+};
+constexpr std::array<const char*, part_count> part_names = {
+    "prgrom", "chrrom", "rom", "trainer", "miscrom", "prgram", "prgnvram", "chrram", "chrnvram", "pcb", "console",
+    "expansion", "vs",
+};
+
+std::size_t part_index(const char* name) {
+    std::size_t i = part_count;
+    switch (name[0]) {
+    case 'p':
+        if (name[1] == 'c') {
+            i = part_pcb;
+        } else {
+            i = name[3] == 'r' && name[4] == 'o' ? part_prgrom : name[3] == 'r' ? part_prgram : part_prgnvram;
+        }
+        break;
+    case 'c':
+        if (name[1] == 'o') {
+            i = part_console;
+        } else {
+            i = name[3] == 'r' && name[4] == 'o' ? part_chrrom : name[3] == 'r' ? part_chrram : part_chrnvram;
+        }
+        break;
+    case 'r': i = part_rom; break;
+    case 't': i = part_trainer; break;
+    case 'm': i = part_miscrom; break;
+    case 'e': i = part_expansion; break;
+    case 'v': i = part_vs; break;
+    default: return part_count;
+    }
+    return std::strcmp(name, part_names[i]) == 0 ? i : part_count;
+}
+
 attribute_values attributes_of(const char** attributes) {
     attribute_values values{};
     for (; *attributes != nullptr; attributes += 2) {
@@ -78,13 +138,18 @@ attribute_values attributes_of(const char** attributes) {
     return values;
 }
 
+// Decimal digits only (no sign, blanks or base prefix), at most highest.
 template <typename T>
-bool parse_number(const char* text, T highest, T& value, int base = 10) {
+bool parse_number(const char* text, T highest, T& value) {
     if (text == nullptr || *text == '\0') return false;
-    const char* end = text + std::strlen(text);
-    // from_chars takes no sign, no blanks and no base prefix: digits only.
-    const auto [stop, error] = std::from_chars(text, end, value, base);
-    return error == std::errc() && stop == end && value <= highest;
+    T n = 0;
+    for (; *text != '\0'; ++text) {
+        const unsigned digit = static_cast<unsigned char>(*text) - unsigned{'0'};
+        if (digit > 9 || digit > highest || n > (highest - digit) / 10) return false;
+        n = static_cast<T>(n * 10 + digit);
+    }
+    value = n;
+    return true;
 }
 
 // Each byte's value as a hex digit in either case, or -1: one look for each digit of a SHA-1.
@@ -101,20 +166,35 @@ constexpr std::array<std::int8_t, 256> hex_digits = [] {
 
 int hex_digit(char c) { return hex_digits[static_cast<std::uint8_t>(c)]; }
 
-// Hex digits in either case, exactly two per byte.
+// Hex digits in either case, exactly two per byte. The text's end is no digit, so a short text
+// stops the loop before it is passed.
 bool parse_sha1(const char* text, sha1_value& sha1) {
-    if (text == nullptr || std::strlen(text) != 2 * sha1.size()) return false;
-    for (std::size_t i = 0; i < sha1.size(); ++i) {
+    if (text == nullptr) return false;
+    sha1_value read;
+    for (std::size_t i = 0; i < read.size(); ++i) {
         const int high = hex_digit(text[2 * i]);
+        if (high < 0) return false;
         const int low = hex_digit(text[2 * i + 1]);
-        if (high < 0 || low < 0) return false;
-        sha1[i] = static_cast<std::uint8_t>(high * 16 + low);
+        if (low < 0) return false;
+        read[i] = static_cast<std::uint8_t>(high * 16 + low);
     }
+    if (text[2 * read.size()] != '\0') return false;
+    sha1 = read;
     return true;
 }
 
+// Exactly eight hex digits in either case.
 bool parse_crc32(const char* text, std::uint32_t& crc) {
-    return text != nullptr && std::strlen(text) == 8 && parse_number<std::uint32_t>(text, 0xFFFFFFFFu, crc, 16);
+    if (text == nullptr) return false;
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        const int digit = hex_digit(text[i]);
+        if (digit < 0) return false;
+        value = value << 4 | static_cast<std::uint32_t>(digit);
+    }
+    if (text[8] != '\0') return false;
+    crc = value;
+    return true;
 }
 
 // The mirroring letters: H, V and 4 for byte 6's bits 3 and 0 = 00, 01 and 10; mappers 30 and
@@ -280,41 +360,38 @@ struct xml_reader {
     }
 
     void game_part(const char* name, const char** given) {
+        const std::size_t part = part_index(name);
+        if (part == part_count) return;  // a part this reader does not use
         cartridge& c = record.cart;
-        const std::string_view n = name;
         const attribute_values attributes = attributes_of(given);
-        if (n == "prgrom") {
-            rom_part(name, attributes, record.prg);
-        } else if (n == "chrrom") {
-            rom_part(name, attributes, record.chr);
-        } else if (n == "rom") {
-            rom_part(name, attributes, record.rom);
-        } else if (n == "trainer") {
+        switch (static_cast<part_name>(part)) {
+        case part_prgrom: rom_part(name, attributes, record.prg); break;
+        case part_chrrom: rom_part(name, attributes, record.chr); break;
+        case part_rom: rom_part(name, attributes, record.rom); break;
+        case part_trainer:
             rom_part(name, attributes, record.trainer);
             if (!bad && record.trainer.size != trainer_size) unknown(name, "size", attributes[attr_size]);
-        } else if (n == "miscrom") {
+            break;
+        case part_miscrom:
             rom_part(name, attributes, record.misc);
             c.misc_roms = 1;
             number<unsigned>(name, attributes, attr_number, highest_misc_roms, c.misc_roms, false);
-        } else if (n == "prgram") {
-            ram_part(name, attributes, c.prg_ram);
-        } else if (n == "prgnvram") {
-            ram_part(name, attributes, c.prg_nvram);
-        } else if (n == "chrram") {
-            ram_part(name, attributes, c.chr_ram);
-        } else if (n == "chrnvram") {
-            ram_part(name, attributes, c.chr_nvram);
-        } else if (n == "pcb") {
-            pcb(attributes);
-        } else if (n == "console") {
-            console(attributes);
-        } else if (n == "expansion") {
+            break;
+        case part_prgram: ram_part(name, attributes, c.prg_ram); break;
+        case part_prgnvram: ram_part(name, attributes, c.prg_nvram); break;
+        case part_chrram: ram_part(name, attributes, c.chr_ram); break;
+        case part_chrnvram: ram_part(name, attributes, c.chr_nvram); break;
+        case part_pcb: pcb(attributes); break;
+        case part_console: console(attributes); break;
+        case part_expansion:
             number<unsigned>(name, attributes, attr_type, highest_expansion_device, c.expansion_device, false);
-        } else if (n == "vs") {
+            break;
+        case part_vs:
             number<unsigned>(name, attributes, attr_hardware, highest_console_nibble, c.vs_hardware, false);
             number<unsigned>(name, attributes, attr_ppu, highest_console_nibble, c.vs_ppu, false);
+            break;
+        case part_count: break;
         }
-        // Any other element is a part this reader does not use.
     }
 
     void begin_game() {
@@ -393,46 +470,49 @@ void on_comment(void* user, const XML_Char* text) {
 
 }  // namespace
 
+void header_database::reserve(std::size_t records) { records_.reserve(records); }
+
 void header_database::add(header_record record) { records_.push_back(std::move(record)); }
 
 void header_database::index() {
-    by_rom_.clear();
-    by_prg_chr_.clear();
-    for (std::size_t i = 0; i < records_.size(); ++i) {
-        const header_record& r = records_[i];
-        by_rom_.push_back({r.rom.sha1, {}, i});
-        by_prg_chr_.push_back({r.prg.sha1, r.chr.present ? r.chr.sha1 : sha1_of_nothing, i});
+    for (const bool prg_and_chr : {false, true}) {
+        std::vector<key_entry>& entries = prg_and_chr ? by_prg_chr_ : by_rom_;
+        entries.clear();
+        entries.reserve(records_.size());
+        for (std::size_t i = 0; i < records_.size(); ++i) {
+            entries.push_back({prefix_of(*keys_of(records_[i], prg_and_chr).key), i});
+        }
+        // By key, the records of one key in file order. Only entries of one prefix look at the
+        // records' keys whole.
+        std::sort(entries.begin(), entries.end(), [&](const key_entry& a, const key_entry& b) {
+            if (a.prefix != b.prefix) return a.prefix < b.prefix;
+            const int c = compare_keys(keys_of(records_[a.record], prg_and_chr), keys_of(records_[b.record], prg_and_chr));
+            return c != 0 ? c < 0 : a.record < b.record;
+        });
     }
-    const auto order = [](const key_entry& a, const key_entry& b) {
-        if (a.key != b.key || a.second != b.second) return key_before(a.key, a.second, b.key, b.second);
-        return a.record < b.record;
-    };
-    std::sort(by_rom_.begin(), by_rom_.end(), order);
-    std::sort(by_prg_chr_.begin(), by_prg_chr_.end(), order);
 }
 
-namespace {
-
-template <typename Entries>
-std::vector<std::size_t> lookup(const Entries& entries, const sha1_value& key, const sha1_value& second) {
-    const auto before = [](const auto& entry, const std::pair<sha1_value, sha1_value>& k) {
-        return key_before(entry.key, entry.second, k.first, k.second);
+std::vector<std::size_t> header_database::lookup(bool prg_and_chr, const sha1_value& key,
+                                                 const sha1_value& second) const {
+    const std::vector<key_entry>& entries = prg_and_chr ? by_prg_chr_ : by_rom_;
+    const record_keys wanted{&key, &second};
+    const std::uint64_t prefix = prefix_of(key);
+    const auto order = [&](const key_entry& entry) {
+        if (entry.prefix != prefix) return entry.prefix < prefix ? -1 : 1;
+        return compare_keys(keys_of(records_[entry.record], prg_and_chr), wanted);
     };
-    const std::pair<sha1_value, sha1_value> wanted{key, second};
     std::vector<std::size_t> found;
-    for (auto at = std::lower_bound(entries.begin(), entries.end(), wanted, before);
-         at != entries.end() && at->key == key && at->second == second; ++at) {
-        found.push_back(at->record);
-    }
+    auto at = std::partition_point(entries.begin(), entries.end(), [&](const key_entry& e) { return order(e) < 0; });
+    for (; at != entries.end() && order(*at) == 0; ++at) found.push_back(at->record);
     return found;
 }
 
-}  // namespace
-
-std::vector<std::size_t> header_database::with_rom(const sha1_value& sha1) const { return lookup(by_rom_, sha1, {}); }
+std::vector<std::size_t> header_database::with_rom(const sha1_value& sha1) const {
+    return lookup(false, sha1, sha1_of_nothing);
+}
 
 std::vector<std::size_t> header_database::with_prg_and_chr(const sha1_value& prg, const sha1_value& chr) const {
-    return lookup(by_prg_chr_, prg, chr);
+    return lookup(true, prg, chr);
 }
 
 std::optional<std::string> database_path(const std::optional<std::string>& given) {
@@ -465,6 +545,12 @@ database_load load_database(const std::string& path) {
     database_load out;
     xml_reader reader;
     reader.out = &out;
+    // The size is only a bound for the room reserved: the read itself refuses what it must.
+    struct stat info;
+    if (stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
+        out.database.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size / smallest_record, most_reserved)));
+    }
     const xml_read read = read_xml_file(path, [&reader](const expat_api& api, XML_Parser parser) {
         reader.api = &api;
         reader.parser = parser;

@@ -25,16 +25,20 @@ public:
     // The records whose PRG and CHR ROM have these SHA-1s (no CHR ROM: the SHA-1 of nothing).
     std::vector<std::size_t> with_prg_and_chr(const sha1_value& prg, const sha1_value& chr) const;
 
+    // Room for this many records before the first add.
+    void reserve(std::size_t records);
     // Adds a record; index() must follow the last one.
     void add(header_record record);
     void index();
 
 private:
+    // A record's place in an index: the first eight bytes of its key, to sort and search by
+    // without reading the record; the key is read whole from the record where they tie.
     struct key_entry {
-        sha1_value key;
-        sha1_value second;  // the CHR's for the PRG and CHR index
+        std::uint64_t prefix;
         std::size_t record;
     };
+    std::vector<std::size_t> lookup(bool prg_and_chr, const sha1_value& key, const sha1_value& second) const;
     std::vector<header_record> records_;
     std::vector<key_entry> by_rom_;
     std::vector<key_entry> by_prg_chr_;

@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -23,31 +26,47 @@ constexpr std::size_t read_size = 1 << 20;
 // The file's bytes, all at once: read whole into memory, never mapped, as a mapped file that
 // another program cuts short while it is read ends the reader with SIGBUS. The size the file had
 // when opened is asked for in one read; whatever it has beyond that (it grew) comes after.
+// The storage is never zero-filled: read() fills what is used, and zeroing the size of the file
+// first cost a tenth of the database's load.
 struct whole_file_bytes {
-    std::vector<char> bytes;
+    std::unique_ptr<char[]> bytes;
+    std::size_t capacity = 0;
+    std::size_t size = 0;
     int error = 0;  // the system's error when the file could not be read
-    std::string_view view() const { return {bytes.data(), bytes.size()}; }
+    std::string_view view() const { return {bytes.get(), size}; }
+    void make_room(std::size_t more) {
+        if (capacity - size >= more) return;
+        const std::size_t grown = std::max(size + more, 2 * capacity);
+        std::unique_ptr<char[]> larger(new char[grown]);
+        if (size > 0) std::memcpy(larger.get(), bytes.get(), size);
+        bytes = std::move(larger);
+        capacity = grown;
+    }
 };
 
 whole_file_bytes file_bytes(int fd, std::uint64_t size) {
     whole_file_bytes read;
-    std::size_t want = size > 0 && size < SIZE_MAX ? static_cast<std::size_t>(size) + 1 : read_size;
+    // The size the file had, and a byte more, so that the end is seen without more room; once
+    // the room is full, a small read says whether there is more before the storage grows (and
+    // is copied).
+    read.make_room(size > 0 && size < SIZE_MAX ? static_cast<std::size_t>(size) + 1 : read_size);
     for (;;) {
-        const std::size_t had = read.bytes.size();
-        read.bytes.resize(had + want);
-        const ssize_t got = ::read(fd, read.bytes.data() + had, want);
-        if (got < 0 && errno == EINTR) {
-            read.bytes.resize(had);
-            continue;
-        }
+        std::array<char, 4096> probe;
+        const bool full = read.capacity == read.size;
+        const ssize_t got = full ? ::read(fd, probe.data(), probe.size())
+                                 : ::read(fd, read.bytes.get() + read.size, read.capacity - read.size);
+        if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             read.error = errno;
-            read.bytes.clear();
+            read.size = 0;
             return read;
         }
-        read.bytes.resize(had + static_cast<std::size_t>(got));
         if (got == 0) return read;
-        want = read_size;
+        if (full) {
+            read.make_room(read_size);
+            std::memcpy(read.bytes.get() + read.size, probe.data(), static_cast<std::size_t>(got));
+        }
+        read.size += static_cast<std::size_t>(got);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/fixtures.hpp"
 
@@ -200,6 +201,83 @@ TEST(HeaderDatabase, ARecordWhoseRomIsNotTheSumOfItsPartsIsSkipped) {
         EXPECT_EQ(load.first_skipped[0].line, 3u);
         EXPECT_EQ(load.first_skipped[0].value, c.skipped_size);
     }
+}
+
+// Each number, SHA-1 and CRC32 is its digits exactly: one character too many or too few, a digit
+// past the field's largest value, a sign or a blank skips the record.
+TEST(HeaderDatabase, NumbersAndDigitsAreReadExactly) {
+    const struct {
+        const char* what;
+        std::string from;  // a text of game("G", 1, 2, 3), and what it becomes
+        std::string to;
+        bool kept;
+    } cases[] = {
+        {"as written", "", "", true},
+        {"a CRC32 in lower case", "crc32=\"0A0B0C0D\"", "crc32=\"0a0b0c0d\"", true},
+        {"a CRC32 of seven digits", "crc32=\"0A0B0C0D\"", "crc32=\"0A0B0C0\"", false},
+        {"a CRC32 of nine digits", "crc32=\"0A0B0C0D\"", "crc32=\"0A0B0C0D0\"", false},
+        {"a CRC32 that is not hex", "crc32=\"0A0B0C0D\"", "crc32=\"0A0B0C0G\"", false},
+        {"a SHA-1 of 39 digits", sha1_text(2), sha1_text(2).substr(1), false},
+        {"a SHA-1 of 41 digits", sha1_text(2), sha1_text(2) + "0", false},
+        {"a battery of 1", "battery=\"1\"", "battery=\"1\"", true},
+        {"a battery of 5, past 1", "battery=\"1\"", "battery=\"5\"", false},
+        {"a battery of 10", "battery=\"1\"", "battery=\"10\"", false},
+        {"a submapper of 15", "submapper=\"0\"", "submapper=\"15\"", true},
+        {"a submapper of 16", "submapper=\"0\"", "submapper=\"16\"", false},
+        {"a size with a sign", "size=\"8192\"", "size=\"+8192\"", false},
+        {"a size with a blank", "size=\"8192\"", "size=\"8192 \"", false},
+        {"an empty size", "size=\"8192\"", "size=\"\"", false},
+        {"a size past 64 bits", "size=\"40960\"", "size=\"18446744073709551616\"", false},
+    };
+    temp_dir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string g = game("G", 1, 2, 3);
+        if (!c.from.empty()) g.replace(g.find(c.from), c.from.size(), c.to);
+        const database_load load = load_text(dir, database_text(g));
+        ASSERT_EQ(load.outcome, database_outcome::ok);
+        EXPECT_EQ(load.database.records().size(), c.kept ? 1u : 0u);
+        EXPECT_EQ(load.skipped, c.kept ? 0u : 1u);
+    }
+}
+
+// Keys that agree in their first bytes (the index sorts by the first eight) are still told apart
+// by the rest: each finds its own record, and a key one bit off in its last byte finds none.
+TEST(HeaderDatabase, KeysThatShareTheirFirstBytesAreToldApart) {
+    const auto key_text = [](std::uint8_t last) { return std::string(38, 'A') + sha1_text(last).substr(0, 2); };
+    const auto key = [](std::uint8_t last) {
+        sha1_value v;
+        v.fill(0xAA);
+        v.back() = last;
+        return v;
+    };
+    std::string games;
+    for (const std::uint8_t last : {std::uint8_t{0x30}, std::uint8_t{0x10}, std::uint8_t{0x20}}) {
+        std::string g = game("rom " + std::to_string(last), 1, 2, 3);
+        g.replace(g.find(sha1_text(1)), 40, key_text(last));                       // the ROM's
+        g.replace(g.find(sha1_text(2)), 40, key_text(static_cast<std::uint8_t>(last + 1)));  // the PRG's
+        g.replace(g.find(sha1_text(3, false)), 40, key_text(last));                 // the CHR's
+        games += g;
+    }
+    temp_dir dir;
+    const database_load load = load_text(dir, database_text(games));
+    ASSERT_EQ(load.outcome, database_outcome::ok);
+    ASSERT_EQ(load.database.records().size(), 3u);
+    const header_database& db = load.database;
+    const struct {
+        std::uint8_t last;
+        std::vector<std::size_t> by_rom;
+        std::vector<std::size_t> by_prg_and_chr;  // PRG last + 1, CHR last
+    } cases[] = {
+        {0x30, {0}, {0}}, {0x10, {1}, {1}}, {0x20, {2}, {2}}, {0x21, {}, {}}, {0x00, {}, {}}, {0xFF, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.last));
+        EXPECT_EQ(db.with_rom(key(c.last)), c.by_rom);
+        EXPECT_EQ(db.with_prg_and_chr(key(static_cast<std::uint8_t>(c.last + 1)), key(c.last)), c.by_prg_and_chr);
+    }
+    // The PRG of one record with the CHR of another is no key.
+    EXPECT_TRUE(db.with_prg_and_chr(key(0x31), key(0x10)).empty());
 }
 
 TEST(HeaderDatabase, MalformedXmlIsNamedByLineAndColumn) {

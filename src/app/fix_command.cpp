@@ -137,6 +137,13 @@ file_write rewrite_whole(const std::string& path, const checked_image& c, const 
     return with_problem_leaving(std::move(said.problem), std::move(said.note));
 }
 
+bool reported_problem(const std::string& path, const file_write& done, batch_run& run) {
+    if (done.problem.empty()) return false;
+    run.problem(path, done.problem);
+    if (!done.note.empty()) run.note(path, done.note);
+    return true;
+}
+
 // Why the split target lays out cannot be written, where the match did not prove it: empty when
 // the record's PRG SHA-1 finds its PRG where target puts it (in the file as it will stand, its
 // bytes from data_start on after the header).
@@ -263,11 +270,7 @@ bool fix_one(const std::string& path, image_reading& read, const fix_options& op
         const file_write done = rewritten ? rewrite_whole(path, c, {target, data_start, data_length}, journal, run)
                                           : write_header(path, c, target, journal, run);
         if (done.stop) return false;
-        if (!done.problem.empty()) {
-            run.problem(path, done.problem);
-            if (!done.note.empty()) run.note(path, done.note);
-            return true;
-        }
+        if (reported_problem(path, done, run)) return true;
     }
     run.line(line);
     tell_trailing();

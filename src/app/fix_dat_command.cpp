@@ -129,11 +129,7 @@ bool fix_dat_one(const std::string& path, const fix_options& options, const dat_
         const file_write done = headerless ? rewrite_whole(path, c, {target, data_start, length}, journal, run)
                                            : write_header(path, c, target, journal, run);
         if (done.stop) return false;
-        if (!done.problem.empty()) {
-            run.problem(path, done.problem);
-            if (!done.note.empty()) run.note(path, done.note);
-            return true;
-        }
+        if (reported_problem(path, done, run)) return true;
     }
     run.line(line);
     return true;

@@ -37,6 +37,9 @@ file_write rewrite_whole(const std::string& path, const checked_image& c, const 
 file_write write_header(const std::string& path, checked_image& c, const image_header& target, run_journal& journal,
                         batch_run& run);
 
+// Says done's problem and note for path, if it has one: true when it had, the file then refused.
+bool reported_problem(const std::string& path, const file_write& done, batch_run& run);
+
 // The summary's words: what became of each file.
 inline constexpr const char* fix_words[] = {"fixed", "refused", "already right"};
 inline constexpr const char* fix_dry_run_words[] = {"to fix", "refused", "already right"};

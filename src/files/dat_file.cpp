@@ -346,24 +346,8 @@ dat_load load_dat(const std::string& path) {
         api.set_element_handler(parser, on_start, on_end);
         api.set_character_data_handler(parser, on_characters);
     });
-    out.error = read.error;
-    switch (read.outcome) {
-    case xml_outcome::ok: break;
-    case xml_outcome::cannot_open: out.outcome = dat_outcome::cannot_open; return out;
-    case xml_outcome::not_regular: out.outcome = dat_outcome::not_regular; return out;
-    case xml_outcome::cannot_read: out.outcome = dat_outcome::cannot_read; out.dat = dat_file(); return out;
-    case xml_outcome::unavailable: out.outcome = dat_outcome::unavailable; return out;
-    case xml_outcome::malformed:
-        out.outcome = dat_outcome::malformed;
+    if (!read_into(read, reader.stopped, reader.stop_line, reader.stop_column, out)) {
         out.dat = dat_file();
-        if (reader.stopped) {
-            out.line = reader.stop_line;
-            out.column = reader.stop_column;
-        } else {
-            out.line = read.line;
-            out.column = read.column;
-            out.message = read.message;
-        }
         return out;
     }
     dat_file& dat = out.dat;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/xml_outcome.hpp"
 #include "ines/header.hpp"
 #include "ines/header_record.hpp"
 
@@ -92,7 +93,7 @@ private:
 // case), is headerless; "Headered" headered; else unknown.
 dat_kind dat_kind_of(const std::string& name, const std::string& skipper);
 
-enum class dat_outcome { ok, cannot_open, not_regular, cannot_read, malformed, unavailable };
+using dat_outcome = xml_outcome;
 
 struct dat_load {
     dat_outcome outcome = dat_outcome::ok;

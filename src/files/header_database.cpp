@@ -558,24 +558,8 @@ database_load load_database(const std::string& path) {
         api.set_element_handler(parser, on_start, on_end);
         api.set_comment_handler(parser, on_comment);
     });
-    out.error = read.error;
-    switch (read.outcome) {
-    case xml_outcome::ok: break;
-    case xml_outcome::cannot_open: out.outcome = database_outcome::cannot_open; return out;
-    case xml_outcome::not_regular: out.outcome = database_outcome::not_regular; return out;
-    case xml_outcome::cannot_read: out.outcome = database_outcome::cannot_read; return out;
-    case xml_outcome::unavailable: out.outcome = database_outcome::unavailable; return out;
-    case xml_outcome::malformed:
-        out.outcome = database_outcome::malformed;
+    if (!read_into(read, reader.stopped, reader.stop_line, reader.stop_column, out)) {
         out.database = header_database();
-        if (reader.stopped) {
-            out.line = reader.stop_line;
-            out.column = reader.stop_column;
-        } else {
-            out.line = read.line;
-            out.column = read.column;
-            out.message = read.message;
-        }
         return out;
     }
     out.database.index();

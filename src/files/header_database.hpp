@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "files/xml_outcome.hpp"
 #include "ines/header_record.hpp"
 
 namespace tolvane {
@@ -70,14 +71,7 @@ struct skipped_record {
     skip_reason reason = skip_reason::unknown_value;
 };
 
-enum class database_outcome {
-    ok,
-    cannot_open,   // the system's error says why; a folder is EISDIR
-    not_regular,   // a FIFO, a device or a socket: never opened
-    cannot_read,
-    malformed,     // not well-formed XML, or not a database: line, column and message say where
-    unavailable,   // libexpat cannot be loaded
-};
+using database_outcome = xml_outcome;
 
 struct database_load {
     database_outcome outcome = database_outcome::ok;

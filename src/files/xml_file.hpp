@@ -9,17 +9,9 @@
 #include <string>
 
 #include "files/expat_library.hpp"
+#include "files/xml_outcome.hpp"
 
 namespace tolvane {
-
-enum class xml_outcome {
-    ok,
-    cannot_open,   // the system's error says why; a folder is EISDIR
-    not_regular,   // a FIFO, a device or a socket: never opened
-    cannot_read,
-    malformed,     // not well-formed XML: line, column and the parser's words say where
-    unavailable,   // libexpat cannot be loaded
-};
 
 struct xml_read {
     xml_outcome outcome = xml_outcome::ok;
@@ -36,5 +28,24 @@ using xml_setup = std::function<void(const expat_api& api, XML_Parser parser)>;
 // (XML_StopParser) makes the read malformed at the place it stopped, with the parser's words;
 // the handler keeps its own.
 xml_read read_xml_file(const std::string& path, const xml_setup& setup);
+
+// A read's outcome and error into a load's (the database's, a DAT's), and for a malformed file
+// where it went wrong: where the reader's own handlers stopped it (their words already in the
+// load), else the parser's place and words. True when the file was read whole.
+template <typename Load>
+bool read_into(const xml_read& read, bool stopped, unsigned long stop_line, unsigned long stop_column, Load& out) {
+    out.outcome = read.outcome;
+    out.error = read.error;
+    if (read.outcome != xml_outcome::malformed) return read.outcome == xml_outcome::ok;
+    if (stopped) {
+        out.line = stop_line;
+        out.column = stop_column;
+    } else {
+        out.line = read.line;
+        out.column = read.column;
+        out.message = read.message;
+    }
+    return false;
+}
 
 }  // namespace tolvane

@@ -85,6 +85,7 @@ header_facts decode_header(const image_header& h, std::uint64_t file_size) {
     f.form = form_of(h, file_size);
     f.nes2_identifier = (h.bytes[mapper_high_offset] & form_bits) == nes2_bits && nes2_reserved_bits_clear(h);
     f.file_size = file_size;
+    f.cart = read_cartridge(h, f.form);
 
     f.prg = rom_size_of(h, f.form, rom_area::prg);
     f.chr = rom_size_of(h, f.form, rom_area::chr);

@@ -13,6 +13,7 @@
 
 #include "ines/forms.hpp"
 #include "ines/header.hpp"
+#include "ines/header_encoding.hpp"
 
 namespace tolvane {
 
@@ -48,6 +49,9 @@ struct header_facts {
     // file is too short for the header to read as NES 2.0.
     bool nes2_identifier = false;
     std::uint64_t file_size = 0;
+
+    // The cartridge the header says, at its form's precision (read_cartridge).
+    cartridge cart;
 
     rom_size prg;
     rom_size chr;

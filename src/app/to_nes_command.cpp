@@ -211,7 +211,7 @@ header_from_record database_header(const header_database& db, const rebuilt_imag
     // The banks go out as the source holds them: no trainer before them, and a misc ROM only
     // where the match proved one.
     const header_facts f = decode_header(*encoded.header, size);
-    if (f.trainer || f.prg.bytes != prg_size || f.chr.bytes != chr.size() ||
+    if (f.cart.trainer || f.prg.bytes != prg_size || f.chr.bytes != chr.size() ||
         !record_layout_fits(record, *encoded.header, size, match, nullptr)) {
         return {std::nullopt, formatted(text::to_nes_database_misfit, record.name.c_str())};
     }

@@ -91,8 +91,8 @@ std::optional<header_leftovers> leftovers_of(const image_header& h, const header
         last = offset;
     };
     // A Vs. System reads all of byte 13, an extended console type its low nibble, any other none.
-    const std::uint8_t console_bits = f.console == console_type::vs_system  ? 0xFF
-                                      : f.console == console_type::extended ? 0x0F
+    const std::uint8_t console_bits = f.cart.console == console_type::vs_system  ? 0xFF
+                                      : f.cart.console == console_type::extended ? 0x0F
                                                                             : 0x00;
     for (std::size_t offset = nes2_reserved_bits.front().first; offset < header_size; ++offset) {
         if (offset == console_byte) {

@@ -33,10 +33,10 @@ TEST(RebuiltHeader, IsAnINesHeaderOfTheFields) {
         EXPECT_TRUE(f.verdicts.empty());
         EXPECT_EQ(f.prg.banks, c.fields.prg_banks);
         EXPECT_EQ(f.chr.banks, c.fields.chr_banks);
-        EXPECT_EQ(f.mapper, c.fields.mapper);
-        EXPECT_EQ(f.vertical_mirroring, c.fields.mirroring == mirroring_kind::vertical);
-        EXPECT_EQ(f.four_screen, c.fields.mirroring == mirroring_kind::four_screen);
-        EXPECT_EQ(f.battery, c.fields.battery);
+        EXPECT_EQ(f.cart.mapper, c.fields.mapper);
+        EXPECT_EQ(f.cart.vertical_mirroring, c.fields.mirroring == mirroring_kind::vertical);
+        EXPECT_EQ(f.cart.four_screen, c.fields.mirroring == mirroring_kind::four_screen);
+        EXPECT_EQ(f.cart.battery, c.fields.battery);
     }
 }
 

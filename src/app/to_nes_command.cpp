@@ -157,20 +157,6 @@ std::string guessed_text(const cartridge& chosen, bool padded_single_prg) {
     return all;
 }
 
-// The record's cartridge with what the user gave on top: the options win over the database.
-cartridge with_options(cartridge c, const to_nes_options& o) {
-    if (o.mapper && *o.mapper != c.mapper) {
-        c.mapper = *o.mapper;
-        c.submapper = 0;
-    }
-    if (o.mirroring) {
-        c.four_screen = *o.mirroring == mirroring_kind::four_screen;
-        c.vertical_mirroring = *o.mirroring == mirroring_kind::vertical;
-    }
-    if (o.battery) c.battery = *o.battery;
-    return c;
-}
-
 // The header the database gives the image, when its ROM is there once and the record lays the
 // ROM out as it is written (no trainer, the same PRG and CHR sizes); else none, and a note on why.
 struct header_from_record {
@@ -178,7 +164,7 @@ struct header_from_record {
     std::string note;
 };
 
-header_from_record database_header(const header_database& db, const rebuilt_image& image, const to_nes_options& o) {
+header_from_record database_header(const header_database& db, const rebuilt_image& image, const cartridge& given) {
     const std::span<const byte_span> all(image.banks);
     const std::span<const byte_span> prg = all.first(all.size() - 1);
     const byte_span chr = all.back();
@@ -202,7 +188,8 @@ header_from_record database_header(const header_database& db, const rebuilt_imag
     case match_outcome::found: break;
     }
     const header_record& record = db.record(match.records.front());
-    const encoded_header encoded = encode_nes2(with_options(record.cart, o));
+    // What the user gave wins over the record.
+    const encoded_header encoded = encode_nes2(chosen_cartridge(record.cart, given));
     const std::uint64_t size = header_size + keys.after_header_size;
     if (!encoded.header) return {std::nullopt, formatted(text::to_nes_database_misfit, record.name.c_str())};
     // The banks go out as the source holds them: no trainer before them, and a misc ROM only
@@ -262,8 +249,9 @@ void to_nes_one(const to_nes_options& o, const header_database* db, const std::s
     const std::string problem = kind == source_kind::pasofami ? read_pasofami_set(source, image)
                                                               : read_fam_file(source, image);
     if (!problem.empty()) return refused(problem);
-    const cartridge chosen = chosen_cartridge(image.recorded, given_cartridge(o.mapper, o.mirroring, o.battery));
-    const header_from_record from_record = db != nullptr ? database_header(*db, image, o) : header_from_record{};
+    const cartridge given = given_cartridge(o.mapper, o.mirroring, o.battery);
+    const cartridge chosen = chosen_cartridge(image.recorded, given);
+    const header_from_record from_record = db != nullptr ? database_header(*db, image, given) : header_from_record{};
     const encoded_header rebuilt = encode_ines(chosen);
     if (!from_record.header && !rebuilt.header) {
         const std::vector<encoding_refusal> refusal = {*rebuilt.refused};

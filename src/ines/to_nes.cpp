@@ -82,6 +82,8 @@ cartridge chosen_cartridge(const cartridge& recorded, const cartridge& given) {
     guess.battery = guessed_battery;
     for (const cartridge_field field : guessed_fields) {
         if (given.stated.has(field)) {
+            // A submapper is the recorded mapper's: another mapper has none.
+            if (field == cartridge_field::mapper && given.mapper != recorded.mapper) c.submapper = 0;
             take(c, given, field);
             c.stated = c.stated.with(field);
         } else if (!recorded.stated.has(field)) {

@@ -39,7 +39,9 @@ inline constexpr std::array<cartridge_field, 3> guessed_fields = {
 
 // The cartridge of the rebuilt image: each of guessed_fields as given, else as recorded, else
 // guessed (mapper 0, horizontal mirroring, no battery: the plainest cartridge); the rest as
-// recorded. It states what the source or the user stated: a guessed field stays unstated.
+// recorded, but the submapper where the user gives another mapper. recorded is a FAM file's, a
+// Pasofami set's or a database record's. It states what the source or the user stated: a guessed
+// field stays unstated.
 cartridge chosen_cartridge(const cartridge& recorded, const cartridge& given);
 
 // The fields of guessed_fields that c does not state, in that order.

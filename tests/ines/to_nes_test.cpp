@@ -146,5 +146,37 @@ TEST(RebuiltHeader, ASourceStatesWhatItsFormatRecords) {
     }
 }
 
+// A database record's cartridge under the user's options: they win, and a submapper goes with
+// the mapper it belongs to.
+TEST(RebuiltHeader, TheUserWinsOverARecordAndAnotherMapperDropsItsSubmapper) {
+    cartridge record;  // a record states every field
+    record.mapper = 4;
+    record.submapper = 1;
+    record.prg_rom = 128 * 1024;
+    record.battery = true;
+    record.prg_nvram = 8192;
+    const struct {
+        const char* what;
+        cartridge given;
+        unsigned mapper, submapper;
+        bool vertical, battery;
+    } cases[] = {
+        {"nothing given", given_cartridge(std::nullopt, std::nullopt, std::nullopt), 4, 1, false, true},
+        {"the same mapper", given_cartridge(4u, std::nullopt, std::nullopt), 4, 1, false, true},
+        {"another mapper", given_cartridge(5u, std::nullopt, std::nullopt), 5, 0, false, true},
+        {"mirroring and battery", given_cartridge(std::nullopt, mirroring_kind::vertical, false), 4, 1, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const cartridge chosen = chosen_cartridge(record, c.given);
+        EXPECT_EQ(chosen.mapper, c.mapper);
+        EXPECT_EQ(chosen.submapper, c.submapper);
+        EXPECT_EQ(chosen.vertical_mirroring, c.vertical);
+        EXPECT_EQ(chosen.battery, c.battery);
+        EXPECT_EQ(chosen.prg_nvram, 8192u) << "what the options do not touch stays the record's";
+        EXPECT_TRUE(guessed(chosen).empty());
+    }
+}
+
 }  // namespace
 }  // namespace tolvane

@@ -18,6 +18,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/checksum_libraries.hpp"
@@ -252,7 +253,8 @@ constexpr std::size_t version_at = 16, layout_at = 20, build_id_at = 29, source_
                       crc_at = 121, content_at = 125;
 constexpr std::size_t skipped_at = content_at + 11, described_at = skipped_at + 8, count_at = described_at + 1,
                       first_name_at = count_at + 8;
-constexpr std::size_t first_mapper_at = first_name_at + 4 + std::strlen("Other 1.nes") + 5 * 33;
+constexpr std::string_view first_name = "Other 1.nes";
+constexpr std::size_t first_mapper_at = first_name_at + 4 + first_name.size() + 5 * 33;
 
 void put_u32(bytes& b, std::size_t at, std::uint32_t value) {
     for (std::size_t i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -292,12 +294,13 @@ TEST_F(DatabaseCache, ADamagedForeignOrHostileCacheIsIgnoredAndWrittenAgain) {
         {"four described", [](bytes& b) { put_u64(b, skipped_at, 9); b[described_at] = 4; fix_crc(b); }},
         {"described, none skipped", [](bytes& b) { b[described_at] = 1; fix_crc(b); }},
         {"a mapper no header holds", [](bytes& b) { put_u32(b, first_mapper_at, 5000); fix_crc(b); }},
-        {"a flag of 2", [](bytes& b) { b[first_name_at + 4 + std::strlen("Other 1.nes")] = 2; fix_crc(b); }},
+        {"a flag of 2", [](bytes& b) { b[first_name_at + 4 + first_name.size()] = 2; fix_crc(b); }},
     };
     ASSERT_EQ(mkdir(dir.file("cache").c_str(), 0700), 0);
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     const bytes sound = forged_cache();
-    ASSERT_EQ(std::string(sound.begin() + first_name_at + 4, sound.begin() + first_name_at + 15), "Other 1.nes");
+    ASSERT_EQ(std::string(sound.begin() + first_name_at + 4, sound.begin() + first_name_at + 4 + first_name.size()),
+              first_name);
     const std::vector<std::uint8_t> rewritten =
         database_cache_bytes(load_database(db), sha1_of_file(db), real_path(db));
     for (const damage& d : cases) {

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <climits>
 #include <concepts>
@@ -48,9 +49,11 @@ constexpr std::time_t abandoned_after = 3600;
 
 // Every member a cache keeps of a record, in order: the one list the writer, the reader and the
 // layout's fingerprint all walk. A new member of a record or a cartridge is one line here.
+// A part the record lacks is its flag alone (the rest of it is the default).
 template <typename Io, typename Checksums>
 void checksum_fields(Io& io, Checksums& c) {
     io(c.present);
+    if (!c.present) return;
     io(c.size);
     io(c.crc32);
     io(c.sha1);
@@ -114,10 +117,16 @@ struct byte_writer {
     template <number_field T>
     void operator()(const T& value) {
         auto n = static_cast<wire<T>>(value);
-        for (std::size_t i = 0; i < sizeof(T); ++i) {
-            bytes.push_back(static_cast<std::uint8_t>(n & 0xFF));
-            if constexpr (sizeof(T) > 1) n = static_cast<decltype(n)>(n >> 8);
+        std::array<std::uint8_t, sizeof(T)> little;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(little.data(), &n, sizeof(T));
+        } else {
+            for (std::size_t i = 0; i < sizeof(T); ++i) {
+                little[i] = static_cast<std::uint8_t>(n & 0xFF);
+                if constexpr (sizeof(T) > 1) n = static_cast<decltype(n)>(n >> 8);
+            }
         }
+        bytes.insert(bytes.end(), little.begin(), little.end());
     }
     void operator()(const sha1_value& sha1) { bytes.insert(bytes.end(), sha1.begin(), sha1.end()); }
     void operator()(const std::string& text) {
@@ -143,7 +152,11 @@ struct byte_reader {
         if (!take(sizeof(T))) return;
         using word = wire<T>;
         word n = 0;
-        for (std::size_t i = sizeof(T); i-- > 0;) n = static_cast<word>(static_cast<word>(n << 8) | bytes[at + i]);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(&n, bytes.data() + at, sizeof(T));
+        } else {
+            for (std::size_t i = sizeof(T); i-- > 0;) n = static_cast<word>(static_cast<word>(n << 8) | bytes[at + i]);
+        }
         at += sizeof(T);
         if constexpr (std::is_same_v<T, bool>) {
             if (n > 1) ok = false;
@@ -190,11 +203,18 @@ struct layout_walker {
     }
 };
 
+// The fingerprint is of a record with every part (so that each member of a part counts), the
+// fewest bytes of one with none.
 const layout_walker& record_layout() {
     static const layout_walker layout = [] {
         layout_walker walker;
-        const header_record record;
-        record_fields(walker, record);
+        header_record whole;
+        for (rom_checksums* part : {&whole.rom, &whole.prg, &whole.chr, &whole.trainer, &whole.misc}) part->present = true;
+        record_fields(walker, whole);
+        layout_walker least;
+        const header_record none;
+        record_fields(least, none);
+        walker.fixed_bytes = least.fixed_bytes;
         return walker;
     }();
     return layout;
@@ -431,22 +451,29 @@ std::string database_cache_name(const sha1_value& source) {
 
 std::vector<std::uint8_t> database_cache_bytes(const database_load& load, const sha1_value& source,
                                                const std::string& source_path) {
-    byte_writer content;
-    content(source_path);
-    content(static_cast<std::uint64_t>(load.skipped));
-    const std::size_t described = std::min(load.first_skipped.size(), skipped_described);
-    content(static_cast<std::uint8_t>(described));
-    for (std::size_t i = 0; i < described; ++i) skipped_fields(content, load.first_skipped[i]);
-    content(static_cast<std::uint64_t>(load.database.records().size()));
-    for (const header_record& record : load.database.records()) record_fields(content, record);
-
+    // The head first, its content size and CRC32 put in once the content is written after it.
     cache_head head = head_for(source);
-    head.content_size = content.bytes.size();
-    head.content_crc32 = crc32_of(content.bytes);
-    byte_writer whole;
-    head_fields(whole, head);
-    whole.bytes.insert(whole.bytes.end(), content.bytes.begin(), content.bytes.end());
-    return std::move(whole.bytes);
+    byte_writer out;
+    // Room for every record with all its parts and a name of 64 bytes: one allocation.
+    out.bytes.reserve(head_size() + source_path.size() + 256 +
+                      load.database.records().size() * (record_layout().fixed_bytes + 4 * 33 + 64));
+    head_fields(out, head);
+    const std::size_t content_at = out.bytes.size();
+    out(source_path);
+    out(static_cast<std::uint64_t>(load.skipped));
+    const std::size_t described = std::min(load.first_skipped.size(), skipped_described);
+    out(static_cast<std::uint8_t>(described));
+    for (std::size_t i = 0; i < described; ++i) skipped_fields(out, load.first_skipped[i]);
+    out(static_cast<std::uint64_t>(load.database.records().size()));
+    for (const header_record& record : load.database.records()) record_fields(out, record);
+
+    const std::span<const std::uint8_t> content = std::span(out.bytes).subspan(content_at);
+    head.content_size = content.size();
+    head.content_crc32 = crc32_of(content);
+    byte_writer finished;
+    head_fields(finished, head);
+    std::memcpy(out.bytes.data(), finished.bytes.data(), finished.bytes.size());
+    return std::move(out.bytes);
 }
 
 std::optional<database_load> database_from_cache_bytes(std::span<const std::uint8_t> bytes, const sha1_value& source) {

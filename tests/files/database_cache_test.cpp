@@ -248,13 +248,14 @@ TEST_F(DatabaseCache, AChangedDatabaseOfTheSameSizeAndTimeIsReadAgain) {
 // Byte offsets in a cache: the head (magic 16, version 4, layout 8, build ID 1 + 64, the
 // database's SHA-1 20, content size 8, content CRC32 4), then the content (the path "/forged"
 // as 4 + 7, skipped 8, described 1, the record count 8, then the records: a name as 4 + its
-// bytes, then five parts of 33 bytes, then the cartridge, its mapper first).
+// bytes, then five parts: 33 bytes each, or 1 for a part the record lacks (the first record of
+// the other database has a ROM and PRG ROM only), then the cartridge, its mapper first).
 constexpr std::size_t version_at = 16, layout_at = 20, build_id_at = 29, source_at = 93, content_size_at = 113,
                       crc_at = 121, content_at = 125;
 constexpr std::size_t skipped_at = content_at + 11, described_at = skipped_at + 8, count_at = described_at + 1,
                       first_name_at = count_at + 8;
 constexpr std::string_view first_name = "Other 1.nes";
-constexpr std::size_t first_mapper_at = first_name_at + 4 + first_name.size() + 5 * 33;
+constexpr std::size_t first_mapper_at = first_name_at + 4 + first_name.size() + 2 * 33 + 3;
 
 void put_u32(bytes& b, std::size_t at, std::uint32_t value) {
     for (std::size_t i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(value >> (8 * i));

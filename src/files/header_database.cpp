@@ -17,6 +17,7 @@
 
 #include "files/checksums.hpp"
 #include "files/database_cache.hpp"
+#include "files/huge_pages.hpp"
 #include "files/xml_file.hpp"
 #include "ines/forms.hpp"
 
@@ -473,7 +474,10 @@ void on_comment(void* user, const XML_Char* text) {
 
 }  // namespace
 
-void header_database::reserve(std::size_t records) { records_.reserve(records); }
+void header_database::reserve(std::size_t records) {
+    records_.reserve(records);
+    advise_huge_pages(records_.data(), records_.capacity() * sizeof(header_record));
+}
 
 void header_database::add(header_record record) { records_.push_back(std::move(record)); }
 

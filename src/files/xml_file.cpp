@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/file_descriptor.hpp"
+#include "files/huge_pages.hpp"
 
 namespace tolvane {
 
@@ -38,6 +39,7 @@ struct whole_file_bytes {
         if (capacity - size >= more) return;
         const std::size_t grown = std::max(size + more, 2 * capacity);
         std::unique_ptr<char[]> larger(new char[grown]);
+        advise_huge_pages(larger.get(), grown);
         if (size > 0) std::memcpy(larger.get(), bytes.get(), size);
         bytes = std::move(larger);
         capacity = grown;

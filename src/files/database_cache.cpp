@@ -93,6 +93,26 @@ void record_fields(Io& io, Record& r) {
     cartridge_fields(io, r.cart);
 }
 
+// How many members an aggregate has: the most values it can be initialized from one by one.
+// The lists above must name them all: a member added to a record, a part or a cartridge stops
+// the build here until its line is added there.
+struct any_value {
+    template <typename T>
+    operator T() const;
+};
+template <typename T, typename... Values>
+constexpr std::size_t member_count(Values... values) {
+    if constexpr (requires { T{values..., any_value{}}; }) {
+        return member_count<T>(values..., any_value{});
+    } else {
+        return sizeof...(Values);
+    }
+}
+static_assert(member_count<header_record>() == 7, "record_fields must list every member of header_record");
+static_assert(member_count<rom_checksums>() == 4, "checksum_fields must list every member of rom_checksums");
+static_assert(member_count<cartridge>() == 19, "cartridge_fields must list every member of cartridge");
+static_assert(member_count<skipped_record>() == 5, "skipped_fields must list every member of skipped_record");
+
 template <typename T>
 concept number_field = std::integral<T> || std::is_enum_v<T>;
 

@@ -80,6 +80,7 @@ void cartridge_fields(Io& io, Cartridge& c) {
     io(c.chr_nvram);
     io(c.misc_roms);
     io(c.expansion_device);
+    io(c.stated);
 }
 
 template <typename Io, typename Record>
@@ -110,7 +111,7 @@ constexpr std::size_t member_count(Values... values) {
 }
 static_assert(member_count<header_record>() == 7, "record_fields must list every member of header_record");
 static_assert(member_count<rom_checksums>() == 4, "checksum_fields must list every member of rom_checksums");
-static_assert(member_count<cartridge>() == 19, "cartridge_fields must list every member of cartridge");
+static_assert(member_count<cartridge>() == 20, "cartridge_fields must list every member of cartridge");
 static_assert(member_count<skipped_record>() == 5, "skipped_fields must list every member of skipped_record");
 
 template <typename T>
@@ -149,6 +150,7 @@ struct byte_writer {
         bytes.insert(bytes.end(), little.begin(), little.end());
     }
     void operator()(const sha1_value& sha1) { bytes.insert(bytes.end(), sha1.begin(), sha1.end()); }
+    void operator()(const field_set& fields) { (*this)(fields.bits()); }
     void operator()(const std::string& text) {
         (*this)(static_cast<std::uint32_t>(text.size()));
         bytes.insert(bytes.end(), text.begin(), text.end());
@@ -190,6 +192,13 @@ struct byte_reader {
         std::memcpy(sha1.data(), bytes.data() + at, sha1.size());
         at += sha1.size();
     }
+    // A set of fields holds no bit beyond the last field.
+    void operator()(field_set& fields) {
+        std::uint32_t bits = 0;
+        (*this)(bits);
+        fields = field_set::of_bits(bits);
+        if (fields.bits() != bits) ok = false;
+    }
     void operator()(std::string& text) {
         std::uint32_t size = 0;
         (*this)(size);
@@ -216,6 +225,10 @@ struct layout_walker {
     void operator()(const sha1_value& sha1) {
         mix(0x400 + sha1.size());
         fixed_bytes += sha1.size();
+    }
+    void operator()(const field_set&) {
+        mix(0x600 + sizeof(std::uint32_t));
+        fixed_bytes += sizeof(std::uint32_t);
     }
     void operator()(const std::string&) {
         mix(0x500);

@@ -590,6 +590,7 @@ std::string take_rename(const option_entry& entry, const char* value, rename_opt
     case opt_journal: return read_name(entry, value, options.journal.file);
     case opt_no_journal: options.journal.skip = true; return "";
     case opt_recursive: options.recursive = true; return "";
+    case opt_jobs: return read_jobs(entry, value, options.jobs);
     default: return "";
     }
 }

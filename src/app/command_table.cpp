@@ -288,6 +288,7 @@ constexpr std::array rename_options = {
     journal,
     no_journal,
     recursive,
+    jobs,
 };
 
 constexpr operand_entry one_image{file_kind::image, true, text::operand_image, "FILE"};

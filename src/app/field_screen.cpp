@@ -57,51 +57,53 @@ constexpr std::array<screen_field, 18> fields = {{
     {text::field_label_chr_rom, field_edit_kind::fixed, opt_help, false,
      [](const image_header&, const header_facts& f) { return rom_bytes(f.chr.bytes); }},
     {text::field_label_mapper, field_edit_kind::typed, opt_mapper, false,
-     [](const image_header&, const header_facts& f) { return numbered(f.mapper, f.mapper_name); }},
+     [](const image_header&, const header_facts& f) { return numbered(f.cart.mapper, f.mapper_name); }},
     {text::field_label_submapper, field_edit_kind::typed, opt_submapper, true,
-     [](const image_header&, const header_facts& f) { return number(f.submapper); }},
+     [](const image_header&, const header_facts& f) { return number(f.cart.submapper); }},
     {text::field_label_mirroring, field_edit_kind::choice, opt_mirroring, false,
      [](const image_header&, const header_facts& f) {
-         return std::string(f.vertical_mirroring ? text::vertical : text::horizontal);
+         return std::string(f.cart.vertical_mirroring ? text::vertical : text::horizontal);
      },
-     [](const header_facts& f) { return mirroring_values[f.vertical_mirroring ? 0 : 1]; }},
+     [](const header_facts& f) { return mirroring_values[f.cart.vertical_mirroring ? 0 : 1]; }},
     {text::field_label_four_screen, field_edit_kind::choice, opt_four_screen, false,
-     [](const image_header&, const header_facts& f) { return std::string(in_use_or_none(f.four_screen)); },
-     [](const header_facts& f) { return next_of(f.four_screen); }},
+     [](const image_header&, const header_facts& f) { return std::string(in_use_or_none(f.cart.four_screen)); },
+     [](const header_facts& f) { return next_of(f.cart.four_screen); }},
     {text::field_label_battery, field_edit_kind::choice, opt_battery, false,
-     [](const image_header&, const header_facts& f) { return std::string(in_use_or_none(f.battery)); },
-     [](const header_facts& f) { return next_of(f.battery); }},
+     [](const image_header&, const header_facts& f) { return std::string(in_use_or_none(f.cart.battery)); },
+     [](const header_facts& f) { return next_of(f.cart.battery); }},
     {text::field_label_trainer, field_edit_kind::fixed, opt_help, false,
-     [](const image_header&, const header_facts& f) { return std::string(in_use_or_none(f.trainer)); }},
+     [](const image_header&, const header_facts& f) { return std::string(in_use_or_none(f.cart.trainer)); }},
     {text::field_label_console, field_edit_kind::typed, opt_console, true,
      [](const image_header& h, const header_facts& f) { return numbered(console_number(h), f.console_text); }},
     {text::field_label_prg_ram, field_edit_kind::typed, opt_prg_ram, true,
-     [](const image_header&, const header_facts& f) { return ram_bytes(f.nes2.prg_ram); }},
+     [](const image_header&, const header_facts& f) { return ram_bytes(f.cart.prg_ram); }},
     {text::field_label_prg_nvram, field_edit_kind::typed, opt_prg_nvram, true,
-     [](const image_header&, const header_facts& f) { return ram_bytes(f.nes2.prg_nvram); }},
+     [](const image_header&, const header_facts& f) { return ram_bytes(f.cart.prg_nvram); }},
     {text::field_label_chr_ram, field_edit_kind::typed, opt_chr_ram, true,
-     [](const image_header&, const header_facts& f) { return ram_bytes(f.nes2.chr_ram); }},
+     [](const image_header&, const header_facts& f) { return ram_bytes(f.cart.chr_ram); }},
     {text::field_label_chr_nvram, field_edit_kind::typed, opt_chr_nvram, true,
-     [](const image_header&, const header_facts& f) { return ram_bytes(f.nes2.chr_nvram); }},
+     [](const image_header&, const header_facts& f) { return ram_bytes(f.cart.chr_nvram); }},
     {text::field_label_timing, field_edit_kind::choice, opt_timing, true,
-     [](const image_header&, const header_facts& f) { return std::string(timing_name(f.nes2.timing)); },
+     [](const image_header&, const header_facts& f) { return std::string(timing_name(f.cart.timing)); },
      [](const header_facts& f) {
-         return timing_values[(static_cast<std::size_t>(f.nes2.timing) + 1) % timing_values.size()];
+         return timing_values[(static_cast<std::size_t>(f.cart.timing) + 1) % timing_values.size()];
      }},
     {text::field_label_vs_ppu, field_edit_kind::typed, opt_vs_ppu, true,
      [](const image_header&, const header_facts& f) {
-         return f.console == console_type::vs_system ? numbered(f.vs_ppu, vs_ppu_name(f.vs_ppu))
+         const cartridge& c = f.cart;
+         return c.console == console_type::vs_system ? numbered(c.vs_ppu, vs_ppu_name(c.vs_ppu))
                                                      : std::string(text::fields_vs_only);
      }},
     {text::field_label_vs_hardware, field_edit_kind::typed, opt_vs_hardware, true,
      [](const image_header&, const header_facts& f) {
-         return f.console == console_type::vs_system ? numbered(f.vs_hardware, vs_hardware_name(f.vs_hardware))
+         const cartridge& c = f.cart;
+         return c.console == console_type::vs_system ? numbered(c.vs_hardware, vs_hardware_name(c.vs_hardware))
                                                      : std::string(text::fields_vs_only);
      }},
     {text::field_label_misc_roms, field_edit_kind::fixed, opt_help, true,
-     [](const image_header&, const header_facts& f) { return number(f.nes2.misc_rom_count); }},
+     [](const image_header&, const header_facts& f) { return number(f.cart.misc_roms); }},
     {text::field_label_expansion, field_edit_kind::typed, opt_expansion, true,
-     [](const image_header&, const header_facts& f) { return number(f.nes2.expansion_device); }},
+     [](const image_header&, const header_facts& f) { return number(f.cart.expansion_device); }},
 }};
 
 // The screen's rows: the heading, a gap, the fields, a gap, the header bytes, the keys and the
@@ -271,10 +273,10 @@ answer edit_field(const field_screen_image& image, std::size_t chosen, std::stri
         notice = edit_with(image, field.option, line.c_str());
         // set's note on NVRAM without the battery bit, which the screen's own key sets.
         const header_facts now = decode_header(image.working, image.file_size);
-        const bool nvram = field.option == opt_prg_nvram ? now.nes2.prg_nvram != 0
-                           : field.option == opt_chr_nvram ? now.nes2.chr_nvram != 0
+        const bool nvram = field.option == opt_prg_nvram ? now.cart.prg_nvram != 0
+                           : field.option == opt_chr_nvram ? now.cart.chr_nvram != 0
                                                            : false;
-        if (notice.empty() && nvram && !now.battery) notice = text::set_nvram_without_battery;
+        if (notice.empty() && nvram && !now.cart.battery) notice = text::set_nvram_without_battery;
     }
     return answer::done;
 }

@@ -94,6 +94,9 @@ void reset_signals() {
     // The database's cache in the build folder, never the user's own (a test may set another).
     std::map<std::string, std::string> env = {
         {"PATH", "/usr/bin:/bin"}, {"LANG", "C"}, {"TERM", "xterm"}, {"XDG_CACHE_HOME", TOLVANE_TEST_CACHE}};
+    // A run under a wrapper (strace) is one whose calls a test counts or holds: the cache's own
+    // reads and writes, there on one run and not on the next, would be counted with the program's.
+    if (!options.wrapper.empty()) env["TOLVANE_NO_CACHE"] = "1";
     // Sanitizer settings reach the program under test as they reach the tests.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (const char* value = std::getenv(name)) env[name] = value;

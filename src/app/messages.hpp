@@ -409,24 +409,7 @@ inline constexpr const char* db_skipped_missing = "line %ld: no <%s>";
 inline constexpr const char* db_skipped_rom_size = "line %ld: rom size %s: not its parts' sum";
 inline constexpr const char* db_skipped_more = ", ...";
 
-// A field of a header as check, fix and the editor name it, and its values.
-inline constexpr const char* field_name_mapper = "mapper";
-inline constexpr const char* field_name_submapper = "submapper";
-inline constexpr const char* field_name_prg_rom = "PRG ROM";
-inline constexpr const char* field_name_chr_rom = "CHR ROM";
-inline constexpr const char* field_name_mirroring = "mirroring";
-inline constexpr const char* field_name_battery = "battery";
-inline constexpr const char* field_name_trainer = "trainer";
-inline constexpr const char* field_name_console = "console";
-inline constexpr const char* field_name_vs_ppu = "Vs. PPU";
-inline constexpr const char* field_name_vs_hardware = "Vs. hardware";
-inline constexpr const char* field_name_timing = "timing";
-inline constexpr const char* field_name_prg_ram = "PRG-RAM";
-inline constexpr const char* field_name_prg_nvram = "PRG-NVRAM";
-inline constexpr const char* field_name_chr_ram = "CHR-RAM";
-inline constexpr const char* field_name_chr_nvram = "CHR-NVRAM";
-inline constexpr const char* field_name_misc_roms = "misc ROMs";
-inline constexpr const char* field_name_expansion = "expansion device";
+// A field's values as check, fix and the editor say them (the fields' names: ines/cartridge_fields).
 inline constexpr const char* value_on = "on";
 inline constexpr const char* value_off = "off";
 inline constexpr const char* mirroring_horizontal = "horizontal";

@@ -10,6 +10,7 @@
 #include "app/screens.hpp"
 #include "app/set_command.hpp"
 #include "app/text_layout.hpp"
+#include "ines/cartridge_fields.hpp"
 #include "ines/edits.hpp"
 #include "ines/facts.hpp"
 #include "terminal/console.hpp"
@@ -51,56 +52,61 @@ const char* in_use_or_none(bool set) { return set ? text::in_use : text::none; }
 
 const char* next_of(bool on) { return on ? switch_values[1] : switch_values[0]; }
 
+// A row's label, as the field's row of cartridge_fields gives it.
+constexpr const char* screen_label_of(cartridge_field field, std::size_t part = 0) {
+    return row_of(field).parts[part].screen_label;
+}
+
 constexpr std::array<screen_field, 18> fields = {{
-    {text::field_label_prg_rom, field_edit_kind::fixed, opt_help, false,
+    {screen_label_of(cartridge_field::prg_rom), field_edit_kind::fixed, opt_help, false,
      [](const image_header&, const header_facts& f) { return rom_bytes(f.prg.bytes); }},
-    {text::field_label_chr_rom, field_edit_kind::fixed, opt_help, false,
+    {screen_label_of(cartridge_field::chr_rom), field_edit_kind::fixed, opt_help, false,
      [](const image_header&, const header_facts& f) { return rom_bytes(f.chr.bytes); }},
-    {text::field_label_mapper, field_edit_kind::typed, opt_mapper, false,
+    {screen_label_of(cartridge_field::mapper), field_edit_kind::typed, opt_mapper, false,
      [](const image_header&, const header_facts& f) { return numbered(f.mapper, f.mapper_name); }},
-    {text::field_label_submapper, field_edit_kind::typed, opt_submapper, true,
+    {screen_label_of(cartridge_field::submapper), field_edit_kind::typed, opt_submapper, true,
      [](const image_header&, const header_facts& f) { return number(f.submapper); }},
-    {text::field_label_mirroring, field_edit_kind::choice, opt_mirroring, false,
+    {screen_label_of(cartridge_field::mirroring), field_edit_kind::choice, opt_mirroring, false,
      [](const image_header&, const header_facts& f) {
          return std::string(f.vertical_mirroring ? text::vertical : text::horizontal);
      },
      [](const header_facts& f) { return mirroring_values[f.vertical_mirroring ? 0 : 1]; }},
-    {text::field_label_four_screen, field_edit_kind::choice, opt_four_screen, false,
+    {screen_label_of(cartridge_field::mirroring, 1), field_edit_kind::choice, opt_four_screen, false,
      [](const image_header&, const header_facts& f) { return std::string(in_use_or_none(f.four_screen)); },
      [](const header_facts& f) { return next_of(f.four_screen); }},
-    {text::field_label_battery, field_edit_kind::choice, opt_battery, false,
+    {screen_label_of(cartridge_field::battery), field_edit_kind::choice, opt_battery, false,
      [](const image_header&, const header_facts& f) { return std::string(in_use_or_none(f.battery)); },
      [](const header_facts& f) { return next_of(f.battery); }},
-    {text::field_label_trainer, field_edit_kind::fixed, opt_help, false,
+    {screen_label_of(cartridge_field::trainer), field_edit_kind::fixed, opt_help, false,
      [](const image_header&, const header_facts& f) { return std::string(in_use_or_none(f.trainer)); }},
-    {text::field_label_console, field_edit_kind::typed, opt_console, true,
+    {screen_label_of(cartridge_field::console), field_edit_kind::typed, opt_console, true,
      [](const image_header& h, const header_facts& f) { return numbered(console_number(h), f.console_text); }},
-    {text::field_label_prg_ram, field_edit_kind::typed, opt_prg_ram, true,
+    {screen_label_of(cartridge_field::prg_ram), field_edit_kind::typed, opt_prg_ram, true,
      [](const image_header&, const header_facts& f) { return ram_bytes(f.nes2.prg_ram); }},
-    {text::field_label_prg_nvram, field_edit_kind::typed, opt_prg_nvram, true,
+    {screen_label_of(cartridge_field::prg_nvram), field_edit_kind::typed, opt_prg_nvram, true,
      [](const image_header&, const header_facts& f) { return ram_bytes(f.nes2.prg_nvram); }},
-    {text::field_label_chr_ram, field_edit_kind::typed, opt_chr_ram, true,
+    {screen_label_of(cartridge_field::chr_ram), field_edit_kind::typed, opt_chr_ram, true,
      [](const image_header&, const header_facts& f) { return ram_bytes(f.nes2.chr_ram); }},
-    {text::field_label_chr_nvram, field_edit_kind::typed, opt_chr_nvram, true,
+    {screen_label_of(cartridge_field::chr_nvram), field_edit_kind::typed, opt_chr_nvram, true,
      [](const image_header&, const header_facts& f) { return ram_bytes(f.nes2.chr_nvram); }},
-    {text::field_label_timing, field_edit_kind::choice, opt_timing, true,
+    {screen_label_of(cartridge_field::timing), field_edit_kind::choice, opt_timing, true,
      [](const image_header&, const header_facts& f) { return std::string(timing_name(f.nes2.timing)); },
      [](const header_facts& f) {
          return timing_values[(static_cast<std::size_t>(f.nes2.timing) + 1) % timing_values.size()];
      }},
-    {text::field_label_vs_ppu, field_edit_kind::typed, opt_vs_ppu, true,
+    {screen_label_of(cartridge_field::vs_ppu), field_edit_kind::typed, opt_vs_ppu, true,
      [](const image_header&, const header_facts& f) {
          return f.console == console_type::vs_system ? numbered(f.vs_ppu, vs_ppu_name(f.vs_ppu))
                                                      : std::string(text::fields_vs_only);
      }},
-    {text::field_label_vs_hardware, field_edit_kind::typed, opt_vs_hardware, true,
+    {screen_label_of(cartridge_field::vs_hardware), field_edit_kind::typed, opt_vs_hardware, true,
      [](const image_header&, const header_facts& f) {
          return f.console == console_type::vs_system ? numbered(f.vs_hardware, vs_hardware_name(f.vs_hardware))
                                                      : std::string(text::fields_vs_only);
      }},
-    {text::field_label_misc_roms, field_edit_kind::fixed, opt_help, true,
+    {screen_label_of(cartridge_field::misc_roms), field_edit_kind::fixed, opt_help, true,
      [](const image_header&, const header_facts& f) { return number(f.nes2.misc_rom_count); }},
-    {text::field_label_expansion, field_edit_kind::typed, opt_expansion, true,
+    {screen_label_of(cartridge_field::expansion_device), field_edit_kind::typed, opt_expansion, true,
      [](const image_header&, const header_facts& f) { return number(f.nes2.expansion_device); }},
 }};
 

@@ -527,24 +527,6 @@ inline constexpr const char* fields_vs_only = "(Vs. System only)";
 inline constexpr const char* fields_bytes = "%s bytes";
 inline constexpr const char* fields_ram = "%s bytes (%s)";
 inline constexpr const char* fields_numbered = "%s - %s";
-inline constexpr const char* field_label_prg_rom = "PRG-ROM";
-inline constexpr const char* field_label_chr_rom = "CHR-ROM";
-inline constexpr const char* field_label_mapper = "Mapper";
-inline constexpr const char* field_label_submapper = "Submapper";
-inline constexpr const char* field_label_mirroring = "Mirroring";
-inline constexpr const char* field_label_four_screen = "4-Page VRAM";
-inline constexpr const char* field_label_battery = "Battery";
-inline constexpr const char* field_label_trainer = "Trainer";
-inline constexpr const char* field_label_console = "Console type";
-inline constexpr const char* field_label_prg_ram = "PRG-RAM";
-inline constexpr const char* field_label_prg_nvram = "PRG-NVRAM";
-inline constexpr const char* field_label_chr_ram = "CHR-RAM";
-inline constexpr const char* field_label_chr_nvram = "CHR-NVRAM";
-inline constexpr const char* field_label_timing = "Timing";
-inline constexpr const char* field_label_vs_ppu = "Vs. PPU";
-inline constexpr const char* field_label_vs_hardware = "Vs. hardware";
-inline constexpr const char* field_label_misc_roms = "Misc. ROMs";
-inline constexpr const char* field_label_expansion = "Expansion device";
 
 // The shells' completion: each subcommand in a line, and what its operands and option values are.
 inline constexpr const char* about_info = "one record per image (sizes, mapper, flags, checksums)";

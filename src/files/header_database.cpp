@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "files/xml_file.hpp"
+#include "ines/cartridge_fields.hpp"
 #include "ines/forms.hpp"
 
 namespace tolvane {
@@ -232,31 +233,17 @@ bool parse_mirroring(const char* text, unsigned mapper, cartridge& c) {
     return false;
 }
 
-// Where each part of a cartridge stands in the XML, to say which value was not known.
-struct field_place {
-    cartridge_field field;
-    const char* element;
-    const char* attribute;
-};
-constexpr std::array<field_place, 17> field_places = {{
-    {cartridge_field::mapper, "pcb", "mapper"},
-    {cartridge_field::submapper, "pcb", "submapper"},
-    {cartridge_field::prg_rom, "prgrom", "size"},
-    {cartridge_field::chr_rom, "chrrom", "size"},
-    {cartridge_field::mirroring, "pcb", "mirroring"},
-    {cartridge_field::battery, "pcb", "battery"},
-    {cartridge_field::trainer, "trainer", "size"},
-    {cartridge_field::console, "console", "type"},
-    {cartridge_field::vs_ppu, "vs", "ppu"},
-    {cartridge_field::vs_hardware, "vs", "hardware"},
-    {cartridge_field::timing, "console", "region"},
-    {cartridge_field::prg_ram, "prgram", "size"},
-    {cartridge_field::prg_nvram, "prgnvram", "size"},
-    {cartridge_field::chr_ram, "chrram", "size"},
-    {cartridge_field::chr_nvram, "chrnvram", "size"},
-    {cartridge_field::misc_roms, "miscrom", "number"},
-    {cartridge_field::expansion_device, "expansion", "type"},
-}};
+// Every field's element and attribute (its row of cartridge_fields, which a skipped record's
+// reason names) is among those the reader takes.
+constexpr bool reads_every_field_place() {
+    for (const field_row& row : cartridge_fields) {
+        const auto element = std::find(part_names.begin(), part_names.end(), std::string_view(row.db_element));
+        const auto attribute = std::find(attribute_names.begin(), attribute_names.end(), std::string_view(row.db_attribute));
+        if (element == part_names.end() || attribute == attribute_names.end()) return false;
+    }
+    return true;
+}
+static_assert(reads_every_field_place());
 
 // <rom> is everything after the header: the trainer, PRG, CHR and misc ROM, in that order. A sum
 // past the largest size is no size at all.
@@ -420,9 +407,8 @@ struct xml_reader {
             std::optional<encoding_refusal> refused = encode_nes2(c).refused;
             if (!refused) refused = undefined_value(c);
             if (refused) {
-                for (const field_place& p : field_places) {
-                    if (p.field == refused->field) unknown(p.element, p.attribute, std::to_string(refused->value).c_str());
-                }
+                const field_row& row = row_of(refused->field);
+                unknown(row.db_element, row.db_attribute, std::to_string(refused->value).c_str());
             }
         }
         if (bad) {

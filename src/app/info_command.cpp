@@ -226,26 +226,26 @@ const std::vector<table_column>& table_columns() {
         {text::column_form, false,
          [](const image_record& r) { return fact_cell(r, [](const header_facts& f) { return form_name(f.form); }); },
          6},
-        {text::column_prg, true,
+        {info_column_of(cartridge_field::prg_rom), true,
          [](const image_record& r) {
              return fact_cell(r, [](const header_facts& f) { return std::to_string(f.prg.bytes); });
          },
          9},
-        {text::column_chr, true,
+        {info_column_of(cartridge_field::chr_rom), true,
          [](const image_record& r) {
              return fact_cell(r, [](const header_facts& f) { return std::to_string(f.chr.bytes); });
          },
          8},
-        {text::column_mapper, true,
+        {info_column_of(cartridge_field::mapper), true,
          [](const image_record& r) { return fact_cell(r, [](const header_facts& f) { return mapper_text(f); }); },
          10},
-        {text::column_mirroring, false,
+        {info_column_of(cartridge_field::mirroring), false,
          [](const image_record& r) {
              return fact_cell(r, [](const header_facts& f) { return f.vertical_mirroring ? "V" : "H"; });
          },
          5},
         {text::column_flags, false, [](const image_record& r) { return fact_cell(r, flags_text); }, 4},
-        {text::column_console, false,
+        {info_column_of(cartridge_field::console), false,
          [](const image_record& r) { return fact_cell(r, [](const header_facts& f) { return f.console_text; }); }, 3},
         {text::column_rom_crc32, false, [](const image_record& r) { return r.rom_crc32 ? crc32_text(*r.rom_crc32) : ""; }, 2},
         {text::column_rom_sha1, false,

@@ -177,14 +177,10 @@ inline constexpr const char* name_heading = "Name";
 inline constexpr const char* size_heading = "Size";
 inline constexpr const char* unknown_size = "?";
 inline constexpr const char* folder_size = "<DIR>";
-// The info table's other columns.
+// The info table's other columns (a field's own heading is its row's, in ines/cartridge_fields;
+// the flags' column holds three fields, four-screen, battery and trainer, as one letter each).
 inline constexpr const char* column_form = "Form";
-inline constexpr const char* column_prg = "PRG";
-inline constexpr const char* column_chr = "CHR";
-inline constexpr const char* column_mapper = "Mapper";
-inline constexpr const char* column_mirroring = "Mir";
 inline constexpr const char* column_flags = "4BT";
-inline constexpr const char* column_console = "Console";
 inline constexpr const char* column_rom_crc32 = "ROM CRC32";
 inline constexpr const char* column_rom_sha1 = "ROM SHA-1";
 inline constexpr const char* column_file_crc32 = "File CRC32";

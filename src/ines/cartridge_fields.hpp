@@ -35,6 +35,7 @@ struct field_part {
     const char* set_option = nullptr;    // tolvane set's option for it, without "--"; nullptr: none
     const char* info_key = nullptr;      // its key in info --json; nullptr: no part
     const char* screen_label = nullptr;  // its row on the editor's field screen
+    const char* info_column = nullptr;   // its column's heading in info's table; nullptr: none
 };
 inline constexpr std::size_t most_field_parts = 2;
 
@@ -64,20 +65,20 @@ constexpr std::uint64_t console_value(const cartridge& c) {
 
 // In the order of cartridge_field.
 inline constexpr std::array<field_row, 17> cartridge_fields = {{
-    {cartridge_field::mapper, "mapper", "mapper", {{{"mapper", "mapper", "Mapper"}}}, "pcb", "mapper",
+    {cartridge_field::mapper, "mapper", "mapper", {{{"mapper", "mapper", "Mapper", "Mapper"}}}, "pcb", "mapper",
      field_kind::number, {{{6, 0xF0}, {7, 0xF0}, {8, 0x0F}}}, {{{6, 0xF0}, {7, 0xF0}}}, "The mapper number",
      [](const cartridge& c) -> std::uint64_t { return c.mapper; }},
     {cartridge_field::submapper, "submapper", "submapper", {{{"submapper", "submapper", "Submapper"}}}, "pcb",
      "submapper", field_kind::number, {{{8, 0xF0}}}, {}, "The submapper number",
      [](const cartridge& c) -> std::uint64_t { return c.submapper; }},
-    {cartridge_field::prg_rom, "PRG ROM", "prg_rom", {{{nullptr, "prg_size", "PRG-ROM"}}}, "prgrom", "size",
+    {cartridge_field::prg_rom, "PRG ROM", "prg_rom", {{{nullptr, "prg_size", "PRG-ROM", "PRG"}}}, "prgrom", "size",
      field_kind::size, {{{4, 0xFF}, {9, 0x0F}}}, {{{4, 0xFF}}}, "The size of the PRG ROM",
      [](const cartridge& c) -> std::uint64_t { return c.prg_rom; }},
-    {cartridge_field::chr_rom, "CHR ROM", "chr_rom", {{{nullptr, "chr_size", "CHR-ROM"}}}, "chrrom", "size",
+    {cartridge_field::chr_rom, "CHR ROM", "chr_rom", {{{nullptr, "chr_size", "CHR-ROM", "CHR"}}}, "chrrom", "size",
      field_kind::size, {{{5, 0xFF}, {9, 0xF0}}}, {{{5, 0xFF}}}, "The size of the CHR ROM (0: CHR-RAM)",
      [](const cartridge& c) -> std::uint64_t { return c.chr_rom; }},
     {cartridge_field::mirroring, "mirroring", "mirroring",
-     {{{"mirroring", "mirroring", "Mirroring"}, {"four-screen", "four_screen", "4-Page VRAM"}}}, "pcb", "mirroring",
+     {{{"mirroring", "mirroring", "Mirroring", "Mir"}, {"four-screen", "four_screen", "4-Page VRAM"}}}, "pcb", "mirroring",
      field_kind::mirroring, {{{6, 0x09}}}, {{{6, 0x09}}}, "Horizontal, vertical or four-screen mirroring",
      mirroring_value},
     {cartridge_field::battery, "battery", "battery", {{{"battery", "battery", "Battery"}}}, "pcb", "battery",
@@ -86,7 +87,7 @@ inline constexpr std::array<field_row, 17> cartridge_fields = {{
     {cartridge_field::trainer, "trainer", "trainer", {{{nullptr, "trainer", "Trainer"}}}, "trainer", "size",
      field_kind::on_off, {{{6, 0x04}}}, {{{6, 0x04}}}, "A 512-byte trainer before the PRG ROM",
      [](const cartridge& c) -> std::uint64_t { return c.trainer ? 1 : 0; }},
-    {cartridge_field::console, "console", "console", {{{"console", "console", "Console type"}}}, "console", "type",
+    {cartridge_field::console, "console", "console", {{{"console", "console", "Console type", "Console"}}}, "console", "type",
      field_kind::console, {{{7, 0x03}, {13, 0x0F}}}, {{{7, 0x03}}}, "The console type, extended types included",
      console_value},
     {cartridge_field::vs_ppu, "Vs. PPU", "vs_ppu", {{{"vs-ppu", "vs_ppu", "Vs. PPU"}}}, "vs", "ppu",
@@ -144,6 +145,13 @@ constexpr const char* set_option_of(cartridge_field field, std::size_t part = 0)
     const char* option = row_of(field).parts[part].set_option;
     if (option == nullptr) throw "the field has no option of tolvane set";
     return option;
+}
+
+// A part's heading in info's table.
+constexpr const char* info_column_of(cartridge_field field, std::size_t part = 0) {
+    const char* heading = row_of(field).parts[part].info_column;
+    if (heading == nullptr) throw "the field has no column of info's table";
+    return heading;
 }
 
 // A part's key in info --json.

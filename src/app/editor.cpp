@@ -325,12 +325,18 @@ void name_journal(const editor& e) {
 
 // The save of a headerless image: the file written anew, the working header and then all of the
 // file, as fix restores a header (rewrite_whole_file); with a journal the old file is kept and
-// journaled, for undo to put it back. Empty when it worked; else why not, and with journal_failed
-// the problem is the journal's.
-std::string save_whole(editor& e, bool& journal_failed) {
+// journaled, for undo to put it back. No problem when it worked; else why not, and whether the
+// problem is the journal's.
+struct whole_save {
+    std::string problem;
+    bool journal_failed = false;
+};
+
+whole_save save_whole(editor& e) {
     const checked_image& c = *e.headerless;
-    if (c.image.read_only) return text::read_only_file;
+    if (c.image.read_only) return {text::read_only_file};
     std::string stopped;
+    bool journal_failed = false;
     whole_rewrite_steps steps;
     // Every check that could refuse the rewrite comes before its journal and its new file exist.
     steps.ready = [&] {
@@ -350,18 +356,17 @@ std::string save_whole(editor& e, bool& journal_failed) {
     };
     const whole_rewrite_result r = rewrite_whole_file(
         {e.image.path.data(), c.image.file.get(), c.image.identity, c.image.header, e.working, 0, c.image.size}, steps);
-    if (r.end == rewrite_end::stopped) return stopped;
+    if (r.end == rewrite_end::stopped) return {stopped, journal_failed};
     const rewrite_problem said = whole_rewrite_problem(r, false);
-    return said.note.empty() ? said.problem : said.problem + "; " + said.note;
+    return {said.note.empty() ? said.problem : said.problem + "; " + said.note};
 }
 
 // True when saved; a failure is reported.
 bool save(editor& e) {
     if (e.headerless) {
-        bool journal_failed = false;
-        const std::string problem = save_whole(e, journal_failed);
-        if (problem.empty()) return true;
-        report_problem(journal_failed ? text::not_saved_no_journal : text::cannot_restore_image, problem);
+        const whole_save saved = save_whole(e);
+        if (saved.problem.empty()) return true;
+        report_problem(saved.journal_failed ? text::not_saved_no_journal : text::cannot_restore_image, saved.problem);
         return false;
     }
     // A save refused here reports why below, in its own words.

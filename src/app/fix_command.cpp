@@ -1,6 +1,8 @@
 #include "app/fix_command.hpp"
 
 #include <array>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/batch.hpp"
@@ -188,35 +190,62 @@ void take_to_write(const std::string& path, image_reading& read, const header_da
 }
 
 
-// False when the run must stop: its journal could not record a write.
-bool fix_one(const std::string& path, image_reading& read, const fix_options& options, const header_database& db,
-             checksummer& sums, run_journal& journal, batch_run& run) {
+// What became of one file: refused with a problem (and where its old file was left), written or
+// already right with the line that says so, the note on trailing bytes it keeps; or the run stops,
+// its journal unable to record a write (which the journal has said).
+struct fix_result {
+    std::string problem;
+    std::string problem_note;
+    std::string line;
+    bool already_right = false;
+    std::string note;
+    bool stop = false;
+};
+
+fix_result refused(std::string problem, std::string problem_note = "") {
+    fix_result r;
+    r.problem = std::move(problem);
+    r.problem_note = std::move(problem_note);
+    return r;
+}
+
+// Says what became of the file, in the order the lines always came: the problem and its note, or
+// the line and then the note on trailing bytes. False when the run must stop.
+bool say_fix(const std::string& path, const fix_result& r, batch_run& run) {
+    if (r.stop) return false;
+    if (!r.problem.empty()) {
+        reported_problem(path, {r.problem, r.problem_note, false}, run);
+        return true;
+    }
+    run.line(r.line);
+    if (r.already_right) run.outcome(fix_already_right);
+    if (!r.note.empty()) run.note(path, r.note);
+    return true;
+}
+
+fix_result fix_one(const std::string& path, image_reading& read, const fix_options& options, const header_database& db,
+                   checksummer& sums, run_journal& journal, batch_run& run) {
     const int write_error = read.write_denied;
     checked_image& c = read.checked;
     switch (c.verdict) {
-    case check_verdict::error: run.problem(path, c.problem); return true;
-    case check_verdict::not_found: run.problem(path, text::fix_not_found); return true;
+    case check_verdict::error: return refused(c.problem);
+    case check_verdict::not_found: return refused(text::fix_not_found);
     case check_verdict::ambiguous:
-        run.problem(path, formatted(text::fix_ambiguous, static_cast<long>(c.match.records.size()),
-                                    record_names(c.match, db).c_str()));
-        return true;
+        return refused(formatted(text::fix_ambiguous, static_cast<long>(c.match.records.size()),
+                                 record_names(c.match, db).c_str()));
     case check_verdict::ok:
     case check_verdict::ok_with_additions:
     case check_verdict::differs:
     case check_verdict::headerless: break;
     }
     // A misc ROM the match did not prove the file holds is a layout no header may claim.
-    if (c.misc_rom_unproven) {
-        run.problem(path, text::fix_layout);
-        return true;
-    }
+    if (c.misc_rom_unproven) return refused(text::fix_layout);
     const bool headerless = c.image.outcome == image_outcome::not_an_image;
     const encoded_header encoded = target_header(c, options.form);
     if (!encoded.header) {
         const std::vector<encoding_refusal> refusal = {*encoded.refused};
         const bool ines = encoded.refused && options.form != fix_form::nes2;
-        run.problem(path, formatted(ines ? text::fix_no_ines : text::fix_no_nes2, fields_text(refusal).c_str()));
-        return true;
+        return refused(formatted(ines ? text::fix_no_ines : text::fix_no_nes2, fields_text(refusal).c_str()));
     }
     const image_header target = *encoded.header;
 
@@ -232,49 +261,35 @@ bool fix_one(const std::string& path, image_reading& read, const fix_options& op
     const std::uint64_t new_size = header_size + data_length;
     const bool rewritten = headerless || trimming;
     if (!record_layout_fits(*c.record, target, new_size, c.match, headerless ? nullptr : &c.image.facts)) {
-        run.problem(path, text::fix_layout);
-        return true;
+        return refused(text::fix_layout);
     }
     const std::string split_problem = unproven_split(c, target, new_size, data_start, sums);
-    if (!split_problem.empty()) {
-        run.problem(path, split_problem);
-        return true;
+    if (!split_problem.empty()) return refused(split_problem);
+
+    fix_result r;
+    if (trailing != 0 && !trimming) {
+        r.note = formatted(proven ? text::fix_trailing : text::fix_trailing_unproven, with_thousands(trailing).c_str());
     }
-    const auto tell_trailing = [&] {
-        if (trailing == 0 || trimming) return;
-        const std::string count = with_thousands(trailing);
-        run.note(path, formatted(proven ? text::fix_trailing : text::fix_trailing_unproven,
-                                 count.c_str()));
-    };
     if (!rewritten && target.bytes == c.image.header.bytes) {
-        run.line(formatted(text::fix_unchanged, path.c_str()));
-        run.outcome(fix_already_right);
-        tell_trailing();
-        return true;
+        r.line = formatted(text::fix_unchanged, path.c_str());
+        r.already_right = true;
+        return r;
     }
 
     const std::string before = headerless ? std::string("-") : header_bytes_text(c.image.header);
-    const std::string line = formatted(text::fix_line, path.c_str(),
-                                       changes_text(c, target, new_size, trimming ? trailing : 0).c_str(),
-                                       before.c_str(), header_bytes_text(target).c_str(),
-                                       options.dry_run ? text::fix_dry_run : "");
-    if (!options.dry_run) {
-        if (c.image.read_only) {
-            run.problem(path, text::read_only_file);
-            return true;
-        }
-        if (write_error != 0) {
-            run.problem(path, with_reason(text::set_cannot_open, error_text(write_error)));
-            return true;
-        }
-        const file_write done = rewritten ? rewrite_whole(path, c, {target, data_start, data_length}, journal, run)
-                                          : write_header(path, c, target, journal, run);
-        if (done.stop) return false;
-        if (reported_problem(path, done, run)) return true;
+    r.line = formatted(text::fix_line, path.c_str(), changes_text(c, target, new_size, trimming ? trailing : 0).c_str(),
+                       before.c_str(), header_bytes_text(target).c_str(), options.dry_run ? text::fix_dry_run : "");
+    if (options.dry_run) return r;
+    if (c.image.read_only) return refused(text::read_only_file);
+    if (write_error != 0) return refused(with_reason(text::set_cannot_open, error_text(write_error)));
+    const file_write done = rewritten ? rewrite_whole(path, c, {target, data_start, data_length}, journal, run)
+                                      : write_header(path, c, target, journal, run);
+    if (done.stop) {
+        r.stop = true;
+        return r;
     }
-    run.line(line);
-    tell_trailing();
-    return true;
+    if (!done.problem.empty()) return refused(done.problem, done.note);
+    return r;
 }
 
 }  // namespace
@@ -301,7 +316,7 @@ int run_fix(const fix_options& options) {
         [&](const std::string& path, image_reading& read, const header_database& db, checksummer& sums,
             batch_run& run) {
             if (!options.dry_run && !read.here) take_to_write(path, read, db, sums);
-            return fix_one(path, read, options, db, sums, journal, run);
+            return say_fix(path, fix_one(path, read, options, db, sums, journal, run), run);
         },
         [&journal](batch_run& run) { journal.finish(run); });
 }

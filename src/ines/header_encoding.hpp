@@ -72,7 +72,7 @@ enum class cartridge_field {
     expansion_device,
 };
 
-// One part's value as a number, by the rule of its field's row in cartridge_fields (ines/cartridge_fields).
+// One part's value as a number, by the rule its field gives above.
 std::uint64_t field_value(const cartridge& c, cartridge_field field);
 
 // What a header cannot hold: the field and the value it was asked to hold.

@@ -8,6 +8,25 @@ namespace tolvane {
 
 namespace {
 
+// Every field in the order the differences list them.
+constexpr std::array<cartridge_field, 17> all_fields = {
+    cartridge_field::mapper,    cartridge_field::submapper,   cartridge_field::prg_rom,
+    cartridge_field::chr_rom,   cartridge_field::mirroring,   cartridge_field::battery,
+    cartridge_field::trainer,   cartridge_field::console,     cartridge_field::vs_ppu,
+    cartridge_field::vs_hardware, cartridge_field::timing,    cartridge_field::prg_ram,
+    cartridge_field::prg_nvram, cartridge_field::chr_ram,     cartridge_field::chr_nvram,
+    cartridge_field::misc_roms, cartridge_field::expansion_device,
+};
+// The field table's order (ines/cartridge_fields), which lists each field once.
+constexpr bool in_the_field_tables_order() {
+    if (all_fields.size() != cartridge_fields.size()) return false;
+    for (std::size_t i = 0; i < all_fields.size(); ++i) {
+        if (all_fields[i] != cartridge_fields[i].field) return false;
+    }
+    return true;
+}
+static_assert(in_the_field_tables_order());
+
 // How each field is compared: on the iNES forms, whether the header holds it, or leaves it to the
 // record (always listed, or listed where the record gives it a value other than 0); on NES 2.0,
 // whether a 0 in the header leaves it unspecified.
@@ -36,15 +55,7 @@ constexpr std::array<comparison_rule, 17> comparison_rules = {{
     {cartridge_field::misc_roms, ines_reading::added_unless_0, false},
     {cartridge_field::expansion_device, ines_reading::added_unless_0, true},
 }};
-// One rule for each row of the field table, in its order.
-constexpr bool a_rule_for_each_field() {
-    if (comparison_rules.size() != cartridge_fields.size()) return false;
-    for (std::size_t i = 0; i < comparison_rules.size(); ++i) {
-        if (comparison_rules[i].field != cartridge_fields[i].field) return false;
-    }
-    return true;
-}
-static_assert(a_rule_for_each_field());
+static_assert(comparison_rules.size() == all_fields.size());
 
 const comparison_rule& rule_of(cartridge_field field) {
     for (const comparison_rule& r : comparison_rules) {
@@ -146,11 +157,10 @@ bool holds_misc_rom(const header_record& r, std::uint64_t proven) { return !r.mi
 
 std::vector<field_difference> cartridge_differences(const cartridge& a, const cartridge& b) {
     std::vector<field_difference> differences;
-    // In the order of the field table.
-    for (const field_row& row : cartridge_fields) {
-        const std::uint64_t first = row.value(a);
-        const std::uint64_t second = row.value(b);
-        if (first != second) differences.push_back({row.field, first, second});
+    for (const cartridge_field field : all_fields) {
+        const std::uint64_t first = field_value(a, field);
+        const std::uint64_t second = field_value(b, field);
+        if (first != second) differences.push_back({field, first, second});
     }
     return differences;
 }

@@ -34,7 +34,7 @@ public:
         if (kind_ == conversion_kind::fam && source.outcome == image_outcome::cannot_read) print(text::cannot_convert);
     }
     void source_read(const opened_image& source) override {
-        if (source.facts.trainer) {
+        if (source.facts.cart.trainer) {
             print(text::trained, image_.shown.data());
         } else {
             show_source_summary(source.facts, image_.shown.data());

@@ -50,7 +50,8 @@ struct conversion_check {
 
 constexpr std::array<conversion_check, 7> conversion_checks = {{
     // Its banks would be copied with the trainer in front and the last bank cut short.
-    {refusal::trained, true, true, [](const check_input& in, refusal_details&) { return in.source.facts.trainer; }},
+    {refusal::trained, true, true,
+     [](const check_input& in, refusal_details&) { return in.source.facts.cart.trainer; }},
     {refusal::no_prg, true, true,
      [](const check_input& in, refusal_details&) { return in.source.facts.prg.bytes == 0; }},
     // Both outputs count banks in one byte each.

@@ -212,7 +212,7 @@ afterwards battery_ram_command(editor& e) {
     toggle_battery_ram(e.working);
     decode_working(e);
     // NES 2.0 says battery-backed RAM twice: the flag and a PRG-NVRAM size.
-    if (!e.facts.battery && e.facts.nes2.prg_nvram != 0) e.pending = {text::nvram_claims_battery};
+    if (!e.facts.cart.battery && e.facts.cart.prg_nvram != 0) e.pending = {text::nvram_claims_battery};
     return afterwards::redraw;
 }
 

@@ -63,51 +63,53 @@ constexpr std::array<screen_field, 18> fields = {{
     {cartridge_field::chr_rom, 0, field_edit_kind::fixed, false,
      [](const image_header&, const header_facts& f) { return rom_bytes(f.chr.bytes); }},
     {cartridge_field::mapper, 0, field_edit_kind::typed, false,
-     [](const image_header&, const header_facts& f) { return numbered(f.mapper, f.mapper_name); }},
+     [](const image_header&, const header_facts& f) { return numbered(f.cart.mapper, f.mapper_name); }},
     {cartridge_field::submapper, 0, field_edit_kind::typed, true,
-     [](const image_header&, const header_facts& f) { return number(f.submapper); }},
+     [](const image_header&, const header_facts& f) { return number(f.cart.submapper); }},
     {cartridge_field::mirroring, 0, field_edit_kind::choice, false,
      [](const image_header&, const header_facts& f) {
-         return std::string(f.vertical_mirroring ? text::vertical : text::horizontal);
+         return std::string(f.cart.vertical_mirroring ? text::vertical : text::horizontal);
      },
-     [](const header_facts& f) { return mirroring_values[f.vertical_mirroring ? 0 : 1]; }},
+     [](const header_facts& f) { return mirroring_values[f.cart.vertical_mirroring ? 0 : 1]; }},
     {cartridge_field::mirroring, 1, field_edit_kind::choice, false,
-     [](const image_header&, const header_facts& f) { return std::string(in_use_or_none(f.four_screen)); },
-     [](const header_facts& f) { return next_of(f.four_screen); }},
+     [](const image_header&, const header_facts& f) { return std::string(in_use_or_none(f.cart.four_screen)); },
+     [](const header_facts& f) { return next_of(f.cart.four_screen); }},
     {cartridge_field::battery, 0, field_edit_kind::choice, false,
-     [](const image_header&, const header_facts& f) { return std::string(in_use_or_none(f.battery)); },
-     [](const header_facts& f) { return next_of(f.battery); }},
+     [](const image_header&, const header_facts& f) { return std::string(in_use_or_none(f.cart.battery)); },
+     [](const header_facts& f) { return next_of(f.cart.battery); }},
     {cartridge_field::trainer, 0, field_edit_kind::fixed, false,
-     [](const image_header&, const header_facts& f) { return std::string(in_use_or_none(f.trainer)); }},
+     [](const image_header&, const header_facts& f) { return std::string(in_use_or_none(f.cart.trainer)); }},
     {cartridge_field::console, 0, field_edit_kind::typed, true,
      [](const image_header& h, const header_facts& f) { return numbered(console_number(h), f.console_text); }},
     {cartridge_field::prg_ram, 0, field_edit_kind::typed, true,
-     [](const image_header&, const header_facts& f) { return ram_bytes(f.nes2.prg_ram); }},
+     [](const image_header&, const header_facts& f) { return ram_bytes(f.cart.prg_ram); }},
     {cartridge_field::prg_nvram, 0, field_edit_kind::typed, true,
-     [](const image_header&, const header_facts& f) { return ram_bytes(f.nes2.prg_nvram); }},
+     [](const image_header&, const header_facts& f) { return ram_bytes(f.cart.prg_nvram); }},
     {cartridge_field::chr_ram, 0, field_edit_kind::typed, true,
-     [](const image_header&, const header_facts& f) { return ram_bytes(f.nes2.chr_ram); }},
+     [](const image_header&, const header_facts& f) { return ram_bytes(f.cart.chr_ram); }},
     {cartridge_field::chr_nvram, 0, field_edit_kind::typed, true,
-     [](const image_header&, const header_facts& f) { return ram_bytes(f.nes2.chr_nvram); }},
+     [](const image_header&, const header_facts& f) { return ram_bytes(f.cart.chr_nvram); }},
     {cartridge_field::timing, 0, field_edit_kind::choice, true,
-     [](const image_header&, const header_facts& f) { return std::string(timing_name(f.nes2.timing)); },
+     [](const image_header&, const header_facts& f) { return std::string(timing_name(f.cart.timing)); },
      [](const header_facts& f) {
-         return timing_values[(static_cast<std::size_t>(f.nes2.timing) + 1) % timing_values.size()];
+         return timing_values[(static_cast<std::size_t>(f.cart.timing) + 1) % timing_values.size()];
      }},
     {cartridge_field::vs_ppu, 0, field_edit_kind::typed, true,
      [](const image_header&, const header_facts& f) {
-         return f.console == console_type::vs_system ? numbered(f.vs_ppu, vs_ppu_name(f.vs_ppu))
+         const cartridge& c = f.cart;
+         return c.console == console_type::vs_system ? numbered(c.vs_ppu, vs_ppu_name(c.vs_ppu))
                                                      : std::string(text::fields_vs_only);
      }},
     {cartridge_field::vs_hardware, 0, field_edit_kind::typed, true,
      [](const image_header&, const header_facts& f) {
-         return f.console == console_type::vs_system ? numbered(f.vs_hardware, vs_hardware_name(f.vs_hardware))
+         const cartridge& c = f.cart;
+         return c.console == console_type::vs_system ? numbered(c.vs_hardware, vs_hardware_name(c.vs_hardware))
                                                      : std::string(text::fields_vs_only);
      }},
     {cartridge_field::misc_roms, 0, field_edit_kind::fixed, true,
-     [](const image_header&, const header_facts& f) { return number(f.nes2.misc_rom_count); }},
+     [](const image_header&, const header_facts& f) { return number(f.cart.misc_roms); }},
     {cartridge_field::expansion_device, 0, field_edit_kind::typed, true,
-     [](const image_header&, const header_facts& f) { return number(f.nes2.expansion_device); }},
+     [](const image_header&, const header_facts& f) { return number(f.cart.expansion_device); }},
 }};
 
 // A row is edited through set exactly where its field's row names an option of set.
@@ -286,10 +288,10 @@ answer edit_field(const field_screen_image& image, std::size_t chosen, std::stri
         notice = edit_with(image, code_of(field), line.c_str());
         // set's note on NVRAM without the battery bit, which the screen's own key sets.
         const header_facts now = decode_header(image.working, image.file_size);
-        const bool nvram = field.field == cartridge_field::prg_nvram   ? now.nes2.prg_nvram != 0
-                           : field.field == cartridge_field::chr_nvram ? now.nes2.chr_nvram != 0
+        const bool nvram = field.field == cartridge_field::prg_nvram   ? now.cart.prg_nvram != 0
+                           : field.field == cartridge_field::chr_nvram ? now.cart.chr_nvram != 0
                                                            : false;
-        if (notice.empty() && nvram && !now.battery) notice = text::set_nvram_without_battery;
+        if (notice.empty() && nvram && !now.cart.battery) notice = text::set_nvram_without_battery;
     }
     return answer::done;
 }

@@ -124,7 +124,7 @@ json json_of(const image_record& r) {
     const auto fact = [&](auto get) { return r.facts ? json(get(*r.facts)) : json(nullptr); };
     const bool nes2 = r.facts && r.facts->form == header_form::nes2;
     const auto nes2_fact = [&](auto get) { return nes2 ? json(get(*r.facts)) : json(nullptr); };
-    const bool vs = nes2 && r.facts->console == console_type::vs_system;
+    const bool vs = nes2 && r.facts->cart.console == console_type::vs_system;
     json verdicts = json::array();
     for (const char* v : r.verdicts) verdicts.push_back(v);
     return json{
@@ -134,12 +134,13 @@ json json_of(const image_record& r) {
         {"form", fact([](const header_facts& f) { return form_name(f.form); })},
         {info_key_of(cartridge_field::prg_rom), fact([](const header_facts& f) { return f.prg.bytes; })},
         {info_key_of(cartridge_field::chr_rom), fact([](const header_facts& f) { return f.chr.bytes; })},
-        {info_key_of(cartridge_field::mapper), fact([](const header_facts& f) { return f.mapper; })},
-        {info_key_of(cartridge_field::submapper), r.facts && r.facts->has_submapper ? json(r.facts->submapper) : json(nullptr)},
-        {info_key_of(cartridge_field::mirroring), fact([](const header_facts& f) { return f.vertical_mirroring ? "vertical" : "horizontal"; })},
-        {info_key_of(cartridge_field::mirroring, 1), fact([](const header_facts& f) { return f.four_screen; })},
-        {info_key_of(cartridge_field::battery), fact([](const header_facts& f) { return f.battery; })},
-        {info_key_of(cartridge_field::trainer), fact([](const header_facts& f) { return f.trainer; })},
+        {info_key_of(cartridge_field::mapper), fact([](const header_facts& f) { return f.cart.mapper; })},
+        {info_key_of(cartridge_field::submapper), r.facts && r.facts->has_submapper ? json(r.facts->cart.submapper) : json(nullptr)},
+        {info_key_of(cartridge_field::mirroring),
+         fact([](const header_facts& f) { return f.cart.vertical_mirroring ? "vertical" : "horizontal"; })},
+        {info_key_of(cartridge_field::mirroring, 1), fact([](const header_facts& f) { return f.cart.four_screen; })},
+        {info_key_of(cartridge_field::battery), fact([](const header_facts& f) { return f.cart.battery; })},
+        {info_key_of(cartridge_field::trainer), fact([](const header_facts& f) { return f.cart.trainer; })},
         {info_key_of(cartridge_field::console), fact([](const header_facts& f) { return f.console_text; })},
         {"verdicts", verdicts},
         {"rom_crc32", or_null(r.rom_crc32, crc32_text)},
@@ -153,15 +154,15 @@ json json_of(const image_record& r) {
         {"after_header_sha1", or_null(r.after_header, range_sha1)},
         {"sha1", or_null(r.whole, range_sha1)},
         {"headerless_sha1", or_null(r.headerless, range_sha1)},
-        {info_key_of(cartridge_field::prg_ram), nes2_fact([](const header_facts& f) { return f.nes2.prg_ram; })},
-        {info_key_of(cartridge_field::prg_nvram), nes2_fact([](const header_facts& f) { return f.nes2.prg_nvram; })},
-        {info_key_of(cartridge_field::chr_ram), nes2_fact([](const header_facts& f) { return f.nes2.chr_ram; })},
-        {info_key_of(cartridge_field::chr_nvram), nes2_fact([](const header_facts& f) { return f.nes2.chr_nvram; })},
-        {info_key_of(cartridge_field::timing), nes2_fact([](const header_facts& f) { return timing_name(f.nes2.timing); })},
-        {info_key_of(cartridge_field::vs_ppu), vs ? name_or_null(vs_ppu_name(r.facts->vs_ppu)) : json(nullptr)},
-        {info_key_of(cartridge_field::vs_hardware), vs ? name_or_null(vs_hardware_name(r.facts->vs_hardware)) : json(nullptr)},
-        {info_key_of(cartridge_field::misc_roms), nes2_fact([](const header_facts& f) { return f.nes2.misc_rom_count; })},
-        {info_key_of(cartridge_field::expansion_device), nes2_fact([](const header_facts& f) { return f.nes2.expansion_device; })},
+        {info_key_of(cartridge_field::prg_ram), nes2_fact([](const header_facts& f) { return f.cart.prg_ram; })},
+        {info_key_of(cartridge_field::prg_nvram), nes2_fact([](const header_facts& f) { return f.cart.prg_nvram; })},
+        {info_key_of(cartridge_field::chr_ram), nes2_fact([](const header_facts& f) { return f.cart.chr_ram; })},
+        {info_key_of(cartridge_field::chr_nvram), nes2_fact([](const header_facts& f) { return f.cart.chr_nvram; })},
+        {info_key_of(cartridge_field::timing), nes2_fact([](const header_facts& f) { return timing_name(f.cart.timing); })},
+        {info_key_of(cartridge_field::vs_ppu), vs ? name_or_null(vs_ppu_name(r.facts->cart.vs_ppu)) : json(nullptr)},
+        {info_key_of(cartridge_field::vs_hardware), vs ? name_or_null(vs_hardware_name(r.facts->cart.vs_hardware)) : json(nullptr)},
+        {info_key_of(cartridge_field::misc_roms), nes2_fact([](const header_facts& f) { return f.cart.misc_roms; })},
+        {info_key_of(cartridge_field::expansion_device), nes2_fact([](const header_facts& f) { return f.cart.expansion_device; })},
         {"error", or_null(r.error, [](const std::string& e) { return e; })},
     };
 }
@@ -174,9 +175,9 @@ std::string json_line(const image_record& r) {
 
 std::string flags_text(const header_facts& f) {
     std::string flags = "---";
-    if (f.four_screen) flags[0] = '4';
-    if (f.battery) flags[1] = 'B';
-    if (f.trainer) flags[2] = 'T';
+    if (f.cart.four_screen) flags[0] = '4';
+    if (f.cart.battery) flags[1] = 'B';
+    if (f.cart.trainer) flags[2] = 'T';
     return flags;
 }
 
@@ -241,7 +242,7 @@ const std::vector<table_column>& table_columns() {
          10},
         {info_column_of(cartridge_field::mirroring), false,
          [](const image_record& r) {
-             return fact_cell(r, [](const header_facts& f) { return f.vertical_mirroring ? "V" : "H"; });
+             return fact_cell(r, [](const header_facts& f) { return f.cart.vertical_mirroring ? "V" : "H"; });
          },
          5},
         {text::column_flags, false, [](const image_record& r) { return fact_cell(r, flags_text); }, 4},

@@ -326,6 +326,7 @@ inline constexpr const char* to_nes_guessed = "guessed: %s";
 inline constexpr const char* to_nes_from_database = "header from the database: %s";
 inline constexpr const char* to_nes_not_in_database = "not in the database";
 inline constexpr const char* to_nes_database_ambiguous = "%ld records of the database have this ROM (ambiguous)";
+inline constexpr const char* to_nes_no_ines = "iNES cannot hold %s";
 inline constexpr const char* to_nes_database_misfit = "the record %s lays the ROM out otherwise; not used";
 inline constexpr const char* to_nes_no_checksums = "the checksums cannot be computed; the database is not used";
 inline constexpr const char* guessed_mapper = "mapper %d";

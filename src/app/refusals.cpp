@@ -85,9 +85,10 @@ std::string losses_text(const std::vector<loss>& lost, const header_facts& f, bo
         for (const loss_text& t : loss_texts) {
             if (t.what != l) continue;
             if (l == loss::mirroring) {
-                add(formatted(t.text, f.vertical_mirroring ? text::mirroring_vertical : text::mirroring_horizontal));
+                add(formatted(t.text,
+                              f.cart.vertical_mirroring ? text::mirroring_vertical : text::mirroring_horizontal));
             } else {
-                add(formatted(t.text, f.mapper));
+                add(formatted(t.text, f.cart.mapper));
             }
         }
     }

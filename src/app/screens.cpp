@@ -60,9 +60,9 @@ void show_rom_size(const rom_size& size, const char* counted, const char* expone
 
 // A Vs. System's hardware and PPU, or the console's most precise name.
 std::string nes2_console_text(const header_facts& f) {
-    if (f.console != console_type::vs_system) return f.console_text;
-    const char* hardware = vs_hardware_name(f.vs_hardware);
-    const char* ppu = vs_ppu_name(f.vs_ppu);
+    if (f.cart.console != console_type::vs_system) return f.console_text;
+    const char* hardware = vs_hardware_name(f.cart.vs_hardware);
+    const char* ppu = vs_ppu_name(f.cart.vs_ppu);
     return std::string(text::vs_prefix) + (hardware != nullptr ? hardware : text::reserved_vs_hardware) + ", " +
            (ppu != nullptr ? ppu : text::reserved_vs_ppu);
 }
@@ -93,7 +93,7 @@ extra_lines extra_lines_of(const header_facts& f) {
         if (!is_short_nes2(f)) e.add(extra_line::leftovers);
         break;
     }
-    if (f.form != header_form::nes2 && f.console != console_type::nes) e.add(extra_line::console);
+    if (f.form != header_form::nes2 && f.cart.console != console_type::nes) e.add(extra_line::console);
     if (f.has(verdict::truncated) || f.has(verdict::extra_bytes)) e.add(extra_line::file_size);
     return e;
 }
@@ -114,11 +114,11 @@ void show_extra_line(extra_line line, const header_facts& f) {
     switch (line) {
     case extra_line::form: show_form_line(f); return;
     case extra_line::console:
-        print(f.inst_area.length != 0 ? text::field_console_inst : text::field_console, console_name(f.console));
+        print(f.inst_area.length != 0 ? text::field_console_inst : text::field_console, console_name(f.cart.console));
         return;
     case extra_line::nes2_ram:
-        print(text::field_nes2_ram, compact_size(f.nes2.prg_ram).c_str(), compact_size(f.nes2.prg_nvram).c_str(),
-              compact_size(f.nes2.chr_ram).c_str(), compact_size(f.nes2.chr_nvram).c_str(), timing_name(f.nes2.timing));
+        print(text::field_nes2_ram, compact_size(f.cart.prg_ram).c_str(), compact_size(f.cart.prg_nvram).c_str(),
+              compact_size(f.cart.chr_ram).c_str(), compact_size(f.cart.chr_nvram).c_str(), timing_name(f.cart.timing));
         return;
     case extra_line::leftovers: print(text::field_leftovers); return;
     case extra_line::file_size:
@@ -211,10 +211,10 @@ void show_header_screen(const header_view& view, std::size_t rows_below) {
     show_rom_size(f.prg, text::field_prg, text::field_prg_exponent);
     show_rom_size(f.chr, text::field_chr, text::field_chr_exponent);
     print(text::field_mapper, mapper_text(f).c_str(), f.mapper_name);
-    print(text::field_mirroring, f.vertical_mirroring ? text::vertical : text::horizontal);
-    print(text::field_four_page, in_use_or_none(f.four_screen));
-    print(text::field_trainer, in_use_or_none(f.trainer));
-    print(text::field_battery, in_use_or_none(f.battery));
+    print(text::field_mirroring, f.cart.vertical_mirroring ? text::vertical : text::horizontal);
+    print(text::field_four_page, in_use_or_none(f.cart.four_screen));
+    print(text::field_trainer, in_use_or_none(f.cart.trainer));
+    print(text::field_battery, in_use_or_none(f.cart.battery));
     for (std::size_t i = 0; i < extras.count; ++i) show_extra_line(extras.lines[i], f);
     show_raw_bytes(h, view.loaded);
     for (std::size_t i = 0; i < database_rows.size(); ++i) {

@@ -125,7 +125,7 @@ refused_edit apply_edits(const set_options& o, image_header& h, std::uint64_t si
     }
     if (o.mapper || o.submapper) {
         const header_facts f = decode_header(h, size);
-        const edit_result mapped = set_mapper(h, f, o.mapper.value_or(f.mapper), o.submapper);
+        const edit_result mapped = set_mapper(h, f, o.mapper.value_or(f.cart.mapper), o.submapper);
         if (mapped.refused != edit_refusal::none) return {mapped.refused, option_of(cartridge_field::mapper), f, ""};
         notes.cleaned_leftovers = mapped.cleaned_leftovers;
     }
@@ -149,9 +149,9 @@ refused_edit apply_edits(const set_options& o, image_header& h, std::uint64_t si
 void note_after(const set_options& o, const std::string& path, const header_facts& now, const edit_notes& notes,
                 batch_run& run) {
     if (notes.cleaned_leftovers) run.note(path, text::set_leftovers_cleaned);
-    if (o.battery && !now.battery && now.nes2.prg_nvram != 0) run.note(path, text::set_nvram_claims_battery);
+    if (o.battery && !now.cart.battery && now.cart.prg_nvram != 0) run.note(path, text::set_nvram_claims_battery);
     const bool nvram_given = (o.prg_nvram && *o.prg_nvram != 0) || (o.chr_nvram && *o.chr_nvram != 0);
-    if (nvram_given && !now.battery) run.note(path, text::set_nvram_without_battery);
+    if (nvram_given && !now.cart.battery) run.note(path, text::set_nvram_without_battery);
 }
 
 // One open, read-write and locked, from the read to the write: two runs at once take turns,

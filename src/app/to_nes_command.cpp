@@ -11,6 +11,7 @@
 
 #include "app/batch.hpp"
 #include "app/convert_command.hpp"
+#include "app/database_text.hpp"
 #include "app/database_session.hpp"
 #include "app/dialogue.hpp"
 #include "app/image_check.hpp"
@@ -51,7 +52,7 @@ struct rebuilt_image {
     whole_file prg;
     whole_file chr;
     whole_file fam;
-    known_fields recorded;
+    cartridge recorded;  // what the source records
     unsigned prg_banks = 0;
     unsigned chr_banks = 0;
     bool padded_single_prg = false;
@@ -106,9 +107,6 @@ std::string read_pasofami_set(const file_name& source, rebuilt_image& image) {
     }
     prm_descriptor descriptor{};
     std::copy(image.prm.bytes.begin(), image.prm.bytes.end(), descriptor.begin());
-    if (const std::optional<bool> vertical = prm_vertical_mirroring(descriptor)) {
-        image.recorded.mirroring = *vertical ? mirroring_kind::vertical : mirroring_kind::horizontal;
-    }
     file_name prg_name;
     file_name chr_name;
     for (const std::string& problem : {sibling(source, ".PRG", prg_name), sibling(source, ".CHR", chr_name)}) {
@@ -123,6 +121,7 @@ std::string read_pasofami_set(const file_name& source, rebuilt_image& image) {
         return problem;
     }
     image.banks = {byte_span(image.prg.bytes), byte_span(image.chr.bytes)};
+    image.recorded = pasofami_cartridge(descriptor, image.prg_banks, image.chr_banks);
     return "";
 }
 
@@ -133,7 +132,7 @@ std::string read_fam_file(const file_name& source, rebuilt_image& image) {
     if (std::string problem = read_problem(image.fam, path); !problem.empty()) return problem;
     const fam_contents contents = read_fam(image.fam.bytes);
     if (contents.layout == fam_layout::none) return text::to_nes_no_fam_layout;
-    image.recorded.mapper = contents.mapper;
+    image.recorded = fam_cartridge(contents);
     image.prg_banks = static_cast<unsigned>(contents.prg_banks.size());
     image.chr_banks = contents.chr_banks;
     image.padded_single_prg = contents.padded_single_prg;
@@ -143,35 +142,19 @@ std::string read_fam_file(const file_name& source, rebuilt_image& image) {
 }
 
 // "mapper 0, battery off": what the header took without a word from the source or the user.
-std::string guessed_text(const chosen_fields& chosen, bool padded_single_prg) {
+std::string guessed_text(const cartridge& chosen, bool padded_single_prg) {
     std::string all;
     const auto add = [&all](const std::string& part) {
         if (!all.empty()) all += ", ";
         all += part;
     };
     if (padded_single_prg) add(text::guessed_single_prg);
-    for (const guessed_field field : chosen.guessed) {
-        switch (field) {
-        case guessed_field::mapper: add(formatted(text::guessed_mapper, chosen.fields.mapper)); break;
-        case guessed_field::mirroring: add(text::guessed_mirroring); break;
-        case guessed_field::battery: add(text::guessed_battery); break;
-        }
+    for (const cartridge_field field : guessed(chosen)) {
+        if (field == cartridge_field::mapper) add(formatted(text::guessed_mapper, chosen.mapper));
+        if (field == cartridge_field::mirroring) add(text::guessed_mirroring);
+        if (field == cartridge_field::battery) add(text::guessed_battery);
     }
     return all;
-}
-
-// The record's cartridge with what the user gave on top: the options win over the database.
-cartridge with_options(cartridge c, const to_nes_options& o) {
-    if (o.mapper && *o.mapper != c.mapper) {
-        c.mapper = *o.mapper;
-        c.submapper = 0;
-    }
-    if (o.mirroring) {
-        c.four_screen = *o.mirroring == mirroring_kind::four_screen;
-        c.vertical_mirroring = *o.mirroring == mirroring_kind::vertical;
-    }
-    if (o.battery) c.battery = *o.battery;
-    return c;
 }
 
 // The header the database gives the image, when its ROM is there once and the record lays the
@@ -181,7 +164,7 @@ struct header_from_record {
     std::string note;
 };
 
-header_from_record database_header(const header_database& db, const rebuilt_image& image, const to_nes_options& o) {
+header_from_record database_header(const header_database& db, const rebuilt_image& image, const cartridge& given) {
     const std::span<const byte_span> all(image.banks);
     const std::span<const byte_span> prg = all.first(all.size() - 1);
     const byte_span chr = all.back();
@@ -205,13 +188,14 @@ header_from_record database_header(const header_database& db, const rebuilt_imag
     case match_outcome::found: break;
     }
     const header_record& record = db.record(match.records.front());
-    const encoded_header encoded = encode_nes2(with_options(record.cart, o));
+    // What the user gave wins over the record.
+    const encoded_header encoded = encode_nes2(chosen_cartridge(record.cart, given));
     const std::uint64_t size = header_size + keys.after_header_size;
     if (!encoded.header) return {std::nullopt, formatted(text::to_nes_database_misfit, record.name.c_str())};
     // The banks go out as the source holds them: no trainer before them, and a misc ROM only
     // where the match proved one.
     const header_facts f = decode_header(*encoded.header, size);
-    if (f.trainer || f.prg.bytes != prg_size || f.chr.bytes != chr.size() ||
+    if (f.cart.trainer || f.prg.bytes != prg_size || f.chr.bytes != chr.size() ||
         !record_layout_fits(record, *encoded.header, size, match, nullptr)) {
         return {std::nullopt, formatted(text::to_nes_database_misfit, record.name.c_str())};
     }
@@ -265,10 +249,15 @@ void to_nes_one(const to_nes_options& o, const header_database* db, const std::s
     const std::string problem = kind == source_kind::pasofami ? read_pasofami_set(source, image)
                                                               : read_fam_file(source, image);
     if (!problem.empty()) return refused(problem);
-    const chosen_fields chosen = choose_fields(image.prg_banks, image.chr_banks, image.recorded,
-                                               {o.mapper, o.mirroring, o.battery});
-    const header_from_record from_record = db != nullptr ? database_header(*db, image, o) : header_from_record{};
-    const image_header header = from_record.header.value_or(rebuilt_ines_header(chosen.fields));
+    const cartridge given = given_cartridge(o.mapper, o.mirroring, o.battery);
+    const cartridge chosen = chosen_cartridge(image.recorded, given);
+    const header_from_record from_record = db != nullptr ? database_header(*db, image, given) : header_from_record{};
+    const encoded_header rebuilt = encode_ines(chosen);
+    if (!from_record.header && !rebuilt.header) {
+        const std::vector<encoding_refusal> refusal = {*rebuilt.refused};
+        return refused(formatted(text::to_nes_no_ines, fields_text(refusal).c_str()));
+    }
+    const image_header header = from_record.header ? *from_record.header : *rebuilt.header;
     std::vector<byte_span> parts = {byte_span(header.bytes)};
     parts.insert(parts.end(), image.banks.begin(), image.banks.end());
 

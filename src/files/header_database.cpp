@@ -245,6 +245,15 @@ constexpr bool reads_every_field_place() {
 }
 static_assert(reads_every_field_place());
 
+// The fields every record states, by an element or by leaving it out (no CHR ROM, no trainer, no
+// RAM of a kind, no misc ROM); the others where the record gives their attribute (at their rows'
+// places in cartridge_fields).
+constexpr field_set stated_by_every_record = {
+    cartridge_field::mapper,   cartridge_field::prg_rom,   cartridge_field::chr_rom, cartridge_field::mirroring,
+    cartridge_field::trainer,  cartridge_field::prg_ram,   cartridge_field::prg_nvram, cartridge_field::chr_ram,
+    cartridge_field::chr_nvram, cartridge_field::misc_roms,
+};
+
 // <rom> is everything after the header: the trainer, PRG, CHR and misc ROM, in that order. A sum
 // past the largest size is no size at all.
 bool rom_is_its_parts(const header_record& r) {
@@ -379,6 +388,12 @@ struct xml_reader {
             break;
         case part_count: break;
         }
+        for (const field_row& row : cartridge_fields) {
+            const std::size_t given_at = attribute_index(row.db_attribute);
+            if (given_at != attribute_count && attributes[given_at] != nullptr && std::strcmp(row.db_element, name) == 0) {
+                c.stated = c.stated.with(row.field);
+            }
+        }
     }
 
     void begin_game() {
@@ -387,6 +402,7 @@ struct xml_reader {
         bad = false;
         has_pcb = false;
         record = header_record();
+        record.cart.stated = stated_by_every_record;
         game_line = api->line_number(parser);
     }
 

@@ -72,7 +72,7 @@ void set_mapper_nibbles(image_header& h, unsigned mapper) {
 edit_result set_vs_type(image_header& h, const header_facts& f, unsigned type, const char* (*name_of)(unsigned),
                         bool high) {
     if (const edit_refusal refused = nes2_field_refusal(f); refused != edit_refusal::none) return {refused};
-    if (f.console != console_type::vs_system) return {edit_refusal::needs_vs_system};
+    if (f.cart.console != console_type::vs_system) return {edit_refusal::needs_vs_system};
     if (name_of(type) == nullptr) return {edit_refusal::value_out_of_range};
     set_nibble(h, console_offset, high, type);
     return {};
@@ -102,8 +102,8 @@ edit_result set_mapper(image_header& h, const header_facts& f, unsigned mapper, 
     if (mapper > f.highest_mapper) return {edit_refusal::mapper_out_of_range};
     if (submapper && !f.has_submapper) return {edit_refusal::submapper_needs_nes2};
     if (submapper && *submapper > f.highest_submapper) return {edit_refusal::submapper_out_of_range};
-    const bool same_mapper = mapper == f.mapper;
-    if (same_mapper && (!submapper || *submapper == f.submapper)) return {};
+    const bool same_mapper = mapper == f.cart.mapper;
+    if (same_mapper && (!submapper || *submapper == f.cart.submapper)) return {};
     image_header edited = h;
     edit_result result;
     if (holds_leftovers(f)) {
@@ -112,7 +112,7 @@ edit_result set_mapper(image_header& h, const header_facts& f, unsigned mapper, 
     }
     set_mapper_nibbles(edited, mapper);
     if (f.form == header_form::nes2) {
-        const unsigned sub = submapper.value_or(same_mapper ? f.submapper : 0);
+        const unsigned sub = submapper.value_or(same_mapper ? f.cart.submapper : 0);
         edited.bytes[submapper_offset] = static_cast<std::uint8_t>((sub << 4) | (mapper >> 8));
     }
     // A short NES 2.0 header read as dirty keeps byte 7, whose mapper bits that form does not read.

@@ -16,7 +16,7 @@ constexpr std::uint8_t nes2_bits = 0x08;
 // after its INST-ROM [INES, PC10], and NES 2.0's miscellaneous ROMs, which run to the end of the
 // file [NES2].
 bool extra_bytes_explained(const header_facts& f) {
-    if (f.form == header_form::nes2) return f.nes2.misc_rom_count != 0;
+    if (f.form == header_form::nes2) return f.cart.misc_roms != 0;
     return f.playchoice && f.file_size == saturating_add(f.claimed_length, playchoice_prom_size);
 }
 
@@ -30,7 +30,7 @@ constexpr std::array<verdict_rule, 12> verdict_rules = {{
     {verdict::extra_bytes,
      [](const header_facts& f) { return f.file_size > f.claimed_length && !extra_bytes_explained(f); }},
     {verdict::no_prg, [](const header_facts& f) { return f.prg.bytes == 0; }},
-    {verdict::trainer, [](const header_facts& f) { return f.trainer; }},
+    {verdict::trainer, [](const header_facts& f) { return f.cart.trainer; }},
     {verdict::tag,
      [](const header_facts& f) {
          return (f.form == header_form::ines || f.form == header_form::ines_07) && !is_short_nes2(f) && !f.tag_empty;
@@ -52,7 +52,7 @@ void lay_out_areas(const image_header& h, header_facts& f) {
     f.prg_area = next_area(f.trainer_area, f.prg.bytes);
     f.chr_area = next_area(f.prg_area, f.chr.bytes);
     f.inst_area = next_area(f.chr_area, playchoice_inst_size(h, f.form));
-    if (f.form == header_form::nes2 && f.nes2.misc_rom_count != 0) {
+    if (f.form == header_form::nes2 && f.cart.misc_roms != 0) {
         // From the end of CHR to the end of the file; a PlayChoice-10 image's INST-ROM is its first.
         const std::uint64_t start = f.chr_area.end();
         f.misc_area = {start, f.file_size > start ? f.file_size - start : 0};
@@ -85,33 +85,22 @@ header_facts decode_header(const image_header& h, std::uint64_t file_size) {
     f.form = form_of(h, file_size);
     f.nes2_identifier = (h.bytes[mapper_high_offset] & form_bits) == nes2_bits && nes2_reserved_bits_clear(h);
     f.file_size = file_size;
+    f.cart = read_cartridge(h, f.form);
 
     f.prg = rom_size_of(h, f.form, rom_area::prg);
     f.chr = rom_size_of(h, f.form, rom_area::chr);
     f.bank_fit = bank_counts_fit(h, f.form);
 
-    f.mapper = mapper_number(h, f.form);
-    f.submapper = submapper_number(h, f.form);
     f.highest_mapper = highest_mapper(f.form);
     f.highest_submapper = highest_submapper(f.form);
     f.has_submapper = f.highest_submapper != 0;
-    f.mapper_name = mapper_description(f.mapper);
+    f.mapper_name = mapper_description(f.cart.mapper);
 
-    f.vertical_mirroring = has_flag(h, flag_vertical_mirroring);
-    f.four_screen = has_flag(h, flag_four_page_vram);
-    f.battery = has_flag(h, flag_battery_ram);
-    f.trainer = has_trainer(h);
     f.tag_empty = tag_is_empty(h);
 
-    f.console = console_of(h, f.form);
     f.console_text = console_description(h, f.form);
     f.vs_system = is_vs_system(h, f.form);
     f.playchoice = is_playchoice(h, f.form);
-    if (f.form == header_form::nes2) {
-        f.nes2 = nes2_fields_of(h);
-        f.vs_ppu = vs_ppu_type(h);
-        f.vs_hardware = vs_hardware_type(h);
-    }
 
     lay_out_areas(h, f);
     f.logical_length = logical_length(h, f.form);
@@ -133,10 +122,10 @@ byte_range rom_data_area(const header_facts& f) {
 }
 
 std::string mapper_text(const header_facts& f) {
-    std::string text = std::to_string(f.mapper);
+    std::string text = std::to_string(f.cart.mapper);
     if (f.has_submapper) {
         text += '.';
-        text += std::to_string(f.submapper);
+        text += std::to_string(f.cart.submapper);
     }
     return text;
 }

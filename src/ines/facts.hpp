@@ -13,6 +13,7 @@
 
 #include "ines/forms.hpp"
 #include "ines/header.hpp"
+#include "ines/header_encoding.hpp"
 
 namespace tolvane {
 
@@ -49,32 +50,26 @@ struct header_facts {
     bool nes2_identifier = false;
     std::uint64_t file_size = 0;
 
-    rom_size prg;
+    // The cartridge the header says, at its form's precision (read_cartridge): the mapper and
+    // submapper, sizes, mirroring, battery, trainer, console and Vs. types, and NES 2.0's RAM
+    // sizes, timing, misc ROMs and expansion device, each read here only. Below: how the form
+    // writes them (sizes as banks or exponents), their names and limits, and the file's layout.
+    cartridge cart;
+
+    rom_size prg;  // cart.prg_rom bytes, as the form counts them
     rom_size chr;
     bank_count_fit bank_fit = bank_count_fit::fits;  // whether FAM and Pasofami can count them
 
-    unsigned mapper = 0;
-    unsigned submapper = 0;       // 0 where the form has none
     bool has_submapper = false;   // NES 2.0
     unsigned highest_mapper = 0;  // what the form can hold
     unsigned highest_submapper = 0;
     const char* mapper_name = "";  // the description the screens show
 
-    bool vertical_mirroring = false;
-    bool four_screen = false;
-    bool battery = false;
-    bool trainer = false;
     bool tag_empty = true;  // bytes 8 to 15 all zero
 
-    console_type console = console_type::nes;
     const char* console_text = "";  // the console type's most precise name
     bool vs_system = false;
     bool playchoice = false;
-    nes2_fields nes2;  // NES 2.0 only; all zero in the other forms
-    // Byte 13's nibbles on NES 2.0 (0 in the other forms), which a Vs. System reads as its PPU
-    // and hardware types.
-    unsigned vs_ppu = 0;
-    unsigned vs_hardware = 0;
 
     // Where each part lies in the file, by the header: the trainer, PRG and CHR ROM, a
     // PlayChoice-10 image's INST-ROM, and NES 2.0's miscellaneous ROMs (from the end of CHR, or

@@ -235,7 +235,7 @@ bool read_as(fam_layout layout, unsigned prg, unsigned chr, unsigned mapper, std
 }  // namespace
 
 fam_layout classify_source(const header_facts& f) {
-    if (f.trainer || f.bank_fit != bank_count_fit::fits) return fam_layout::none;
+    if (f.cart.trainer || f.bank_fit != bank_count_fit::fits) return fam_layout::none;
     if (f.prg.banks <= largest_small_prg_count) {
         for (const small_layout& s : small_layouts) {
             if (f.chr.banks == s.chr_count) return s.layout;
@@ -243,7 +243,7 @@ fam_layout classify_source(const header_facts& f) {
         return fam_layout::none;
     }
     for (const switched_layout& s : switched_layouts) {
-        if (f.prg.banks == s.prg_count && f.chr.banks == 0 && f.mapper == switched_layout_mapper) return s.layout;
+        if (f.prg.banks == s.prg_count && f.chr.banks == 0 && f.cart.mapper == switched_layout_mapper) return s.layout;
     }
     return fam_layout::none;
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 
+#include "ines/facts.hpp"
 #include "ines/forms.hpp"
 
 namespace tolvane {
@@ -298,32 +299,47 @@ cartridge with_ines_implications(cartridge c, const header_facts& f) {
     return c;
 }
 
-cartridge describe_cartridge(const image_header& h, const header_facts& f) {
+field_set stated_by_form(header_form form) {
+    switch (form) {
+    case header_form::nes2: return field_set::all();
+    case header_form::ines:
+    case header_form::ines_07: return ines_stated;
+    case header_form::dirty:
+    case header_form::archaic: break;
+    }
+    return ines_stated.without(cartridge_field::console);
+}
+
+cartridge read_cartridge(const image_header& h, header_form form) {
     cartridge c;
-    c.mapper = f.mapper;
-    c.submapper = f.submapper;
-    c.prg_rom = f.prg.bytes;
-    c.chr_rom = f.chr.bytes;
-    c.vertical_mirroring = f.vertical_mirroring;
-    c.four_screen = f.four_screen;
-    c.battery = f.battery;
-    c.trainer = f.trainer;
-    c.console = f.console;
-    if (f.form == header_form::nes2) {
-        if (f.console == console_type::extended) c.extended_console = extended_console_type(h);
-        if (f.console == console_type::vs_system) {
+    c.mapper = mapper_number(h, form);
+    c.submapper = submapper_number(h, form);
+    c.prg_rom = prg_rom_size(h, form);
+    c.chr_rom = chr_rom_size(h, form);
+    c.vertical_mirroring = has_flag(h, flag_vertical_mirroring);
+    c.four_screen = has_flag(h, flag_four_page_vram);
+    c.battery = has_flag(h, flag_battery_ram);
+    c.trainer = has_trainer(h);
+    c.console = console_of(h, form);
+    if (form == header_form::nes2) {
+        if (c.console == console_type::extended) c.extended_console = extended_console_type(h);
+        if (c.console == console_type::vs_system) {
             c.vs_ppu = vs_ppu_type(h);
             c.vs_hardware = vs_hardware_type(h);
         }
-        c.timing = f.nes2.timing;
-        c.prg_ram = f.nes2.prg_ram;
-        c.prg_nvram = f.nes2.prg_nvram;
-        c.chr_ram = f.nes2.chr_ram;
-        c.chr_nvram = f.nes2.chr_nvram;
-        c.misc_roms = f.nes2.misc_rom_count;
-        c.expansion_device = f.nes2.expansion_device;
+        const nes2_fields n = nes2_fields_of(h);
+        c.timing = n.timing;
+        c.prg_ram = n.prg_ram;
+        c.prg_nvram = n.prg_nvram;
+        c.chr_ram = n.chr_ram;
+        c.chr_nvram = n.chr_nvram;
+        c.misc_roms = n.misc_rom_count;
+        c.expansion_device = n.expansion_device;
     }
+    c.stated = stated_by_form(form);
     return c;
 }
+
+cartridge describe_cartridge(const image_header&, const header_facts& f) { return f.cart; }
 
 }  // namespace tolvane

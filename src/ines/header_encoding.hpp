@@ -6,17 +6,74 @@
 //   [INES]  https://www.nesdev.org/wiki/INES
 //   [NES2]  https://www.nesdev.org/wiki/NES_2.0
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
-#include "ines/facts.hpp"
 #include "ines/forms.hpp"
 #include "ines/header.hpp"
 
 namespace tolvane {
 
-// Everything a header can say about a cartridge, as raw values: the NES 2.0 reading of them.
+struct header_facts;
+
+// Each part of the description, for a refusal and for a difference between two descriptions.
+enum class cartridge_field {
+    mapper,
+    submapper,
+    prg_rom,
+    chr_rom,
+    mirroring,  // bits 0 and 3 of byte 6 together: vertical + 2 * four_screen
+    battery,
+    trainer,
+    console,    // the console type, with the extended type folded in (extended: 3 + type)
+    vs_ppu,
+    vs_hardware,
+    timing,
+    prg_ram,
+    prg_nvram,
+    chr_ram,
+    chr_nvram,
+    misc_roms,
+    expansion_device,
+};
+inline constexpr std::size_t cartridge_field_count = static_cast<std::size_t>(cartridge_field::expansion_device) + 1;
+
+// A set of fields, one bit each: those a source states, or those two values are compared in.
+class field_set {
+public:
+    constexpr field_set() = default;
+    constexpr field_set(std::initializer_list<cartridge_field> fields) {
+        for (const cartridge_field field : fields) bits_ |= bit(field);
+    }
+    static constexpr field_set all() { return of_bits(bit_count_mask); }
+    // The set of bits() gave; bits beyond the fields are dropped.
+    static constexpr field_set of_bits(std::uint32_t bits) {
+        field_set s;
+        s.bits_ = bits & bit_count_mask;
+        return s;
+    }
+    constexpr std::uint32_t bits() const { return bits_; }
+    constexpr bool has(cartridge_field field) const { return (bits_ & bit(field)) != 0; }
+    constexpr field_set with(cartridge_field field) const { return of_bits(bits_ | bit(field)); }
+    constexpr field_set without(cartridge_field field) const { return of_bits(bits_ & ~bit(field)); }
+    friend constexpr field_set operator&(field_set a, field_set b) { return of_bits(a.bits_ & b.bits_); }
+    friend constexpr field_set operator|(field_set a, field_set b) { return of_bits(a.bits_ | b.bits_); }
+    friend constexpr bool operator==(field_set, field_set) = default;
+
+private:
+    static constexpr std::uint32_t bit_count_mask = (std::uint32_t{1} << cartridge_field_count) - 1;
+    static constexpr std::uint32_t bit(cartridge_field field) {
+        return std::uint32_t{1} << static_cast<unsigned>(field);
+    }
+    std::uint32_t bits_ = 0;
+};
+
+// Everything a header can say about a cartridge, as raw values: the NES 2.0 reading of them, and
+// which of them the source states. A field it leaves unspecified holds 0 (false, NES/Famicom,
+// NTSC) until something else fills it.
 struct cartridge {
     unsigned mapper = 0;
     unsigned submapper = 0;
@@ -41,6 +98,10 @@ struct cartridge {
     std::uint32_t chr_nvram = 0;
     unsigned misc_roms = 0;
     unsigned expansion_device = 0;
+    // The fields the source states: a value made whole (for a header to be written) states every
+    // one; a header read states those its form holds (stated_by_form), a database record those it
+    // gives, a FAM file or Pasofami set those it records.
+    field_set stated = field_set::all();
 
     friend bool operator==(const cartridge&, const cartridge&) = default;
 };
@@ -50,27 +111,6 @@ constexpr unsigned highest_submapper_value = 15;
 constexpr unsigned highest_console_nibble = 15;  // extended type, Vs. PPU, Vs. hardware
 constexpr unsigned highest_misc_roms = 3;
 constexpr unsigned highest_ram_shift = 15;
-
-// Each part of the description, for a refusal and for a difference between two descriptions.
-enum class cartridge_field {
-    mapper,
-    submapper,
-    prg_rom,
-    chr_rom,
-    mirroring,  // bits 0 and 3 of byte 6 together: vertical + 2 * four_screen
-    battery,
-    trainer,
-    console,    // the console type, with the extended type folded in (extended: 3 + type)
-    vs_ppu,
-    vs_hardware,
-    timing,
-    prg_ram,
-    prg_nvram,
-    chr_ram,
-    chr_nvram,
-    misc_roms,
-    expansion_device,
-};
 
 // One part's value as a number, by the rule its field gives above.
 std::uint64_t field_value(const cartridge& c, cartridge_field field);
@@ -133,8 +173,29 @@ bool ines_battery(const cartridge& c);
 // value is defined.
 std::optional<encoding_refusal> undefined_value(const cartridge& c);
 
-// A decoded header described as a cartridge, by its form's reading: the parts a form has no
-// place for are 0. f decodes h.
+// The fields an iNES header states: the mapper, the sizes, mirroring, battery, trainer and the
+// console bits of byte 7. Not the submapper, RAM sizes, timing, Vs. types, misc ROMs or an
+// expansion device, which it has no place for (what it implies of RAM is with_ines_implications).
+inline constexpr field_set ines_stated = {
+    cartridge_field::mapper,  cartridge_field::prg_rom, cartridge_field::chr_rom, cartridge_field::mirroring,
+    cartridge_field::battery, cartridge_field::trainer, cartridge_field::console,
+};
+
+// The fields a header of this form states: NES 2.0 every one (its expansion device of 0 says
+// "unspecified", which a comparison reads as such); iNES and iNES 0.7 ines_stated; a dirty or
+// archaic header, whose byte 7 is not read, ines_stated without the console (its mapper is byte
+// 6's nibble alone).
+field_set stated_by_form(header_form form);
+
+// A header described as a cartridge, by its form's reading: the parts the form does not state
+// are 0. decode_header holds it as header_facts::cart.
+cartridge read_cartridge(const image_header& h, header_form form);
+
+// The cartridge f holds (f.cart), for a caller that has the header: f decodes h.
 cartridge describe_cartridge(const image_header& h, const header_facts& f);
 
 }  // namespace tolvane
+
+// A decoded header holds its cartridge; whoever describes or encodes one mostly reads a decoded
+// header too. Included last, so that facts.hpp finds the cartridge declared either way round.
+#include "ines/facts.hpp"

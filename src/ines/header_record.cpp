@@ -27,42 +27,34 @@ constexpr bool in_the_field_tables_order() {
 }
 static_assert(in_the_field_tables_order());
 
-// How each field is compared: on the iNES forms, whether the header holds it, or leaves it to the
-// record (always listed, or listed where the record gives it a value other than 0); on NES 2.0,
-// whether a 0 in the header leaves it unspecified.
-enum class ines_reading { held, console, added, added_unless_0 };
+// How a field is compared beyond whether a header states it: on NES 2.0, whether a 0 in the
+// header leaves it unspecified; where the header does not state it, whether the record's value is
+// added even when it is 0 (else only a value other than 0 is).
 struct comparison_rule {
     cartridge_field field;
-    ines_reading ines;
-    bool nes2_unspecified_when_0;
+    bool unspecified_when_0;
+    bool added_when_0;
 };
 constexpr std::array<comparison_rule, 17> comparison_rules = {{
-    {cartridge_field::mapper, ines_reading::held, false},
-    {cartridge_field::submapper, ines_reading::added, false},
-    {cartridge_field::prg_rom, ines_reading::held, false},
-    {cartridge_field::chr_rom, ines_reading::held, false},
-    {cartridge_field::mirroring, ines_reading::held, false},
-    {cartridge_field::battery, ines_reading::held, false},
-    {cartridge_field::trainer, ines_reading::held, false},
-    {cartridge_field::console, ines_reading::console, false},
-    {cartridge_field::vs_ppu, ines_reading::added_unless_0, false},
-    {cartridge_field::vs_hardware, ines_reading::added_unless_0, false},
-    {cartridge_field::timing, ines_reading::added_unless_0, false},
-    {cartridge_field::prg_ram, ines_reading::added_unless_0, false},
-    {cartridge_field::prg_nvram, ines_reading::added_unless_0, false},
-    {cartridge_field::chr_ram, ines_reading::added_unless_0, false},
-    {cartridge_field::chr_nvram, ines_reading::added_unless_0, false},
-    {cartridge_field::misc_roms, ines_reading::added_unless_0, false},
-    {cartridge_field::expansion_device, ines_reading::added_unless_0, true},
+    {cartridge_field::mapper, false, false},
+    {cartridge_field::submapper, false, true},
+    {cartridge_field::prg_rom, false, false},
+    {cartridge_field::chr_rom, false, false},
+    {cartridge_field::mirroring, false, false},
+    {cartridge_field::battery, false, false},
+    {cartridge_field::trainer, false, false},
+    {cartridge_field::console, false, false},
+    {cartridge_field::vs_ppu, false, false},
+    {cartridge_field::vs_hardware, false, false},
+    {cartridge_field::timing, false, false},
+    {cartridge_field::prg_ram, false, false},
+    {cartridge_field::prg_nvram, false, false},
+    {cartridge_field::chr_ram, false, false},
+    {cartridge_field::chr_nvram, false, false},
+    {cartridge_field::misc_roms, false, false},
+    {cartridge_field::expansion_device, true, false},
 }};
 static_assert(comparison_rules.size() == all_fields.size());
-
-const comparison_rule& rule_of(cartridge_field field) {
-    for (const comparison_rule& r : comparison_rules) {
-        if (r.field == field) return r;
-    }
-    return comparison_rules.front();
-}
 
 // On the iNES forms: an extended console type is beyond iNES where the header says NES/Famicom,
 // and a console the header states otherwise where its byte 7 says Vs. System or PlayChoice-10.
@@ -102,8 +94,8 @@ std::optional<header_leftovers> leftovers_of(const image_header& h, const header
         last = offset;
     };
     // A Vs. System reads all of byte 13, an extended console type its low nibble, any other none.
-    const std::uint8_t console_bits = f.console == console_type::vs_system  ? 0xFF
-                                      : f.console == console_type::extended ? 0x0F
+    const std::uint8_t console_bits = f.cart.console == console_type::vs_system  ? 0xFF
+                                      : f.cart.console == console_type::extended ? 0x0F
                                                                             : 0x00;
     for (std::size_t offset = nes2_reserved_bits.front().first; offset < header_size; ++offset) {
         if (offset == console_byte) {
@@ -118,9 +110,17 @@ std::optional<header_leftovers> leftovers_of(const image_header& h, const header
     return leftovers_in(h, *first, last);
 }
 
+field_set compared_fields(const cartridge& header, const cartridge& record, bool nes2) {
+    if (!nes2) return ines_console_added(header, record) ? ines_stated.without(cartridge_field::console) : ines_stated;
+    field_set compared = header.stated;
+    for (const comparison_rule& r : comparison_rules) {
+        if (r.unspecified_when_0 && field_value(header, r.field) == 0) compared = compared.without(r.field);
+    }
+    return compared;
+}
+
 bool ines_form_states(cartridge_field field, const cartridge& header, const cartridge& record) {
-    const comparison_rule& r = rule_of(field);
-    return r.ines == ines_reading::held || (r.ines == ines_reading::console && !ines_console_added(header, record));
+    return compared_fields(header, record, false).has(field);
 }
 
 cartridge with_console_read_plainly(cartridge c) {
@@ -133,31 +133,21 @@ cartridge with_console_read_plainly(cartridge c) {
 }
 
 std::vector<encoding_refusal> database_additions(const cartridge& header, const cartridge& record, bool nes2) {
+    const field_set compared = compared_fields(header, record, nes2);
     std::vector<encoding_refusal> additions;
     for (const comparison_rule& r : comparison_rules) {
         const std::uint64_t value = field_value(record, r.field);
-        bool added = false;
-        if (nes2) {
-            added = r.nes2_unspecified_when_0 && field_value(header, r.field) == 0 && value != 0;
-        } else {
-            switch (r.ines) {
-            case ines_reading::held: break;
-            case ines_reading::console: added = ines_console_added(header, record); break;
-            case ines_reading::added: added = true; break;
-            case ines_reading::added_unless_0: added = value != 0; break;
-            }
-        }
-        if (added) additions.push_back({r.field, value});
+        if (!compared.has(r.field) && (value != 0 || r.added_when_0)) additions.push_back({r.field, value});
     }
     return additions;
 }
 
-
 bool holds_misc_rom(const header_record& r, std::uint64_t proven) { return !r.misc.present || r.rom.size <= proven; }
 
-std::vector<field_difference> cartridge_differences(const cartridge& a, const cartridge& b) {
+std::vector<field_difference> cartridge_differences(const cartridge& a, const cartridge& b, field_set precision) {
     std::vector<field_difference> differences;
     for (const cartridge_field field : all_fields) {
+        if (!precision.has(field)) continue;
         const std::uint64_t first = field_value(a, field);
         const std::uint64_t second = field_value(b, field);
         if (first != second) differences.push_back({field, first, second});
@@ -168,16 +158,11 @@ std::vector<field_difference> cartridge_differences(const cartridge& a, const ca
 header_comparison compare_with_record(const image_header& h, const header_facts& f, const cartridge& record) {
     header_comparison result;
     const bool nes2 = f.form == header_form::nes2;
-    const cartridge header = with_console_read_plainly(describe_cartridge(h, f));
+    const cartridge header = with_console_read_plainly(f.cart);
     cartridge wanted = with_console_read_plainly(record);
     // An iNES header's battery bit says which kind its implied 8 KB of PRG RAM is.
     if (!nes2) wanted.battery = ines_battery(wanted);
-    for (const field_difference& d : cartridge_differences(header, wanted)) {
-        const comparison_rule& r = rule_of(d.field);
-        const bool stated =
-            nes2 ? !(r.nes2_unspecified_when_0 && d.header == 0) : ines_form_states(d.field, header, wanted);
-        if (stated) result.differences.push_back(d);
-    }
+    result.differences = cartridge_differences(header, wanted, compared_fields(header, wanted, nes2));
     result.leftovers = leftovers_of(h, f);
     result.additions = database_additions(header, wanted, nes2);
     return result;

@@ -68,16 +68,24 @@ struct header_comparison {
     bool differs() const { return !differences.empty() || leftovers.has_value(); }
 };
 
-// What a header of this form leaves unspecified, or cannot hold, of the record: on the iNES
+// What a header of this form leaves unspecified, or cannot hold, of the record: each field not
+// compared_fields where the record's value is not 0 (the submapper even where it is). On the iNES
 // forms the submapper and every NES 2.0 field the record gives (RAM sizes, timing other than
 // NTSC, the Vs. types, misc ROMs, an expansion device), and an extended console type where the
 // header says NES/Famicom; on NES 2.0 the expansion device where the header's is 0 (not
 // specified). header describes the header, record the record's cartridge.
 std::vector<encoding_refusal> database_additions(const cartridge& header, const cartridge& record, bool nes2);
 
+// The fields a header (a cartridge read from one, nes2 whether its form is NES 2.0) is compared
+// in against the record: on NES 2.0 every field it states but an expansion device of 0, which
+// says "unspecified"; on the iNES forms ines_stated (a dirty or archaic header too, as the iNES
+// header a fix makes of it), without the console where the record's is an extended type and the
+// header says NES/Famicom. The rest are database_additions.
+field_set compared_fields(const cartridge& header, const cartridge& record, bool nes2);
+
 // Whether an iNES header states the field, which then differs where it disagrees with the
 // record: the mapper, sizes, mirroring, battery and trainer, and the console but where
-// database_additions adds it.
+// database_additions adds it (compared_fields on an iNES form).
 bool ines_form_states(cartridge_field field, const cartridge& header, const cartridge& record);
 
 // The console as a comparison reads it: NES 2.0's extended console types 0 to 2 are the console
@@ -88,8 +96,10 @@ cartridge with_console_read_plainly(cartridge c);
 // its ROM (trainer, PRG, CHR, misc ROM). True for a record without one.
 bool holds_misc_rom(const header_record& r, std::uint64_t proven);
 
-// Every field where a and b disagree, at full precision, in cartridge order.
-std::vector<field_difference> cartridge_differences(const cartridge& a, const cartridge& b);
+// Every field where a and b disagree, at a precision: of the fields in precision (such as those
+// one side states), in cartridge order; at full precision by default.
+std::vector<field_difference> cartridge_differences(const cartridge& a, const cartridge& b,
+                                                    field_set precision = field_set::all());
 
 // Compares the header h (decoded as f) with the record's cartridge. NES 2.0 is compared in every
 // field but an expansion device of 0, which adds the record's. The iNES forms are compared in

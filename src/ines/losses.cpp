@@ -19,9 +19,9 @@ unsigned implied_mapper(const header_facts& f, output_format format) {
 
 bool has_nes2_fields(const header_facts& f) {
     if (f.form != header_form::nes2) return false;
-    const nes2_fields& n = f.nes2;
-    return f.submapper != 0 || n.prg_ram != 0 || n.prg_nvram != 0 || n.chr_ram != 0 || n.chr_nvram != 0 ||
-           n.timing != timing_mode::ntsc || n.misc_rom_count != 0 || n.expansion_device != 0;
+    const cartridge& n = f.cart;
+    return n.submapper != 0 || n.prg_ram != 0 || n.prg_nvram != 0 || n.chr_ram != 0 || n.chr_nvram != 0 ||
+           n.timing != timing_mode::ntsc || n.misc_roms != 0 || n.expansion_device != 0;
 }
 
 struct loss_rule {
@@ -30,12 +30,13 @@ struct loss_rule {
 };
 
 constexpr std::array<loss_rule, 8> loss_rules = {{
-    {loss::mapper, [](const header_facts& f, output_format format) { return f.mapper != implied_mapper(f, format); }},
+    {loss::mapper,
+     [](const header_facts& f, output_format format) { return f.cart.mapper != implied_mapper(f, format); }},
     {loss::mirroring,
-     [](const header_facts& f, output_format format) { return format == output_format::fam && !f.four_screen; }},
-    {loss::battery, [](const header_facts& f, output_format) { return f.battery; }},
-    {loss::four_screen, [](const header_facts& f, output_format) { return f.four_screen; }},
-    {loss::console, [](const header_facts& f, output_format) { return f.console != console_type::nes; }},
+     [](const header_facts& f, output_format format) { return format == output_format::fam && !f.cart.four_screen; }},
+    {loss::battery, [](const header_facts& f, output_format) { return f.cart.battery; }},
+    {loss::four_screen, [](const header_facts& f, output_format) { return f.cart.four_screen; }},
+    {loss::console, [](const header_facts& f, output_format) { return f.cart.console != console_type::nes; }},
     {loss::inst_rom, [](const header_facts& f, output_format) { return f.inst_area.length != 0; }},
     {loss::nes2_fields, [](const header_facts& f, output_format) { return has_nes2_fields(f); }},
     {loss::tag, [](const header_facts& f, output_format) { return f.has(verdict::tag); }},

@@ -1,5 +1,5 @@
 // The header database's reader against the field table: each field is read from the element and
-// attribute its row names, and a record whose value there is unknown, reserved or more than a
+// attribute its row names (the record then states it), and a record whose value there is unknown, reserved or more than a
 // header holds is skipped with the reason naming that element and attribute.
 
 #include "files/header_database.hpp"
@@ -106,6 +106,7 @@ TEST(FieldPlaces, EachFieldIsReadFromItsRowsElementAndAttributeAndNamedThereWhen
         ASSERT_EQ(read.skipped, 0u) << (read.first_skipped.empty() ? "" : read.first_skipped[0].attribute);
         cartridge expected = plain.database.record(0).cart;
         c.expected(expected);
+        expected.stated = expected.stated.with(c.field);  // given at its place, the record states it
         EXPECT_EQ(read.database.record(0).cart, expected);
         EXPECT_NE(field_value(read.database.record(0).cart, c.field), field_value(plain.database.record(0).cart, c.field));
 

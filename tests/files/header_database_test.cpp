@@ -110,6 +110,43 @@ TEST(HeaderDatabase, ReadsEachPartOfARecord) {
     EXPECT_EQ(c.expansion_device, 8u);
 }
 
+TEST(HeaderDatabase, ARecordStatesItsPartsAndTheAttributesItGives) {
+    using cf = cartridge_field;
+    // Left out, sizes, RAM, a trainer and misc ROMs say "none"; the rest is stated where given.
+    const field_set always = {cf::mapper,   cf::prg_rom,  cf::chr_rom,   cf::mirroring, cf::trainer,
+                              cf::prg_ram,  cf::prg_nvram, cf::chr_ram,  cf::chr_nvram, cf::misc_roms};
+    const std::string console_line = "    <console type=\"0\" region=\"0\"/>\n";
+    const struct {
+        const char* what;
+        const char* pcb;
+        const char* more;
+        const char* console;  // replaces the console line
+        field_set stated;
+    } cases[] = {
+        {"the least a record gives", R"(mapper="4" mirroring="V")", "", "", always},
+        {"submapper and battery", R"(mapper="4" submapper="0" mirroring="V" battery="0")", "", "",
+         always.with(cf::submapper).with(cf::battery)},
+        {"a console type without a region", R"(mapper="4" mirroring="V")", "", "    <console type=\"1\"/>\n",
+         always.with(cf::console)},
+        {"a region without a console type", R"(mapper="4" mirroring="V")", "", "    <console region=\"1\"/>\n",
+         always.with(cf::timing)},
+        {"Vs. types and an expansion device", R"(mapper="4" mirroring="V")",
+         "    <vs hardware=\"0\" ppu=\"0\"/>\n    <expansion type=\"0\"/>\n", "",
+         always.with(cf::vs_ppu).with(cf::vs_hardware).with(cf::expansion_device)},
+        {"a Vs. PPU alone", R"(mapper="4" mirroring="V")", "    <vs ppu=\"2\"/>\n", "", always.with(cf::vs_ppu)},
+    };
+    temp_dir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string g = game("G", 1, 2, 3, c.pcb, c.more);
+        g.replace(g.find(console_line), console_line.size(), c.console);
+        const database_load load = load_text(dir, database_text(g));
+        ASSERT_EQ(load.outcome, database_outcome::ok) << load.message;
+        ASSERT_EQ(load.database.records().size(), 1u);
+        EXPECT_EQ(load.database.record(0).cart.stated, c.stated);
+    }
+}
+
 TEST(HeaderDatabase, MirroringLettersFollowTheMapper) {
     const struct {
         unsigned mapper;

@@ -56,7 +56,7 @@ TEST(OpenImage, TellsEachKindOfFileApart) {
     ASSERT_EQ(stat(dir.file("GAME.NES").c_str(), &info), 0);
     EXPECT_EQ(game.identity, identity_of(info)) << "the file that was read";
     EXPECT_EQ(game.facts.prg.bytes, 32768u) << "decoded once, with the file's size";
-    EXPECT_TRUE(game.facts.vertical_mirroring);
+    EXPECT_TRUE(game.facts.cart.vertical_mirroring);
     EXPECT_TRUE(game.facts.verdicts == std::vector<verdict>{verdict::tag});
 
     const opened_image short_file = open_image(dir.file("SHORT.NES").c_str());

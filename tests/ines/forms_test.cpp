@@ -220,12 +220,12 @@ TEST(HeaderForm, ConsoleTypesAndTheirNames) {
     EXPECT_EQ(vs_hardware_name(7), nullptr) << "reserved";
     EXPECT_STREQ(console_description(vs, header_form::nes2), "Vs. System");
     const header_facts vs_facts = decode_header(vs, small_image);
-    EXPECT_EQ(vs_facts.vs_hardware, 5u);
-    EXPECT_EQ(vs_facts.vs_ppu, 2u);
+    EXPECT_EQ(vs_facts.cart.vs_hardware, 5u);
+    EXPECT_EQ(vs_facts.cart.vs_ppu, 2u);
     // Read as iNES 0.7 in a file too short for NES 2.0, byte 13 is no field.
     const header_facts vs_short = decode_header(vs, small_image - 1);
-    EXPECT_EQ(vs_short.vs_hardware, 0u);
-    EXPECT_EQ(vs_short.vs_ppu, 0u);
+    EXPECT_EQ(vs_short.cart.vs_hardware, 0u);
+    EXPECT_EQ(vs_short.cart.vs_ppu, 0u);
 
     const image_header extended = header_hex("4E 45 53 1A 02 01 00 0B 00 00 00 00 00 3C 00 00");
     EXPECT_EQ(console_of(extended, header_form::nes2), console_type::extended);
@@ -320,7 +320,8 @@ struct read_values {
     friend bool operator==(const read_values&, const read_values&) = default;
 };
 read_values values_of(const header_facts& f) {
-    return {f.console, f.vertical_mirroring, f.four_screen, f.battery, f.trainer, f.prg.bytes, f.chr.bytes};
+    const cartridge& c = f.cart;
+    return {c.console, c.vertical_mirroring, c.four_screen, c.battery, c.trainer, f.prg.bytes, f.chr.bytes};
 }
 
 struct tag_case {
@@ -347,7 +348,7 @@ TEST(HeaderEdits, ClearingTheTagLeavesCleanINesWithEveryValueItRead) {
         if (c.refused != edit_refusal::none) continue;
         const header_facts after = facts_of(h, c.sample);
         EXPECT_EQ(after.form, header_form::ines);
-        EXPECT_EQ(after.mapper, before.mapper);
+        EXPECT_EQ(after.cart.mapper, before.cart.mapper);
         EXPECT_EQ(values_of(after), values_of(before));
     }
 }
@@ -460,7 +461,7 @@ TEST(HeaderEdits, ShortNes2KeepsItsFieldsEvenWhereItReadsAsDirty) {
         const header_facts after = facts_of(h, c.sample);
         EXPECT_EQ(after.has(verdict::short_nes2), before.has(verdict::short_nes2)) << "still what it was";
         if (c.refused == none && c.edit != e::clear_tag) {
-            EXPECT_EQ(after.mapper, c.edit == e::mapper_5 ? 5u : 200u) << "the mapper reads back";
+            EXPECT_EQ(after.cart.mapper, c.edit == e::mapper_5 ? 5u : 200u) << "the mapper reads back";
         }
     }
 }
@@ -482,8 +483,8 @@ TEST(HeaderEdits, ASetMapperReadsBackAndKeepsEveryOtherValue) {
                 continue;
             }
             const header_facts after = facts_of(h, s);
-            EXPECT_EQ(after.mapper, mapper);
-            EXPECT_EQ(after.submapper, submapper.value_or(0));
+            EXPECT_EQ(after.cart.mapper, mapper);
+            EXPECT_EQ(after.cart.submapper, submapper.value_or(0));
             // A dirty or archaic header's console type was never read: NES, before and after.
             EXPECT_EQ(values_of(after), values_of(before)) << mapper;
             EXPECT_EQ(after.nes2_identifier, before.nes2_identifier);
@@ -740,7 +741,7 @@ TEST(Nes2Fields, AnEditReadsBackAsTheValueItWrote) {
         for (const ram_area area : {ram_area::prg_ram, ram_area::prg_nvram, ram_area::chr_ram, ram_area::chr_nvram}) {
             image_header h = header_hex(nes2_plain_header);
             ASSERT_EQ(set_ram_size(h, none_read, area, size).refused, edit_refusal::none);
-            const nes2_fields f = decode_header(h, small_image).nes2;
+            const cartridge f = decode_header(h, small_image).cart;
             const std::uint32_t read[] = {f.prg_ram, f.prg_nvram, f.chr_ram, f.chr_nvram};
             EXPECT_EQ(read[static_cast<int>(area)], size) << "area " << static_cast<int>(area);
         }
@@ -760,7 +761,7 @@ TEST(Nes2Fields, AnEditReadsBackAsTheValueItWrote) {
     for (const timing_mode mode : {timing_mode::ntsc, timing_mode::pal, timing_mode::multi_region, timing_mode::dendy}) {
         image_header h = header_hex(nes2_fields_header);
         ASSERT_EQ(set_timing(h, decode_header(h, small_image), mode).refused, edit_refusal::none);
-        EXPECT_EQ(decode_header(h, small_image).nes2.timing, mode);
+        EXPECT_EQ(decode_header(h, small_image).cart.timing, mode);
     }
 }
 

@@ -307,5 +307,56 @@ TEST(HeaderEncoding, DescribingAnInesHeaderLeavesTheNes2PartsZero) {
     EXPECT_EQ(c.timing, timing_mode::ntsc);
 }
 
+TEST(HeaderEncoding, AHeaderStatesTheFieldsItsFormHolds) {
+    using cf = cartridge_field;
+    const field_set ines = {cf::mapper, cf::prg_rom, cf::chr_rom, cf::mirroring, cf::battery, cf::trainer, cf::console};
+    const field_set without_console = {cf::mapper, cf::prg_rom, cf::chr_rom, cf::mirroring, cf::battery, cf::trainer};
+    const struct {
+        const char* what;
+        const char* header;
+        header_form form;
+        field_set stated;
+    } cases[] = {
+        {"NES 2.0: every field, an expansion device of 0 too", "4E 45 53 1A 02 01 31 09 00 00 00 00 00 00 00 00",
+         header_form::nes2, field_set::all()},
+        {"iNES", "4E 45 53 1A 02 01 31 41 00 00 00 00 00 00 00 00", header_form::ines, ines},
+        {"iNES 0.7", "4E 45 53 1A 02 01 31 4C 00 00 00 00 00 00 00 00", header_form::ines_07, ines},
+        {"dirty: byte 7 unread", "4E 45 53 1A 02 01 31 41 00 00 00 00 72 69 70 00", header_form::dirty,
+         without_console},
+        {"archaic: byte 7 unread", "4E 45 53 1A 02 01 31 44 44 44 44 44 44 44 44 44", header_form::archaic,
+         without_console},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const image_header h = header_from_bytes(testing::hex(c.header));
+        const header_facts f = decode_header(h, big_file);
+        ASSERT_EQ(f.form, c.form);
+        EXPECT_EQ(f.cart.stated, c.stated);
+        EXPECT_EQ(stated_by_form(c.form), c.stated);
+        // What a form does not state reads as 0.
+        for (std::size_t i = 0; i < cartridge_field_count; ++i) {
+            const auto field = static_cast<cartridge_field>(i);
+            if (!c.stated.has(field) && field != cf::console) {
+                EXPECT_EQ(field_value(f.cart, field), 0u) << i;
+            }
+        }
+    }
+}
+
+TEST(HeaderEncoding, AFieldSetHoldsEachFieldApart) {
+    field_set s = {cartridge_field::mapper, cartridge_field::expansion_device};
+    EXPECT_TRUE(s.has(cartridge_field::mapper));
+    EXPECT_TRUE(s.has(cartridge_field::expansion_device));
+    EXPECT_FALSE(s.has(cartridge_field::submapper));
+    s = s.without(cartridge_field::mapper).with(cartridge_field::chr_nvram);
+    EXPECT_EQ(s, (field_set{cartridge_field::chr_nvram, cartridge_field::expansion_device}));
+    EXPECT_EQ(field_set::of_bits(s.bits()), s);
+    EXPECT_EQ(field_set::of_bits(~std::uint32_t{0}), field_set::all());
+    for (std::size_t i = 0; i < cartridge_field_count; ++i) {
+        EXPECT_TRUE(field_set::all().has(static_cast<cartridge_field>(i))) << i;
+        EXPECT_FALSE(field_set{}.has(static_cast<cartridge_field>(i))) << i;
+    }
+}
+
 }  // namespace
 }  // namespace tolvane

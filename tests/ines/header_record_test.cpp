@@ -192,5 +192,33 @@ TEST(HeaderRecord, DifferencesBetweenTwoDescriptionsAreEveryField) {
     EXPECT_EQ(d[1], (field_difference{cartridge_field::timing, 0, 3}));
 }
 
+TEST(HeaderRecord, DifferencesAtAPrecisionAreOnlyItsFields) {
+    cartridge a = record_cart();
+    cartridge b = a;
+    b.mapper = 5;
+    b.submapper = 2;
+    b.prg_nvram = 32 * k;
+    b.timing = timing_mode::dendy;
+    const struct {
+        const char* what;
+        field_set precision;
+        std::vector<cartridge_field> listed;
+    } cases[] = {
+        {"what an iNES header states", ines_stated, {cartridge_field::mapper}},
+        {"two fields, in cartridge order", {cartridge_field::timing, cartridge_field::submapper},
+         {cartridge_field::submapper, cartridge_field::timing}},
+        {"fields that agree", {cartridge_field::battery, cartridge_field::chr_rom}, {}},
+        {"nothing", field_set{}, {}},
+        {"every field", field_set::all(),
+         {cartridge_field::mapper, cartridge_field::submapper, cartridge_field::timing, cartridge_field::prg_nvram}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<cartridge_field> listed;
+        for (const field_difference& d : cartridge_differences(a, b, c.precision)) listed.push_back(d.field);
+        EXPECT_EQ(listed, c.listed);
+    }
+}
+
 }  // namespace
 }  // namespace tolvane

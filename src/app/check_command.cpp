@@ -6,6 +6,7 @@
 #include "app/database_text.hpp"
 #include "app/dat_check.hpp"
 #include "app/dat_text.hpp"
+#include "app/file_work.hpp"
 #include "app/named_files.hpp"
 #include "app/image_check.hpp"
 #include "app/json_paths.hpp"
@@ -135,49 +136,61 @@ void check_one(const std::string& path, const image_reading& read, const check_o
     }
 }
 
+// Files read ahead of the one whose verdict is next, for each thread: their verdicts wait while
+// the database is read, a tenth of a second for a large one.
+constexpr std::size_t many_in_flight = 64;
+
 // The summary's words for the DATs alone, by the DAT verdict's number, then a file not read.
 constexpr const char* dat_summary_words[] = {"ok", "differ from the DAT's header", "bad dumps", "not in the DAT", "not read"};
 constexpr std::size_t dat_not_read = static_cast<std::size_t>(dat_verdict::not_found) + 1;
 static_assert(std::size(dat_summary_words) == dat_not_read + 1);
 
-// Each image against the DATs alone, without the database.
+// What reading one image against the DATs alone gave: its verdict, or why there is none.
+struct dat_reading {
+    std::string problem;
+    dat_checked d;
+};
+
+// Each image against the DATs alone, without the database: read on the pool, said here in order.
 int run_dats_only(const check_options& options, const dat_set& dats) {
     const named_files collected = files_named(options.paths, options.recursive);
     batch_run run(collected.files.size());
     if (!options.json) run.summarize(run_summary(text::summary_check, dat_summary_words, 0, dat_not_read));
     for (const folder_problem& p : collected.problems) run.problem(p.path, folder_problem_text(p));
-    checksummer sums;
-    for (const std::string& path : collected.files) {
-        run.next_file();
-        const opened_image image = open_image(path.c_str());
-        if (image.outcome != image_outcome::ok && image.outcome != image_outcome::not_an_image) {
-            run.problem(path, image_problem_text(image));
-            continue;
-        }
-        std::string problem;
-        const dat_checked d = check_against_dats(dats, image, path, sums, false, problem, options.json);
-        if (!problem.empty()) {
-            run.problem(path, problem);
-            continue;
-        }
-        if (dat_fails(d, options.names)) run.mark_failed();
-        run.outcome(static_cast<std::size_t>(d.verdict));
-        if (options.json) {
-            const json line{{"path", path}, {"path_bytes", path_bytes_json(path)},
-                            {"verdict", dat_json(dats, d)["verdict"]}, {"dat", dat_json(dats, d)}};
-            run.line(line.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
-        } else {
-            run.line(dat_line(path, d, ""));
-        }
-    }
+    read_files_in_order<dat_reading>(
+        // What is held of each file read is its verdict alone.
+        collected.files, options.jobs, many_in_flight, run,
+        [&options, &dats](const std::string& path, checksummer& sums, bool) {
+            dat_reading read;
+            const opened_image image = open_image(path.c_str());
+            if (image.outcome != image_outcome::ok && image.outcome != image_outcome::not_an_image) {
+                read.problem = image_problem_text(image);
+            } else {
+                read.d = check_against_dats(dats, image, path, sums, false, read.problem, options.json);
+            }
+            return read;
+        },
+        [&options, &dats, &run](const std::string& path, dat_reading& read, checksummer&) {
+            if (!read.problem.empty()) {
+                run.problem(path, read.problem);
+                return true;
+            }
+            const dat_checked& d = read.d;
+            if (dat_fails(d, options.names)) run.mark_failed();
+            run.outcome(static_cast<std::size_t>(d.verdict));
+            if (options.json) {
+                const json line{{"path", path}, {"path_bytes", path_bytes_json(path)},
+                                {"verdict", dat_json(dats, d)["verdict"]}, {"dat", dat_json(dats, d)}};
+                run.line(line.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace));
+            } else {
+                run.line(dat_line(path, d, ""));
+            }
+            return true;
+        });
     return run.finish();
 }
 
 }  // namespace
-
-// Files read ahead of the one whose verdict is next, for each thread: their verdicts wait while
-// the database is read, a tenth of a second for a large one.
-constexpr std::size_t many_in_flight = 64;
 
 int run_check(const check_options& options) {
     std::optional<dat_set> dats;
@@ -202,6 +215,12 @@ int run_check(const check_options& options) {
                 // this thread's checksummer still holds the file's bytes.
                 read.dat = check_against_dats(*dats, read.checked.image, path, sums, true, read.dat_problem,
                                               options.json, &read.checked.keys.after_header);
+                // Where only the headered rom's checksum failed, the record's header that makes
+                // it hold names the fields.
+                const checked_image& c = read.checked;
+                if (read.dat_problem.empty() && c.record != nullptr && c.match.outcome == match_outcome::found) {
+                    name_fields_by_record(*read.dat, c.image, *c.record, read.dat_problem);
+                }
             }
             read.checked.image.file = file_descriptor();  // nothing more is read of it
             return read;

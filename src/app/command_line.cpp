@@ -558,6 +558,7 @@ std::string take_fix(const option_entry& entry, const char* value, fix_options& 
         const std::size_t i = form_index(value, form_values.size());
         if (i == form_values.size()) return formatted(text::not_a_form, value);
         options.form = static_cast<fix_form>(i);
+        options.form_given = true;
         return "";
     }
     case opt_journal: return read_name(entry, value, options.journal.file);
@@ -565,6 +566,7 @@ std::string take_fix(const option_entry& entry, const char* value, fix_options& 
     case opt_recursive: options.recursive = true; return "";
     case opt_jobs: return read_jobs(entry, value, options.jobs);
     case opt_trim: options.trim = true; return "";
+    case opt_strip: options.strip = true; return "";
     case opt_dat: {
         std::optional<std::string> dat;
         const std::string wrong = read_name(entry, value, dat);
@@ -588,6 +590,7 @@ std::string take_rename(const option_entry& entry, const char* value, rename_opt
     case opt_journal: return read_name(entry, value, options.journal.file);
     case opt_no_journal: options.journal.skip = true; return "";
     case opt_recursive: options.recursive = true; return "";
+    case opt_jobs: return read_jobs(entry, value, options.jobs);
     default: return "";
     }
 }
@@ -604,6 +607,13 @@ std::string finish_rename(const command_entry& sub, std::vector<std::string>& op
 std::string finish_fix(const command_entry& sub, std::vector<std::string>& operands, fix_options& options) {
     if (const std::string wrong = operands_error(sub, operands); !wrong.empty()) return wrong;
     if (options.journal.file && options.journal.skip) return text::journal_both_choices;
+    if (options.strip) {
+        // The DAT alone proves what a strip leaves; nothing of a header is chosen or built.
+        if (options.dats.empty()) return text::fix_strip_needs_dat;
+        if (options.database) return formatted(text::fix_strip_and, "--db");
+        if (options.form_given) return formatted(text::fix_strip_and, "--form");
+        if (options.trim) return formatted(text::fix_strip_and, "--trim");
+    }
     options.paths = std::move(operands);
     return "";
 }

@@ -282,6 +282,10 @@ constexpr std::array fix_options = {
     recursive,
     jobs,
     option_entry{.name = "trim", .code = opt_trim, .help = "also remove the bytes after the ROM the database gives"},
+    option_entry{.name = "strip",
+                 .code = opt_strip,
+                 .help = "with --dat: take each image's header off where what follows it is a headerless rom's, "
+                         "by its SHA-1 (not with --db, --form or --trim)"},
 };
 
 constexpr std::array rename_options = {
@@ -301,6 +305,7 @@ constexpr std::array rename_options = {
     journal,
     no_journal,
     recursive,
+    jobs,
 };
 
 constexpr operand_entry one_image{file_kind::image, true, text::operand_image, "FILE"};

@@ -55,6 +55,7 @@ enum option_code : int {
     opt_last,
     opt_dat,
     opt_names,
+    opt_strip,
 };
 
 // The files a value or an operand names, told by their endings in any letter case.

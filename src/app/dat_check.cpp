@@ -1,11 +1,15 @@
 #include "app/dat_check.hpp"
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <vector>
 
 #include "app/database_session.hpp"
 #include "app/database_text.hpp"
 #include "app/dat_text.hpp"
 #include "app/dialogue.hpp"
+#include "app/messages.hpp"
 #include "app/text_layout.hpp"
 #include "ines/forms.hpp"
 #include "ines/header_encoding.hpp"
@@ -218,6 +222,48 @@ dat_checked check_against_dats(const dat_set& set, const opened_image& image, co
         return {};
     }
     return judge_against_dats(set, read.keys, has_header ? &image.header : nullptr, path);
+}
+
+std::string sha1_with_header(const opened_image& image, std::uint64_t data_start, const image_header& header,
+                             sha1_value& sha1) {
+    if (data_start > image.size) return text::convert_source_ended;
+    std::vector<std::uint8_t> rest(image.size - data_start);
+    const ssize_t got = read_at(image.file.get(), data_start, rest);
+    if (got < 0) return with_reason(text::batch_cannot_read, error_text(errno));
+    if (static_cast<std::uint64_t>(got) != rest.size()) return text::convert_source_ended;
+    const std::array<std::span<const std::uint8_t>, 2> parts = {std::span<const std::uint8_t>(header.bytes),
+                                                                std::span<const std::uint8_t>(rest)};
+    if (sha1_of_parts(parts, sha1) != checksum_outcome::ok) return text::sha1_failed;
+    return "";
+}
+
+void name_fields_by_record(dat_checked& d, const opened_image& image, const header_record& record,
+                           std::string& problem) {
+    if (d.verdict != dat_verdict::header_differs || d.dat_header || d.headered_rom == nullptr ||
+        !d.headered_rom->sha1) {
+        return;
+    }
+    const bool has_header = image.outcome == image_outcome::ok;
+    for (const encoded_header& built : {encode_nes2(record.cart), encode_ines(record.cart)}) {
+        if (!built.header) continue;
+        sha1_value sha1{};
+        problem = sha1_with_header(image, has_header ? header_size : 0, *built.header, sha1);
+        if (!problem.empty()) return;
+        if (sha1 != *d.headered_rom->sha1) continue;
+        const std::string fields = header_differences_text(has_header ? &image.header : nullptr, image.size,
+                                                           *built.header, d.keys.rest_size + header_size);
+        if (!fields.empty()) d.differences = fields;
+        return;
+    }
+}
+
+const dat_rom* headerless_rom_of(const dat_set& set, const dat_keys& keys) {
+    for (const dat_file& dat : set.dats) {
+        if (dat.kind == dat_kind::headered) continue;
+        const std::vector<std::size_t> found = dat.with_sha1(keys.rest_sha1);
+        if (!found.empty()) return &dat.rom(found.front());
+    }
+    return nullptr;
 }
 
 std::string dat_verdict_text(const dat_checked& d) {

@@ -58,6 +58,22 @@ dat_checked check_against_dats(const dat_set& set, const opened_image& image, co
                                checksummer& sums, bool again, std::string& problem, bool every = false,
                                const sha1_value* known_rest = nullptr);
 
+// The SHA-1 the whole file would have with header first, then image's bytes from data_start on
+// (after its header, or all of a file without one): empty, sha1 set, or why it cannot be had.
+std::string sha1_with_header(const opened_image& image, std::uint64_t data_start, const image_header& header,
+                             sha1_value& sha1);
+
+// Where only the headered rom's checksum of the whole file failed (header_differs, the DAT giving
+// no header): the fields the image's header says otherwise than the header built from record
+// (NES 2.0, else iNES) that makes the whole file's SHA-1 the headered rom's, in d.differences.
+// Left as it is when no header built from record proves so. problem: why the file could not be read.
+void name_fields_by_record(dat_checked& d, const opened_image& image, const header_record& record,
+                           std::string& problem);
+
+// The rom of a DAT that may hold checksums after the header (headerless, or of no kind) whose
+// SHA-1 is that of what follows the image's header: the rest a strip would leave. Null when none.
+const dat_rom* headerless_rom_of(const dat_set& set, const dat_keys& keys);
+
 // "ok (DAT: Alpha (USA))", without the image's name.
 std::string dat_verdict_text(const dat_checked& d);
 // "named "X.nes"; the DAT names it "Y.nes"", or empty.

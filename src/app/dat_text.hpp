@@ -86,4 +86,16 @@ inline constexpr const char* fix_dat_unproven =
 inline constexpr const char* fix_dat_cannot_build = "the database's record cannot be written as a header; left as it is";
 inline constexpr const char* fix_dat_proven = " (proven by the headered DAT)";
 
+// fix --dat --strip.
+inline constexpr const char* fix_header_removed = "header removed";
+inline constexpr const char* fix_dat_strip_proven = " (proven by the headerless DAT)";
+inline constexpr const char* fix_dat_strip_unproven =
+    "the SHA-1 after its header, %s, is no headerless rom's in the DAT; not stripped";
+inline constexpr const char* fix_dat_strip_none = "no header, and its SHA-1, %s, is no headerless rom's in the DAT";
+inline constexpr const char* fix_dat_strip_short = "less than 16 bytes follow its header; not stripped";
+inline constexpr const char* fix_dat_strip_magic =
+    "the bytes after its header begin with the iNES magic, and would read as another image; not stripped";
+inline constexpr const char* fix_strip_needs_dat = "--strip needs --dat FILE: the DAT proves what is left";
+inline constexpr const char* fix_strip_and = "--strip writes no header: give --strip or %s, not both";
+
 }  // namespace tolvane::text

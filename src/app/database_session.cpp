@@ -6,6 +6,7 @@
 #include "app/database_text.hpp"
 #include "app/messages.hpp"
 #include "app/text_layout.hpp"
+#include "files/database_cache.hpp"
 #include "terminal/console.hpp"
 
 namespace tolvane {
@@ -13,6 +14,14 @@ namespace tolvane {
 namespace {
 
 bool read_already = false;
+
+// Where the database's parsed records are cached: none when TOLVANE_NO_CACHE is set and not
+// empty, or when neither XDG_CACHE_HOME nor HOME gives a folder.
+std::optional<std::string> cache_folder() {
+    const char* off = std::getenv("TOLVANE_NO_CACHE");
+    if (off != nullptr && *off != '\0') return std::nullopt;
+    return database_cache_folder(std::getenv("XDG_CACHE_HOME"), std::getenv("HOME"));
+}
 
 // No database configured: what to give, and where one is looked for without it (HOME as ~).
 std::string no_database_text() {
@@ -38,7 +47,7 @@ const session_database& database_of_session(const std::optional<std::string>& gi
     const std::optional<std::string> path = database_path(given);
     if (!path) return session;
     session.configured = true;
-    load = load_database(*path);
+    load = load_database(*path, cache_folder());
     if (load.outcome != database_outcome::ok) {
         session.problem = database_problem(load, *path);
         return session;

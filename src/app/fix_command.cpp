@@ -121,7 +121,8 @@ file_write rewrite_whole(const std::string& path, const checked_image& c, const 
     steps.record = [&](const journal_entry& entry) { return journal.record(entry, path, run); };
     const image_header& old_start = c.image.header;
     const whole_rewrite_result r = rewrite_whole_file(
-        {path, c.image.file.get(), c.image.identity, old_start, plan.target, plan.data_start, plan.length}, steps);
+        {path, c.image.file.get(), c.image.identity, old_start, plan.target, plan.data_start, plan.length, plan.strip},
+        steps);
     if (r.end == rewrite_end::stopped) return run_stops();
     bool undoable = false;
     if (r.end == rewrite_end::tried && !r.write.old_file.empty()) {

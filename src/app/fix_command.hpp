@@ -24,6 +24,8 @@ struct fix_options {
     bool recursive = false;
     unsigned jobs = 0;  // -j: files read at a time; 0 for one per processor online
     bool trim = false;  // also remove bytes after the ROM the record gives
+    bool form_given = false;  // --form was given
+    bool strip = false;       // --strip: the header taken off where the DAT proves what follows it
     journal_choice journal;
     std::vector<std::string> paths;
 };

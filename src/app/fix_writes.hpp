@@ -27,6 +27,7 @@ struct rewrite_plan {
     image_header target;
     std::uint64_t data_start = 0;
     std::uint64_t length = 0;
+    bool strip = false;  // no header: the length bytes alone (target unused), journaled as a strip
 };
 
 // The whole file written anew, taking the file's place only when complete (see fix_command.cpp).

@@ -13,6 +13,7 @@
 #include "app/database_session.hpp"
 #include "app/dialogue.hpp"
 #include "app/image_check.hpp"
+#include "app/file_work.hpp"
 #include "app/named_files.hpp"
 #include "app/text_layout.hpp"
 #include "files/names.hpp"
@@ -105,6 +106,30 @@ void settle(rename_plan& plan) {
         return;
     }
     plan.target = folder_part(plan.path) + plan.new_name;
+}
+
+// Files read ahead of the one whose plan is next, for each thread: a plan holds no file open.
+constexpr std::size_t many_plans_in_flight = 64;
+
+// What path is to be named, from the DATs or else the database, and whether it can be.
+rename_plan plan_for(const std::string& path, const std::optional<dat_set>& dats, const header_database* db,
+                     checksummer& sums) {
+    rename_plan plan;
+    plan.path = path;
+    opened_image image = open_image(path.c_str());
+    if (image.outcome != image_outcome::ok && image.outcome != image_outcome::not_an_image) {
+        plan.state = plan_state::refused;
+        plan.why = image_problem_text(image);
+    } else {
+        plan.file.identity = image.identity;
+        if (dats) {
+            name_from_dats(*dats, image, plan, sums);
+        } else {
+            name_from_database(*db, std::move(image), plan, sums);
+        }
+    }
+    settle(plan);
+    return plan;
 }
 
 // Two images given one name: neither is renamed, and each names the other.
@@ -225,27 +250,16 @@ int run_rename(const rename_options& options) {
     const named_files collected = files_named(options.paths, options.recursive);
     batch_run run(collected.files.size());
     for (const folder_problem& p : collected.problems) run.problem(p.path, folder_problem_text(p));
-    checksummer sums;
     std::vector<rename_plan> plans;
-    for (const std::string& path : collected.files) {
-        run.next_file();
-        rename_plan plan;
-        plan.path = path;
-        opened_image image = open_image(path.c_str());
-        if (image.outcome != image_outcome::ok && image.outcome != image_outcome::not_an_image) {
-            plan.state = plan_state::refused;
-            plan.why = image_problem_text(image);
-        } else {
-            plan.file.identity = image.identity;
-            if (dats) {
-                name_from_dats(*dats, image, plan, sums);
-            } else {
-                name_from_database(*db, std::move(image), plan, sums);
-            }
-        }
-        settle(plan);
-        plans.push_back(std::move(plan));
-    }
+    // Each file is read and its name found on the pool; the plans, in order, are carried out
+    // here once all are had, as two of them may want one name.
+    read_files_in_order<rename_plan>(
+        collected.files, options.jobs, many_plans_in_flight, run,
+        [&dats, db](const std::string& path, checksummer& sums, bool) { return plan_for(path, dats, db, sums); },
+        [&plans](const std::string&, rename_plan& plan, checksummer&) {
+            plans.push_back(std::move(plan));
+            return true;
+        });
     refuse_shared_targets(plans);
     run_journal journal(options.journal, "rename");
     rename_counts counts;

@@ -17,6 +17,7 @@ struct rename_options {
     std::optional<std::string> database;  // --db
     bool dry_run = false;
     bool recursive = false;
+    unsigned jobs = 0;  // -j: files read at a time; 0 for one per processor online
     journal_choice journal;
     std::vector<std::string> paths;
 };

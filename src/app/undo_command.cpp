@@ -53,6 +53,8 @@ void undo_rename_one(const journal_entry& entry, const undo_result& r, bool dry_
 // "header removed". The size of the file is not known here: each header is read as it stands.
 std::string put_back_text(const image_header& now, const image_header& old) {
     if (!has_magic(old)) return text::undo_header_removed;
+    // A strip put back: the file now has no header.
+    if (!has_magic(now)) return text::fix_header_added;
     constexpr std::uint64_t any_size = ~std::uint64_t{0};
     const std::string fields =
         joined_items(header_change_items(now, decode_header(now, any_size), old, decode_header(old, any_size)));
@@ -67,7 +69,7 @@ void undo_one(const journal_entry& entry, bool dry_run, batch_run& run) {
     switch (r.outcome) {
     case undo_outcome::put_back:
         run.line(formatted(text::set_changed_line, path.c_str(), put_back_text(r.found, entry.old_header).c_str(),
-                           header_bytes_text(r.found).c_str(),
+                           has_magic(r.found) ? header_bytes_text(r.found).c_str() : "-",
                            has_magic(entry.old_header) ? header_bytes_text(entry.old_header).c_str() : "-",
                            dry_run ? text::set_dry_run : ""));
         return;

@@ -10,10 +10,14 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <tuple>
 #include <utility>
 
+#include "files/checksums.hpp"
+#include "files/database_cache.hpp"
+#include "files/huge_pages.hpp"
 #include "files/xml_file.hpp"
 #include "ines/cartridge_fields.hpp"
 #include "ines/forms.hpp"
@@ -472,7 +476,10 @@ void on_comment(void* user, const XML_Char* text) {
 
 }  // namespace
 
-void header_database::reserve(std::size_t records) { records_.reserve(records); }
+void header_database::reserve(std::size_t records) {
+    records_.reserve(records);
+    advise_huge_pages(records_.data(), records_.capacity() * sizeof(header_record));
+}
 
 void header_database::add(header_record record) { records_.push_back(std::move(record)); }
 
@@ -543,7 +550,22 @@ std::optional<std::string> default_database_path() {
     return folder + database_file;
 }
 
-database_load load_database(const std::string& path) {
+bool is_kept_record(const header_record& r) {
+    const cartridge& c = r.cart;
+    if (!r.rom.present || !r.prg.present || !rom_is_its_parts(r)) return false;
+    if (r.trainer.present && r.trainer.size != trainer_size) return false;
+    if (c.prg_rom != r.prg.size || c.chr_rom != (r.chr.present ? r.chr.size : 0) || c.trainer != r.trainer.present) {
+        return false;
+    }
+    if (!r.misc.present && c.misc_roms != 0) return false;
+    // The console types the reader makes: byte 7's own, or an extended type from 3 on.
+    const bool extended = c.console == console_type::extended;
+    if (c.console < console_type::nes || c.console > console_type::extended || (extended ? c.extended_console <= 2 : c.extended_console != 0)) return false;
+    if (c.timing < timing_mode::ntsc || c.timing > timing_mode::dendy) return false;
+    return encode_nes2(c).header.has_value() && !undefined_value(c).has_value();
+}
+
+database_load load_database(const std::string& path, const std::optional<std::string>& cache_folder) {
     database_load out;
     xml_reader reader;
     reader.out = &out;
@@ -553,18 +575,36 @@ database_load load_database(const std::string& path) {
         const std::uint64_t size = static_cast<std::uint64_t>(info.st_size);
         out.database.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size / smallest_record, most_reserved)));
     }
-    const xml_read read = read_xml_file(path, [&reader](const expat_api& api, XML_Parser parser) {
-        reader.api = &api;
-        reader.parser = parser;
-        api.set_user_data(parser, &reader);
-        api.set_element_handler(parser, on_start, on_end);
-        api.set_comment_handler(parser, on_comment);
-    });
+    // The SHA-1 of the bytes the parser would read, taken from the same read; with it, a cache.
+    std::optional<sha1_value> source;
+    std::optional<database_load> cached;
+    const auto before_parse = [&](std::string_view bytes) {
+        if (!cache_folder) return true;
+        sha1_value sha1;
+        const std::span<const std::uint8_t> whole(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+        if (sha1_of_parts(std::span(&whole, 1), sha1) != checksum_outcome::ok) return true;
+        source = sha1;
+        cached = read_database_cache(*cache_folder, sha1);
+        return !cached.has_value();
+    };
+    const xml_read read = read_xml_file(
+        path,
+        [&reader](const expat_api& api, XML_Parser parser) {
+            reader.api = &api;
+            reader.parser = parser;
+            api.set_user_data(parser, &reader);
+            api.set_element_handler(parser, on_start, on_end);
+            api.set_comment_handler(parser, on_comment);
+        },
+        before_parse);
+    if (cached && read.outcome == xml_outcome::ok) return std::move(*cached);
     if (!read_into(read, reader.stopped, reader.stop_line, reader.stop_column, out)) {
         out.database = header_database();
         return out;
     }
     out.database.index();
+    // Whether or not it could be written, the load is what was parsed.
+    if (cache_folder && source) write_database_cache(*cache_folder, out, *source, path);
     return out;
 }
 

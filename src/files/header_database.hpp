@@ -91,8 +91,16 @@ inline constexpr std::size_t skipped_described = 3;
 // value the format does not know (or reserves, or that no NES 2.0 header can hold; or no PRG
 // ROM at all), or whose <rom> size is
 // not the sum of its parts, is skipped and counted; elements and attributes the reader does not
-// use are ignored.
-database_load load_database(const std::string& path);
+// use are ignored. With a cache folder, the records of a database read before come from its
+// cache there (files/database_cache), found by the SHA-1 of the bytes read, and a database
+// parsed is cached there; the load is the same either way, and a cache that cannot be written
+// changes nothing.
+database_load load_database(const std::string& path, const std::optional<std::string>& cache_folder = std::nullopt);
+
+// Whether a record is one the reader keeps: a <rom>, PRG ROM and a <pcb>; a <rom> that is its
+// parts; a cartridge whose sizes and trainer are its parts', of values the format defines, that
+// an NES 2.0 header can hold. What a cache gives is checked by it.
+bool is_kept_record(const header_record& r);
 
 // The checksums of an image that the database keys on, taken in one read of the file.
 struct image_keys {

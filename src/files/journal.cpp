@@ -22,6 +22,7 @@ constexpr std::string_view version_prefix = "tolvane journal ";
 constexpr std::string_view header_word = "header";
 constexpr std::string_view whole_word = "whole";
 constexpr std::string_view rename_word = "rename";
+constexpr std::string_view strip_word = "strip";
 constexpr std::string_view end_line = "end";
 constexpr std::string_view state_subfolder = "/.local/state";
 constexpr std::string_view journal_subfolder = "/tolvane";
@@ -217,6 +218,13 @@ journal_entry file_rewritten(const std::string& path, const written_file& writte
     return entry;
 }
 
+journal_entry file_stripped(const std::string& path, const written_file& written, const image_header& old_header,
+                            const image_header& new_start, const std::string& kept, const file_identity& kept_identity) {
+    journal_entry entry = file_rewritten(path, written, old_header, new_start, kept, kept_identity);
+    entry.change = journal_change::stripped;
+    return entry;
+}
+
 journal_entry file_renamed(const std::string& path, const written_file& file, const std::string& from) {
     journal_entry entry;
     entry.change = journal_change::renamed;
@@ -233,8 +241,8 @@ std::string journal_line(const journal_entry& entry) {
         return std::string(rename_word) + identity_fields(entry.identity) + ' ' + std::to_string(entry.size) + ' ' +
                time_text(entry.modified) + ' ' + encoded_path(entry.path) + ' ' + encoded_path(entry.from) + '\n';
     }
-    const bool whole = entry.change == journal_change::whole;
-    std::string line(whole ? whole_word : header_word);
+    const bool whole = keeps_old_file(entry);
+    std::string line(entry.change == journal_change::stripped ? strip_word : whole ? whole_word : header_word);
     line += identity_fields(entry.identity);
     if (whole) line += identity_fields(entry.kept_identity);
     line += ' ' + header_hex(entry.old_header);
@@ -264,10 +272,12 @@ bool parse_journal_line(std::string_view line, journal_entry& entry) {
         parsed.change = journal_change::header;
     } else if (fields[0] == whole_word && fields.size() == 11) {
         parsed.change = journal_change::whole;
+    } else if (fields[0] == strip_word && fields.size() == 11) {
+        parsed.change = journal_change::stripped;
     } else {
         return false;
     }
-    const bool whole = parsed.change == journal_change::whole;
+    const bool whole = keeps_old_file(parsed);
     if (!decode_identity(fields, next, parsed.identity) ||
         (whole && !decode_identity(fields, next, parsed.kept_identity)) ||
         !decode_header_hex(fields[next++], parsed.old_header) || !decode_header_hex(fields[next++], parsed.new_header) ||
@@ -278,8 +288,14 @@ bool parse_journal_line(std::string_view line, journal_entry& entry) {
     }
     // Every write leaves an image: an undo only ever touches a file that begins with the magic.
     // A header is only ever written over an image's, so both of a header entry's begin with it;
-    // the old file of a whole rewrite may have had none.
-    if (!has_magic(parsed.new_header) || (!whole && !has_magic(parsed.old_header))) return false;
+    // the old file of a whole rewrite may have had none. A strip is the other way round: it took
+    // an image's header off, and left a file at least as long as the header that begins with
+    // none (one beginning with the magic would read as another image).
+    if (parsed.change == journal_change::stripped) {
+        if (has_magic(parsed.new_header) || !has_magic(parsed.old_header) || parsed.size < header_size) return false;
+    } else if (!has_magic(parsed.new_header) || (!whole && !has_magic(parsed.old_header))) {
+        return false;
+    }
     // The old file is another file, kept beside the new one: undo never takes or removes the
     // image itself, nor a file elsewhere.
     if (whole && (!is_kept_beside(parsed.path, parsed.kept) || parsed.identity == parsed.kept_identity)) return false;
@@ -360,7 +376,7 @@ journal_result journal_writer::open_at(const std::string& path) {
 }
 
 journal_result journal_writer::record(journal_entry entry) {
-    if (!make_absolute(entry.path) || (entry.change == journal_change::whole && !make_absolute(entry.kept)) ||
+    if (!make_absolute(entry.path) || (keeps_old_file(entry) && !make_absolute(entry.kept)) ||
         (entry.change == journal_change::renamed && !make_absolute(entry.from))) {
         return {journal_outcome::cannot_write, errno};
     }

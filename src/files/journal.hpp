@@ -9,6 +9,10 @@
 //   header DEVICE INODE OLD NEW PATH         NEW written over the first 16 bytes of PATH
 //   whole DEVICE INODE KDEVICE KINODE OLD NEW PATH KEPT SIZE MTIME
 //                                            PATH rewritten whole; its old content is at KEPT
+//   strip DEVICE INODE KDEVICE KINODE OLD NEW PATH KEPT SIZE MTIME
+//                                            PATH rewritten without its header, as a whole
+//                                            entry: OLD the header taken off, NEW the first 16
+//                                            bytes of the file left, which has no header
 //   rename DEVICE INODE SIZE MTIME PATH FROM the file at FROM renamed PATH, in the same folder
 //   end                                      the run that wrote the lines before it finished
 //
@@ -16,7 +20,8 @@
 // KINODE that of the file at KEPT; SIZE (decimal) and MTIME (SECONDS.NANOSECONDS, nine digits
 // after the point) the size and modification time of the file the run left at PATH; OLD and NEW
 // the first 16 bytes of PATH before and after, 32 hexadecimal digits each; NEW begins with the
-// iNES magic, as every image a run leaves does. PATH and KEPT are absolute; each byte outside
+// iNES magic, as every image a run leaves does, but for a strip, whose OLD begins with it and
+// whose NEW never does (and whose file left holds 16 bytes or more). PATH and KEPT are absolute; each byte outside
 // '!' to '~', and '%' itself, is written as '%' and two hexadecimal digits, so that any name
 // comes back byte for byte (a NUL, which no name holds, is refused). KEPT is another name in
 // PATH's folder and another file than PATH's, as a run keeps it; FROM another name in PATH's folder
@@ -36,17 +41,17 @@
 
 namespace tolvane {
 
-enum class journal_change { header, whole, renamed };
+enum class journal_change { header, whole, renamed, stripped };
 
 struct journal_entry {
     journal_change change = journal_change::header;
     std::string path;        // absolute once recorded
-    file_identity identity;  // the file the run left at path (for whole, the new file)
+    file_identity identity;  // the file the run left at path (for whole and stripped, the new file)
     image_header old_header;
     image_header new_header;
-    std::string kept;  // whole: where the old content is kept...
+    std::string kept;  // whole and stripped: where the old content is kept...
     file_identity kept_identity;  // ...in this file
-    std::uint64_t size = 0;  // whole: the new file's size and modification time as the run left it
+    std::uint64_t size = 0;  // whole, stripped: the new file's size and modification time as the run left it
     file_time modified;
     std::string from;  // renamed: the name it had
 };
@@ -67,6 +72,16 @@ journal_entry header_written(const std::string& path, const file_identity& ident
 journal_entry file_rewritten(const std::string& path, const written_file& written, const image_header& old_header,
                              const image_header& new_header, const std::string& kept,
                              const file_identity& kept_identity);
+
+// The entry of a file rewritten without its header (old_header), the old file kept at kept:
+// new_start is the first 16 bytes of the file left.
+journal_entry file_stripped(const std::string& path, const written_file& written, const image_header& old_header,
+                            const image_header& new_start, const std::string& kept, const file_identity& kept_identity);
+
+// Whether the entry's file was rewritten whole (whole or stripped), its old content kept.
+inline bool keeps_old_file(const journal_entry& entry) {
+    return entry.change == journal_change::whole || entry.change == journal_change::stripped;
+}
 
 // The entry of a file renamed from from to path, in one folder: the file, its size and its
 // modification time, which a rename leaves as they were.

@@ -179,15 +179,29 @@ comparison compare_bytes(int first, std::uint64_t first_at, int second, std::uin
     return comparison::same;
 }
 
+// The bytes a whole rewrite copied from the kept file into the one it left: where they begin in
+// each, and how many. A rewrite wrote a header, then the old file's bytes (from its first for a
+// headerless old file, after its header for an image); a strip wrote the old image's bytes after
+// its header alone.
+struct copied_bytes {
+    std::uint64_t in_new = 0;
+    std::uint64_t in_kept = 0;
+    std::uint64_t length = 0;
+};
+
+copied_bytes copied_of(const journal_entry& entry) {
+    if (entry.change == journal_change::stripped) return {0, header_size, entry.size};
+    return {header_size, has_magic(entry.old_header) ? header_size : 0, entry.size - header_size};
+}
+
 // Whether the file at the name, whose identity, 16 bytes and size are the run's, still holds
-// what the run wrote: the bytes after the header tell, compared with those of the kept file they
-// were made from (a headerless old image's from its first byte, an old image's with a header
-// after its 16), whatever the modification time says. A time put back (touch -r, cp -p, rsync
+// what the run wrote: the bytes it copied tell (copied_of), compared with those of the kept file
+// they were made from, whatever the modification time says. A time put back (touch -r, cp -p, rsync
 // -t) or one kept in 2-second steps (FAT) can hide a later write, and a header written and put
 // back since moves the time alone.
 undo_result as_the_run_left(const journal_entry& entry, const locked_file& file, const locked_file& kept) {
-    const std::uint64_t old_data_start = has_magic(entry.old_header) ? header_size : 0;
-    switch (compare_bytes(file.file.get(), header_size, kept.file.get(), old_data_start, entry.size - header_size)) {
+    const copied_bytes copied = copied_of(entry);
+    switch (compare_bytes(file.file.get(), copied.in_new, kept.file.get(), copied.in_kept, copied.length)) {
     case comparison::same: return {undo_outcome::put_back, 0, file.header};
     case comparison::different: return {undo_outcome::written_since, 0, file.header};
     case comparison::failed: return {undo_outcome::cannot_write, errno, file.header};
@@ -205,8 +219,8 @@ bool still_the_runs_bytes(const journal_entry& entry, const locked_file& old) {
         header.bytes != entry.new_header.bytes || entry.size < header_size) {
         return false;
     }
-    const std::uint64_t old_data_start = has_magic(entry.old_header) ? header_size : 0;
-    return compare_bytes(run_file.file.get(), header_size, old.file.get(), old_data_start, entry.size - header_size) ==
+    const copied_bytes copied = copied_of(entry);
+    return compare_bytes(run_file.file.get(), copied.in_new, old.file.get(), copied.in_kept, copied.length) ==
            comparison::same;
 }
 

@@ -41,6 +41,8 @@ struct undo_result {
 // name, is removed: all under the header locks of the file at the name and of the kept file
 // (in that order), each name checked once its lock is held, so that two undos of one entry take
 // turns.
+// A strip entry is put back as a whole one: the kept image takes the name back only while the
+// file there still holds its bytes after the header and nothing else.
 // A rename entry gives the file its old name back, in one rename that never replaces a file
 // there, and only while the name the run gave still holds the file the run renamed.
 undo_result undo_entry(const journal_entry& entry, bool dry_run);

@@ -16,7 +16,7 @@
 
 namespace tolvane {
 
-// What the new file holds: header, then length bytes of the file read (open as source) from
+// What the new file holds: header (none for a strip), then length bytes of the file read (open as source) from
 // data_start on. old_header is what the file read begins with, for the journal.
 struct whole_rewrite {
     std::string path;  // as named: through a symbolic link, the link's target is rewritten
@@ -26,6 +26,8 @@ struct whole_rewrite {
     image_header header;
     std::uint64_t data_start = 0;
     std::uint64_t length = 0;
+    // No header: the new file is the length bytes alone (a strip, journaled so; header unused).
+    bool strip = false;
 };
 
 // What the caller decides once the file's real path is had, before any file exists.

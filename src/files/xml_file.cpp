@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/file_descriptor.hpp"
+#include "files/huge_pages.hpp"
 
 namespace tolvane {
 
@@ -38,6 +39,7 @@ struct whole_file_bytes {
         if (capacity - size >= more) return;
         const std::size_t grown = std::max(size + more, 2 * capacity);
         std::unique_ptr<char[]> larger(new char[grown]);
+        advise_huge_pages(larger.get(), grown);
         if (size > 0) std::memcpy(larger.get(), bytes.get(), size);
         bytes = std::move(larger);
         capacity = grown;
@@ -88,7 +90,7 @@ private:
 
 }  // namespace
 
-xml_read read_xml_file(const std::string& path, const xml_setup& setup) {
+xml_read read_xml_file(const std::string& path, const xml_setup& setup, const xml_before_parse& before_parse) {
     xml_read out;
     const expat_api* api = expat_library();
     if (api == nullptr) {
@@ -104,6 +106,13 @@ xml_read read_xml_file(const std::string& path, const xml_setup& setup) {
         return out;
     case open_outcome::not_regular: out.outcome = xml_outcome::not_regular; return out;
     }
+    const whole_file_bytes bytes = file_bytes(opened.file.get(), static_cast<std::uint64_t>(opened.info.st_size));
+    if (bytes.error != 0) {
+        out.outcome = xml_outcome::cannot_read;
+        out.error = bytes.error;
+        return out;
+    }
+    if (before_parse && !before_parse(bytes.view())) return out;
     const parser_handle parser(api);
     if (parser.get() == nullptr) {
         out.outcome = xml_outcome::cannot_read;
@@ -111,13 +120,6 @@ xml_read read_xml_file(const std::string& path, const xml_setup& setup) {
         return out;
     }
     setup(*api, parser.get());
-
-    const whole_file_bytes bytes = file_bytes(opened.file.get(), static_cast<std::uint64_t>(opened.info.st_size));
-    if (bytes.error != 0) {
-        out.outcome = xml_outcome::cannot_read;
-        out.error = bytes.error;
-        return out;
-    }
     // Given whole: expat 2.5 scans a token cut at the end of what it was given again from its
     // start at every later call, which made one long comment or attribute cost the square of
     // its length when the file came in 1 MiB pieces.

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "files/expat_library.hpp"
 #include "files/xml_outcome.hpp"
@@ -24,10 +25,15 @@ struct xml_read {
 // Sets the handlers (and their user data) on the parser made for the file, before its first byte.
 using xml_setup = std::function<void(const expat_api& api, XML_Parser parser)>;
 
+// Sees the file's bytes once they are read, before the parser does: false when they need no
+// parse (the reader has what they hold already: the database's cache).
+using xml_before_parse = std::function<bool(std::string_view bytes)>;
+
 // Reads the file at path through a parser that setup readies. A handler that stops the parser
 // (XML_StopParser) makes the read malformed at the place it stopped, with the parser's words;
-// the handler keeps its own.
-xml_read read_xml_file(const std::string& path, const xml_setup& setup);
+// the handler keeps its own. before_parse, when given, sees the bytes first and may skip the
+// parse, which leaves the read ok.
+xml_read read_xml_file(const std::string& path, const xml_setup& setup, const xml_before_parse& before_parse = {});
 
 // A read's outcome and error into a load's (the database's, a DAT's), and for a malformed file
 // where it went wrong: where the reader's own handlers stopped it (their words already in the

@@ -34,6 +34,8 @@ std::vector<std::string> line_with(const command_entry& sub, const option_entry&
     if (sub.kind == command_kind::rename && o.code != opt_dat && o.code != opt_db) {
         args.insert(args.end(), {"--dat", "FILE"});
     }
+    // fix --strip takes the DAT's proof.
+    if (sub.kind == command_kind::fix && o.code == opt_strip) args.insert(args.end(), {"--dat", "FILE"});
     // undo --last takes the newest journal, never one named with it.
     if (!(sub.kind == command_kind::undo && o.code == opt_last)) args.push_back("GAME.NES");
     return args;

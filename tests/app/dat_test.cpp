@@ -222,6 +222,46 @@ TEST_F(Dat, WithTheDatabaseTheLineSaysBoth) {
     EXPECT_EQ(line["dat"]["verdict"], "ok");
 }
 
+// Where only the headered rom's checksum fails, the database's record names the fields when its
+// header is the one that makes the whole file's SHA-1 the headered rom's; else the SHA-1s stay.
+TEST_F(Dat, TheRecordsHeaderThatTheHeaderedDatProvesNamesTheFields) {
+    // odd.dat holds A whole with a header that neither of the record's forms is.
+    write_dat("odd.dat", "Nintendo - Nintendo Entertainment System (Headered)",
+              game("A (USA)", rom("A (USA).nes", "a wrong.nes", 0, body_a.size() + 16)));
+    const std::string whole_a = python_checksums(dir.file("A (USA).nes"), 0, body_a.size() + 16).rom_sha1;
+    const std::string whole_wrong = python_checksums(dir.file("a wrong.nes"), 0, body_a.size() + 16).rom_sha1;
+    const std::string named_a = "; named \"a wrong.nes\"; the DAT names it \"A (USA).nes\"";
+    const std::string named_raw = "; named \"a raw.nes\"; the DAT names it \"A (USA).nes\"";
+    const struct {
+        const char* label;
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {"the record's NES 2.0 header is the headered rom's",
+         {"--dat", "less.dat", "--dat", "more.dat", "--db", "db.xml", "a wrong.nes", "a raw.nes"},
+         "a wrong.nes: header differs from the DAT's: form iNES -> NES 2.0, mapper 1 -> 4, mirroring horizontal -> "
+         "vertical, battery off -> on, PRG-NVRAM 0 -> 8K (DAT: A (USA))" + named_a +
+             "; database: differs: mapper 1 -> 4, mirroring horizontal -> vertical, battery off -> on\n"
+             "a raw.nes: header differs from the DAT's: form none -> NES 2.0 (DAT: A (USA))" + named_raw +
+             "; database: headerless (database: Licensed\\A (USA).nes)\n"},
+        {"no header the record makes is the headered rom's",
+         {"--dat", "less.dat", "--dat", "odd.dat", "--db", "db.xml", "A (USA).nes"},
+         "A (USA).nes: header differs from the DAT's: SHA-1 of the whole file " + whole_a.substr(0, 8) + " -> " +
+             whole_wrong.substr(0, 8) + " (DAT: A (USA)); database: ok\n"},
+        {"without the database",
+         {"--dat", "less.dat", "--dat", "more.dat", "a wrong.nes"},
+         "a wrong.nes: header differs from the DAT's: SHA-1 of the whole file " + whole_wrong.substr(0, 8) + " -> " +
+             whole_a.substr(0, 8) + " (DAT: A (USA))" + named_a + "\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"check"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const run_result r = run(args);
+        EXPECT_EQ(r.out, c.out) << c.label;
+        EXPECT_EQ(r.exit_code, 1) << c.label;
+    }
+}
+
 TEST_F(Dat, ADatThatCannotBeHadStopsTheRunAndSkippedRomsAreTold) {
     write_text("broken.dat", "<datafile>\n  <game name=\"x\">\n");
     write_text("db.dat", "<?xml version=\"1.0\"?>\n<nes20db>\n</nes20db>\n");

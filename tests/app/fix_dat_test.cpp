@@ -1,6 +1,8 @@
 // fix --dat through the real binary: a headerless collection becomes the headered set, each
 // header the DAT's own or one built from the database and proven by the headered DAT's SHA-1 of
-// the whole file; undo brings back the headerless bytes; what is refused, and why.
+// the whole file; undo brings back the headerless bytes; what is refused, and why. With --strip,
+// a headered collection becomes the headerless set, proven by the headerless DAT's SHA-1s, and
+// undo brings back the headered bytes.
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,17 @@ protected:
     }
     std::string sha1_of_file(const std::string& name) {
         return python_checksums(dir.file(name), 0, read(name).size()).rom_sha1;
+    }
+    // strip.dat, headerless: A, B and C by their ROMs, and D, whose bytes are a headered image
+    // of A (stripped, a file would read as that image).
+    void write_strip_dat() {
+        write_dat("strip.dat", "NES (Headerless)",
+                  game("A (USA)", rom("A (USA).nes", body_a)) + game("B (Europe)", rom("B (Europe).nes", body_b)) +
+                      game("C", rom("C.nes", body_c)) + game("D", rom("D.nes", header_then(header_a, body_a))));
+    }
+    std::string text_of(const std::string& name) const {
+        const bytes b = read(name);
+        return std::string(b.begin(), b.end());
     }
 };
 
@@ -165,6 +178,131 @@ TEST_F(FixDat, AHeaderIsWrittenOnlyWhereTheDatGivesOrProvesIt) {
     }
     EXPECT_EQ(read("b wrong.nes"), header_then(header_b, body_b));
     EXPECT_EQ(read("c wrong.nes"), header_then(header_c, body_c));
+}
+
+TEST_F(FixDat, StripMakesAHeaderedCollectionTheHeaderlessSetAndUndoBringsItBack) {
+    write_strip_dat();
+    file("a.nes", header_then(header_a, body_a));
+    file("b.nes", header_then("4E 45 53 1A 01 01 00 00 00 00 00 00 00 00 00 00", body_b));
+    file("c.nes", header_then(header_c, body_c));
+    file("raw c.nes", body_c);  // no header already, and the DAT's
+    const auto before = contents();
+    const std::vector<std::string> files = {"a.nes", "b.nes", "c.nes", "raw c.nes"};
+    const std::string proven = ": header removed (proven by the headerless DAT); ";
+    const std::string lines = "a.nes" + proven + header_a + " -> -%\n" + "b.nes" + proven +
+                              "4E 45 53 1A 01 01 00 00 00 00 00 00 00 00 00 00 -> -%\n" + "c.nes" + proven +
+                              header_c + " -> -%\nraw c.nes: ok (unchanged)\n";
+    const auto expected = [&](const char* dry) {
+        std::string out = lines;
+        for (std::size_t at; (at = out.find('%')) != std::string::npos;) out.replace(at, 1, dry);
+        return out;
+    };
+
+    std::vector<std::string> dry = {"fix", "--strip", "--dat", "strip.dat", "--dry-run"};
+    dry.insert(dry.end(), files.begin(), files.end());
+    const run_result preview = run(dry);
+    EXPECT_EQ(preview.out, expected(" (dry run: not written)"));
+    EXPECT_EQ(preview.exit_code, 0) << preview.err;
+    EXPECT_EQ(contents(), before) << "a dry run writes nothing";
+
+    std::vector<std::string> args = {"fix", "--strip", "--dat", "strip.dat", "--journal", "strip.journal"};
+    args.insert(args.end(), files.begin(), files.end());
+    const run_result r = run(args);
+    EXPECT_EQ(r.out, expected(""));
+    EXPECT_EQ(r.err, "fix: 3 fixed, 1 already right\ntolvane: undo with: tolvane undo strip.journal\n");
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(read("a.nes"), body_a);
+    EXPECT_EQ(read("b.nes"), body_b);
+    EXPECT_EQ(read("c.nes"), body_c);
+    // Every file's SHA-1 is the headerless DAT's.
+    const std::string dat = text_of("strip.dat");
+    for (const std::string& name : files) EXPECT_NE(dat.find(sha1_of_file(name)), std::string::npos) << name;
+    EXPECT_NE(text_of("strip.journal").find("\nstrip "), std::string::npos) << text_of("strip.journal");
+    // Stripped again: each is right as it is.
+    args = {"fix", "--strip", "--dat", "strip.dat", "--no-journal", "a.nes", "b.nes"};
+    EXPECT_EQ(run(args).out, "a.nes: ok (unchanged)\nb.nes: ok (unchanged)\n");
+
+    const run_result undo_dry = run({"undo", "--dry-run", "strip.journal"});
+    EXPECT_EQ(undo_dry.exit_code, 0) << undo_dry.err;
+    const run_result undo = run({"undo", "strip.journal"});
+    // The last write first, each by the absolute name the journal holds.
+    EXPECT_EQ(undo.out, dir.file("c.nes") + ": header added; - -> " + header_c + "\n" + dir.file("b.nes") +
+                            ": header added; - -> 4E 45 53 1A 01 01 00 00 00 00 00 00 00 00 00 00\n" +
+                            dir.file("a.nes") + ": header added; - -> " + header_a + "\n");
+    EXPECT_EQ(undo.exit_code, 0) << undo.err;
+    auto now = contents();
+    now.erase("strip.journal");
+    EXPECT_EQ(now, before) << "the headered bytes back, byte for byte, and nothing left beside them";
+}
+
+TEST_F(FixDat, StripRefusesWhatTheDatDoesNotProveAndUndoWhatChangedSince) {
+    write_strip_dat();
+    file("a.nes", header_then(header_a, body_a));
+    bytes longer = header_then(header_b, body_b);
+    longer.push_back(0xEE);  // one byte more than the DAT's rom
+    file("b longer.nes", longer);
+    const bytes stranger = image("stranger.nes", {3, 2, 0, 0, ""});
+    file("raw stranger.nes", bytes(stranger.begin() + 16, stranger.end()));
+    file("twice.nes", header_then(header_c, header_then(header_a, body_a)));  // what follows is D
+    const auto before = contents();
+    const auto rest_sha1 = [&](const std::string& name) {
+        const bytes b = read(name);
+        const std::size_t start = b.size() > 16 && b[0] == 'N' ? 16 : 0;
+        return python_checksums(dir.file(name), start, b.size() - start).rom_sha1;
+    };
+    const run_result r = run({"fix", "--strip", "--dat", "strip.dat", "--journal", "refused.journal", "b longer.nes",
+                              "stranger.nes", "raw stranger.nes", "twice.nes"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tolvane: b longer.nes: the SHA-1 after its header, " + rest_sha1("b longer.nes") +
+                         ", is no headerless rom's in the DAT; not stripped\n"
+                         "tolvane: stranger.nes: the SHA-1 after its header, " + rest_sha1("stranger.nes") +
+                         ", is no headerless rom's in the DAT; not stripped\n"
+                         "tolvane: raw stranger.nes: no header, and its SHA-1, " + rest_sha1("raw stranger.nes") +
+                         ", is no headerless rom's in the DAT\n"
+                         "tolvane: twice.nes: the bytes after its header begin with the iNES magic, and would read "
+                         "as another image; not stripped\n"
+                         "fix: 4 refused\n");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(contents(), before) << "nothing written, no journal begun";
+
+    // A stripped file written since: undo leaves it, and the kept image, as they are.
+    const run_result stripped = run({"fix", "--strip", "--dat", "strip.dat", "--journal", "strip.journal", "a.nes"});
+    ASSERT_EQ(stripped.exit_code, 0) << stripped.err;
+    bytes changed = body_a;
+    changed[100] ^= 0xFF;
+    file("a.nes", changed);
+    const auto after_change = contents();
+    const run_result undo = run({"undo", "strip.journal"});
+    EXPECT_EQ(undo.out, "");
+    EXPECT_NE(undo.err.find("a.nes: "), std::string::npos) << undo.err;
+    EXPECT_EQ(undo.exit_code, 1);
+    EXPECT_EQ(contents(), after_change) << "the changed file and the kept image both stay";
+}
+
+TEST_F(FixDat, StripTakesTheDatAloneAndNoChoiceOfHeader) {
+    write_strip_dat();
+    file("a.nes", header_then(header_a, body_a));
+    const auto before = contents();
+    const struct {
+        std::vector<std::string> options;
+        const char* err;
+    } cases[] = {
+        {{"--strip"}, "--strip needs --dat FILE: the DAT proves what is left"},
+        {{"--strip", "--dat", "strip.dat", "--db", "db.xml"}, "--strip writes no header: give --strip or --db, not both"},
+        {{"--dat", "strip.dat", "--form", "keep", "--strip"},
+         "--strip writes no header: give --strip or --form, not both"},
+        {{"--strip", "--trim", "--dat", "strip.dat"}, "--strip writes no header: give --strip or --trim, not both"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"fix"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("a.nes");
+        const run_result r = run(args);
+        EXPECT_EQ(r.err, "tolvane: " + std::string(c.err) + " (try 'tolvane fix --help')\n");
+        EXPECT_EQ(r.exit_code, 2);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(contents(), before);
 }
 
 }  // namespace

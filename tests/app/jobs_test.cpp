@@ -1,5 +1,6 @@
-// -j through the real binary: info, check and fix give byte for byte what one thread gives, on
-// a collection of every kind of file, and a run stopped by Ctrl-C leaves no file behind.
+// -j through the real binary: info, check, fix and rename, against the database and against DATs,
+// give byte for byte what one thread gives, on a collection of every kind of file, and a run
+// stopped by Ctrl-C leaves no file behind.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -89,6 +90,32 @@ protected:
     run_result run_in(const std::string& folder, const std::vector<std::string>& args) const {
         return run_args(args, dir.file(folder));
     }
+
+    // less.dat, headerless: A, B and C by their ROMs (C's with its header); more.dat, headered:
+    // A and B whole, with the headers the database's records make.
+    void write_dats() {
+        const auto rom = [&](const std::string& name, const bytes& data, const std::string& more) {
+            write_file(dir.file("key.bin"), data);
+            const expected_checksums sums = python_checksums(dir.file("key.bin"), 0, data.size());
+            return "<rom name=\"" + name + "\" size=\"" + std::to_string(data.size()) + "\" crc=\"" + sums.rom_crc32 +
+                   "\" sha1=\"" + sums.rom_sha1 + "\" " + more + "/>";
+        };
+        const auto game = [](const std::string& name, const std::string& roms) {
+            return "  <game name=\"" + name + "\">" + roms + "</game>\n";
+        };
+        const auto dat = [&](const std::string& file_name, const std::string& dat_name, const std::string& games) {
+            write_text(file_name, "<?xml version=\"1.0\"?>\n<datafile>\n  <header><name>" + dat_name +
+                                      "</name></header>\n" + games + "</datafile>\n");
+        };
+        dat("less.dat", "NES (Headerless)",
+            game("A (USA)", rom("A (USA).nes", body_a, "")) + game("B (Europe)", rom("B (Europe).nes", body_b, "")) +
+                game("C", rom("C.nes", body_c, "header=\"4E 45 53 1A 04 00 21 08 00 00 00 00 00 00 00 00\"")));
+        dat("more.dat", "NES (Headered)",
+            game("A (USA)", rom("A (USA).nes", header_then(header_a, body_a), "")) +
+                game("B (Europe)", rom("B (Europe).nes", header_then(header_b, body_b), "")));
+    }
+    static constexpr const char* header_a = "4E 45 53 1A 02 01 43 08 00 00 70 00 00 00 00 00";
+    static constexpr const char* header_b = "4E 45 53 1A 01 01 10 08 10 00 09 00 00 00 00 00";
 };
 
 // The same arguments with -j given as each of these, and without it (one per processor).
@@ -101,6 +128,7 @@ std::vector<std::string> with_jobs(std::vector<std::string> args, const std::vec
 
 TEST_F(Jobs, EveryThreadCountGivesWhatOneGivesByteForByte) {
     make_set("set");
+    write_dats();
     const std::map<std::string, bytes> before = files_of("set");
     const std::vector<std::vector<std::string>> commands = {
         {"info", "--json", "-r", ".", "small3.nes", "missing.nes"},
@@ -109,6 +137,13 @@ TEST_F(Jobs, EveryThreadCountGivesWhatOneGivesByteForByte) {
         {"check", "--db", "../db.xml", "-r", "."},
         {"check", "--db", "../db.xml", "--json", "-r", ".", "a_ok.nes"},
         {"fix", "--db", "../db.xml", "--dry-run", "--trim", "-r", ".", "a_differs.nes"},
+        {"check", "--dat", "../less.dat", "--dat", "../more.dat", "-r", ".", "a_ok.nes"},
+        {"check", "--dat", "../less.dat", "--json", "-r", ".", "fifo.nes"},
+        {"check", "--dat", "../less.dat", "--dat", "../more.dat", "--db", "../db.xml", "-r", "."},
+        {"fix", "--dat", "../less.dat", "--dat", "../more.dat", "--db", "../db.xml", "--dry-run", "-r", "."},
+        {"fix", "--strip", "--dat", "../less.dat", "--dry-run", "-r", ".", "a_ok.nes"},
+        {"rename", "--dat", "../less.dat", "--dry-run", "-r", ".", "small1.nes"},
+        {"rename", "--db", "../db.xml", "--dry-run", "-r", "."},
     };
     for (const std::vector<std::string>& command : commands) {
         SCOPED_TRACE(command[0] + " " + command[1] + " " + command[2]);
@@ -147,31 +182,68 @@ TEST_F(Jobs, EveryThreadCountGivesWhatOneGivesByteForByte) {
 }
 
 TEST_F(Jobs, FixWritesWhatOneThreadWritesInTheSameOrder) {
-    // An image named twice (one of them rewritten whole, trimmed), and a second link to one, are
-    // fixed once: the second look finds them fixed, as one thread finds them.
+    // An image named twice (one of them rewritten whole), and a second link to one, are fixed
+    // once: the second look finds them fixed, as one thread finds them. Against the database
+    // (trimmed too), against DATs with the database's proven headers, and stripped.
+    write_dats();
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> said;  // lines the run gives, as one thread gives them
+    } commands[] = {
+        {{"fix", "--db", "../db.xml", "--no-journal", "--trim", "-r", ".", "a_differs.nes", "a_trailing.nes"},
+         {"./a_differs.nes: mapper", "\na_differs.nes: ok (unchanged)", "\na_trailing.nes: ok (unchanged)",
+          "./b_headerless.nes: header added", "removed"}},
+        // Named first, then again in the folder: read again at their second turn, not as the
+        // other threads read them before the first was written.
+        {{"fix", "--dat", "../less.dat", "--dat", "../more.dat", "--db", "../db.xml", "--no-journal", "-r",
+          "a_differs.nes", "b_headerless.nes", "."},
+         {"a_differs.nes: form iNES -> NES 2.0, mapper", "\n./a_differs.nes: ok (unchanged)",
+          "\nb_headerless.nes: header added (proven by the headered DAT)", "\n./b_headerless.nes: ok (unchanged)"}},
+        {{"fix", "--strip", "--dat", "../less.dat", "--no-journal", "-r", "a_differs.nes", "."},
+         {"a_differs.nes: header removed", "\n./a_differs.nes: ok (unchanged)", "./b_headerless.nes: ok (unchanged)"}},
+    };
+    for (std::size_t c = 0; c < std::size(commands); ++c) {
+        SCOPED_TRACE(commands[c].args[1]);
+        std::vector<run_result> results;
+        const auto folder = [c](std::size_t i) { return "run" + std::to_string(c) + "-" + std::to_string(i); };
+        for (std::size_t i = 0; i < job_counts.size(); ++i) {
+            make_set(folder(i));
+            results.push_back(run_in(folder(i), with_jobs(commands[c].args, job_counts[i])));
+        }
+        const run_result& one = results[0];
+        for (const std::string& said : commands[c].said) EXPECT_NE(one.out.find(said), std::string::npos) << one.out;
+        const std::map<std::string, bytes> fixed = files_of(folder(0));
+        for (std::size_t i = 1; i < results.size(); ++i) {
+            SCOPED_TRACE(folder(i));
+            EXPECT_EQ(results[i].out, one.out);
+            EXPECT_EQ(results[i].err, one.err);
+            EXPECT_EQ(results[i].exit_code, one.exit_code);
+            EXPECT_EQ(files_of(folder(i)), fixed);
+            EXPECT_EQ(names_of(folder(i)), names_of(folder(0))) << "no file left beside them";
+        }
+    }
+}
+
+TEST_F(Jobs, RenameRenamesWhatOneThreadRenames) {
+    write_dats();
     std::vector<run_result> results;
     for (std::size_t i = 0; i < job_counts.size(); ++i) {
-        const std::string folder = "run" + std::to_string(i);
+        const std::string folder = "rename" + std::to_string(i);
         make_set(folder);
-        results.push_back(run_in(folder, with_jobs({"fix", "--db", "../db.xml", "--no-journal", "--trim", "-r", ".",
-                                                    "a_differs.nes", "a_trailing.nes"},
+        results.push_back(run_in(folder, with_jobs({"rename", "--dat", "../less.dat", "--no-journal", "-r", "."},
                                                    job_counts[i])));
     }
     const run_result& one = results[0];
-    EXPECT_NE(one.out.find("./a_differs.nes: mapper"), std::string::npos) << one.out;
-    EXPECT_NE(one.out.find("\na_differs.nes: ok (unchanged)"), std::string::npos) << one.out;
-    EXPECT_NE(one.out.find("\na_trailing.nes: ok (unchanged)"), std::string::npos) << one.out;
-    EXPECT_NE(one.out.find("./b_headerless.nes: header added"), std::string::npos) << one.out;
-    EXPECT_NE(one.out.find("removed"), std::string::npos) << "a_trailing.nes trimmed: " << one.out;
-    const std::map<std::string, bytes> fixed = files_of("run0");
+    EXPECT_NE(one.out.find("./c_ambiguous.nes -> ./C.nes"), std::string::npos) << one.out;
+    EXPECT_NE(one.err.find("is also the name of"), std::string::npos) << "two images refused one name: " << one.err;
     for (std::size_t i = 1; i < results.size(); ++i) {
-        const std::string folder = "run" + std::to_string(i);
+        const std::string folder = "rename" + std::to_string(i);
         SCOPED_TRACE(folder);
         EXPECT_EQ(results[i].out, one.out);
         EXPECT_EQ(results[i].err, one.err);
         EXPECT_EQ(results[i].exit_code, one.exit_code);
-        EXPECT_EQ(files_of(folder), fixed);
-        EXPECT_EQ(names_of(folder), names_of("run0")) << "no file left beside them";
+        EXPECT_EQ(names_of(folder), names_of("rename0"));
+        EXPECT_EQ(files_of(folder), files_of("rename0"));
     }
 }
 
@@ -185,6 +257,8 @@ TEST_F(Jobs, AJobCountThatIsNoNumberOrTooHighIsAUsageError) {
         {{"check", "--jobs=1025", "GAME.NES"},
          "tolvane: --jobs: '1025' is not a number 0 to 1024 (try 'tolvane check --help')\n"},
         {{"fix", "-j", "-1", "GAME.NES"}, "tolvane: --jobs: '-1' is not a number 0 to 1024 (try 'tolvane fix --help')\n"},
+        {{"rename", "--dat", "x.dat", "-j", "z", "GAME.NES"},
+         "tolvane: --jobs: 'z' is not a number 0 to 1024 (try 'tolvane rename --help')\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[0]);

@@ -118,6 +118,37 @@ TEST(JournalLine, AWholeEntryWhoseKeptFileIsNotBesideTheImageIsRefused) {
     for (const auto& c : bad) EXPECT_FALSE(parse_journal_line(c.line, entry)) << c.what;
 }
 
+// A strip took an image's header off: its old 16 bytes begin with the magic, the file it left
+// does not, and holds 16 bytes or more; the kept image beside it as for a whole rewrite.
+TEST(JournalLine, AStripEntryTookAHeaderOffAndLeftNone) {
+    const image_header rom_start = header_of("10 20 30 40 50 60 70 80 90 A0 B0 C0 D0 E0 F0 01");
+    const journal_entry stripped =
+        file_stripped("/roms/a.nes", {{1, 2}, 40960, {1766300000, 7}}, old_bytes, rom_start, "/roms/.a.nes.old", {1, 3});
+    const std::string line = journal_line(stripped);
+    EXPECT_EQ(line, "strip 1 2 1 3 4E45531A020100000000000000000000 102030405060708090A0B0C0D0E0F001 /roms/a.nes "
+                    "/roms/.a.nes.old 40960 1766300000.000000007\n");
+    journal_entry back;
+    ASSERT_TRUE(parse_journal_line(line.substr(0, line.size() - 1), back));
+    EXPECT_TRUE(same_entry(back, stripped));
+    EXPECT_EQ(back.change, journal_change::stripped);
+
+    const std::string image = "4E45531A020100000000000000000000";
+    const std::string rom = "102030405060708090A0B0C0D0E0F001";
+    const std::string names = " /roms/a.nes /roms/.a.nes.old ";
+    const struct {
+        const char* what;
+        std::string line;
+    } bad[] = {
+        {"a file left that begins as an image", "strip 1 2 1 3 " + image + " " + image + names + "16 1.000000000"},
+        {"an old file with no header", "strip 1 2 1 3 " + rom + " " + rom + names + "16 1.000000000"},
+        {"a file left shorter than 16 bytes", "strip 1 2 1 3 " + image + " " + rom + names + "15 1.000000000"},
+        {"the kept file elsewhere", "strip 1 2 1 3 " + image + " " + rom + " /roms/a.nes /tmp/.a.nes.old 16 1.000000000"},
+        {"the image's own file", "strip 1 2 1 2 " + image + " " + rom + names + "16 1.000000000"},
+        {"no size and time", "strip 1 2 1 3 " + image + " " + rom + " /roms/a.nes /roms/.a.nes.old"},
+    };
+    for (const auto& c : bad) EXPECT_FALSE(parse_journal_line(c.line, back)) << c.what;
+}
+
 // A rename is given back only to another name in the same folder: an entry that says otherwise
 // would have undo move a file elsewhere, or onto a folder's own names.
 TEST(JournalLine, ARenameHoldsBothNamesAndOnlyInOneFolder) {

@@ -30,13 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t end = std::min(text.find('\n', start), text.size());
         journal_entry entry;
         if (parse_journal_line(text.substr(start, end - start), entry)) {
-            // A rename writes no header; every other entry leaves an image.
-            check(entry.change == journal_change::renamed || has_magic(entry.new_header));
+            // A rename writes no header, a strip takes an image's off; every other entry leaves an image.
+            if (entry.change == journal_change::stripped) {
+                check(has_magic(entry.old_header) && !has_magic(entry.new_header) && entry.size >= header_size);
+            } else {
+                check(entry.change == journal_change::renamed || has_magic(entry.new_header));
+            }
             check(entry.path.find('\0') == std::string::npos && entry.kept.find('\0') == std::string::npos &&
                   entry.from.find('\0') == std::string::npos);
             if (entry.change != journal_change::header) {
                 // The kept file, or the name a rename gives back: another name in the same folder.
-                const std::string& other = entry.change == journal_change::whole ? entry.kept : entry.from;
+                const std::string& other = keeps_old_file(entry) ? entry.kept : entry.from;
                 const std::size_t folder = entry.path.rfind('/') + 1;
                 check(other != entry.path && other.rfind('/') + 1 == folder &&
                       other.compare(0, folder, entry.path, 0, folder) == 0);

@@ -91,7 +91,9 @@ void reset_signals() {
         const auto id = static_cast<uid_t>(options.user);
         if (setgroups(0, nullptr) != 0 || setgid(id) != 0 || setuid(id) != 0) _exit(126);
     }
-    std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin"}, {"LANG", "C"}, {"TERM", "xterm"}};
+    // The database's cache in the build folder, never the user's own (a test may set another).
+    std::map<std::string, std::string> env = {
+        {"PATH", "/usr/bin:/bin"}, {"LANG", "C"}, {"TERM", "xterm"}, {"XDG_CACHE_HOME", TOLVANE_TEST_CACHE}};
     // Sanitizer settings reach the program under test as they reach the tests.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (const char* value = std::getenv(name)) env[name] = value;

@@ -16,7 +16,7 @@ struct run_options {
     std::vector<std::string> args;            // after the program's name
     std::string output_file;                  // standard output goes there instead, when set
     std::string cwd = ".";
-    std::map<std::string, std::string> env;  // added to a minimal environment
+    std::map<std::string, std::string> env;  // added to a minimal environment (XDG_CACHE_HOME in the build folder)
     long file_size_limit = -1;                // bytes; RLIMIT_FSIZE when >= 0
     int timeout_seconds = 30;
     bool nonblocking_input = false;     // standard input left with O_NONBLOCK, as some programs do

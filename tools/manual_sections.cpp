@@ -1,11 +1,14 @@
 #include "manual_sections.hpp"
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/command_table.hpp"
 #include "app/messages.hpp"
 #include "app/version.hpp"
+#include "ines/cartridge_fields.hpp"
 
 namespace tolvane {
 
@@ -130,6 +133,63 @@ std::string options_section() {
     return lines;
 }
 
+// A mask's bits in words: "bit 1", "bits 4-7", "bits 0 and 3"; a whole byte is no bits at all.
+std::string bits_words(std::uint8_t mask) {
+    if (mask == 0xFF) return "";
+    std::vector<unsigned> set;
+    for (unsigned bit = 0; bit < 8; ++bit) {
+        if ((mask >> bit & 1) != 0) set.push_back(bit);
+    }
+    if (set.size() == 1) return " bit " + std::to_string(set[0]);
+    const bool run = set.back() - set.front() + 1 == set.size();
+    if (run) return " bits " + std::to_string(set.front()) + "\\-" + std::to_string(set.back());
+    std::string words = " bits ";
+    for (std::size_t i = 0; i < set.size(); ++i) {
+        words += i == 0 ? "" : i + 1 == set.size() ? " and " : ", ";
+        words += std::to_string(set[i]);
+    }
+    return words;
+}
+
+// Where a form holds a field: "byte 10 bits 4-7, ..."; "none".
+std::string places_words(const header_places& places) {
+    if (has_no_place(places)) return "none";
+    std::string words;
+    for (const header_bits& b : places) {
+        if (b.mask == 0) continue;
+        if (!words.empty()) words += ", ";
+        words += "byte " + std::to_string(b.byte) + bits_words(b.mask);
+    }
+    return words;
+}
+
+// The manual's list of the fields, one .TP each, from the field table: the name the lines give
+// it and its JSON name, what it is, where NES 2.0 and iNES hold it, the database's element and
+// attribute, set's options and info's keys.
+std::string fields_list() {
+    std::string lines;
+    for (const field_row& row : cartridge_fields) {
+        if (!lines.empty()) lines += "\n";
+        lines += ".TP\n\\fB" + roff_name(row.name) + "\\fR (\\fI" + roff_name(row.json_name) + "\\fR)\n";
+        std::string options;
+        std::string keys;
+        for (std::size_t i = 0; i < part_count(row); ++i) {
+            const field_part& part = row.parts[i];
+            if (part.set_option != nullptr) {
+                options += (options.empty() ? "" : ", ") + std::string("\\fB") +
+                           roff_name(std::string("--") + part.set_option) + "\\fR";
+            }
+            keys += (keys.empty() ? "" : ", ") + std::string("\\fB") + roff_name(part.info_key) + "\\fR";
+        }
+        lines += roff_line(row.manual_words) + ". NES 2.0: " + places_words(row.nes2_bits) +
+                 "; iNES: " + places_words(row.ines_bits) + ". The database: \\fI<" + roff_name(row.db_element) +
+                 " " + roff_name(row.db_attribute) + ">\\fR. ";
+        lines += options.empty() ? std::string("In") : "Written by \\fBset\\fR " + options + "; in";
+        lines += " info \\-\\-json: " + keys + ".";
+    }
+    return lines;
+}
+
 // The subcommand whose heading placeholder NAME is, or nullptr.
 const command_entry* headed(std::string_view name) {
     for (const command_entry& c : subcommand_entries()) {
@@ -171,6 +231,8 @@ std::optional<std::string> filled_manual(const std::string& page, std::string& u
             out += synopsis();
         } else if (line == "@TOLVANE_OPTIONS@") {
             out += options_section();
+        } else if (line == "@TOLVANE_FIELDS@") {
+            out += fields_list();
         } else if (line.starts_with(heading_mark) && line.ends_with('@')) {
             const command_entry* c = headed(line.substr(heading_mark.size(), line.size() - heading_mark.size() - 1));
             if (c == nullptr) {

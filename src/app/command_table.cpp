@@ -7,6 +7,7 @@
 #include "app/dat_text.hpp"
 #include "app/messages.hpp"
 #include "app/text_layout.hpp"
+#include "ines/cartridge_fields.hpp"
 #include "ines/forms.hpp"
 #include "ines/tiles.hpp"
 
@@ -93,7 +94,7 @@ constexpr option_entry dat{.name = "dat",
                                    "follows the header; repeatable"};
 constexpr option_entry no_journal{.name = "no-journal", .code = opt_no_journal, .help = "keep no journal",
                                   .in_usage = false};
-constexpr option_entry mapper{.name = "mapper", .code = opt_mapper, .value = value_kind::number, .label = "N",
+constexpr option_entry mapper{.name = set_option_of(cartridge_field::mapper), .code = opt_mapper, .value = value_kind::number, .label = "N",
                               .help = "the mapper (0 to 255; NES 2.0: 0 to 4095)", .in_usage = false};
 constexpr option_entry mirroring{.name = "mirroring",
                                  .code = opt_mirroring,
@@ -102,7 +103,7 @@ constexpr option_entry mirroring{.name = "mirroring",
                                  .label = "h|v|4|horizontal|vertical|four-screen",
                                  .help = "horizontal, vertical or four-screen (four-page VRAM) mirroring",
                                  .in_usage = false};
-constexpr option_entry battery{.name = "battery", .code = opt_battery, .value = value_kind::word,
+constexpr option_entry battery{.name = set_option_of(cartridge_field::battery), .code = opt_battery, .value = value_kind::word,
                                .words = switch_words, .label = "on|off", .help = "battery-backed RAM",
                                .in_usage = false};
 
@@ -115,33 +116,33 @@ constexpr std::array info_options = {help, json, recursive, jobs};
 constexpr std::array set_options = {
     help,
     mapper,
-    option_entry{.name = "submapper", .code = opt_submapper, .value = value_kind::number, .label = "N",
-                 .help = "the submapper, 0 to 15 (NES 2.0 only)", .in_usage = false},
-    option_entry{.name = "mirroring",
+    option_entry{.name = set_option_of(cartridge_field::submapper), .code = opt_submapper, .value = value_kind::number,
+                 .label = "N", .help = "the submapper, 0 to 15 (NES 2.0 only)", .in_usage = false},
+    option_entry{.name = set_option_of(cartridge_field::mirroring),
                  .code = opt_mirroring,
                  .value = value_kind::word,
                  .words = mirroring_words,
                  .label = "h|v|4|horizontal|vertical|four-screen",
                  .help = "byte 6's mirroring bit (F3); 4 or four-screen sets four-page VRAM, as --four-screen on",
                  .in_usage = false},
-    option_entry{.name = "four-screen", .code = opt_four_screen, .value = value_kind::word, .words = switch_words,
+    option_entry{.name = set_option_of(cartridge_field::mirroring, 1), .code = opt_four_screen, .value = value_kind::word, .words = switch_words,
                  .label = "on|off", .help = "four-page VRAM", .in_usage = false},
     battery,
     option_entry{.name = "clear-tag", .code = opt_clear_tag,
                  .help = "F1: clear the utility tag (refused on NES 2.0)", .in_usage = false},
     option_entry{.name = "dry-run", .code = opt_dry_run, .help = "show the bytes, write nothing",
                  .in_usage = false},
-    option_entry{.name = "prg-ram", .code = opt_prg_ram, .value = value_kind::number, .label = "N",
+    option_entry{.name = set_option_of(cartridge_field::prg_ram), .code = opt_prg_ram, .value = value_kind::number, .label = "N",
                  .help = "PRG-RAM in bytes: 0, or 64 << n (128, ... 2097152); NES 2.0 only", .in_usage = false},
-    option_entry{.name = "prg-nvram", .code = opt_prg_nvram, .value = value_kind::number, .label = "N",
+    option_entry{.name = set_option_of(cartridge_field::prg_nvram), .code = opt_prg_nvram, .value = value_kind::number, .label = "N",
                  .help = "battery-backed PRG-NVRAM, as --prg-ram", .in_usage = false},
-    option_entry{.name = "chr-ram", .code = opt_chr_ram, .value = value_kind::number, .label = "N",
+    option_entry{.name = set_option_of(cartridge_field::chr_ram), .code = opt_chr_ram, .value = value_kind::number, .label = "N",
                  .help = "CHR-RAM, as --prg-ram", .in_usage = false},
-    option_entry{.name = "chr-nvram", .code = opt_chr_nvram, .value = value_kind::number, .label = "N",
+    option_entry{.name = set_option_of(cartridge_field::chr_nvram), .code = opt_chr_nvram, .value = value_kind::number, .label = "N",
                  .help = "battery-backed CHR-NVRAM, as --prg-ram", .in_usage = false},
-    option_entry{.name = "timing", .code = opt_timing, .value = value_kind::word, .words = timing_words,
+    option_entry{.name = set_option_of(cartridge_field::timing), .code = opt_timing, .value = value_kind::word, .words = timing_words,
                  .label = "ntsc|pal|multi|dendy", .help = "CPU/PPU timing; NES 2.0 only", .in_usage = false},
-    option_entry{.name = "console",
+    option_entry{.name = set_option_of(cartridge_field::console),
                  .code = opt_console,
                  .value = value_kind::word,
                  .words = console_words,
@@ -149,7 +150,7 @@ constexpr std::array set_options = {
                  .help = "console type: 0 NES, 1 Vs. System, 2 PlayChoice-10, 3 to 12 the extended types (see "
                          "the manual); NES 2.0 only",
                  .in_usage = false},
-    option_entry{.name = "vs-ppu",
+    option_entry{.name = set_option_of(cartridge_field::vs_ppu),
                  .code = opt_vs_ppu,
                  .value = value_kind::word,
                  .words = vs_ppu_words,
@@ -157,14 +158,14 @@ constexpr std::array set_options = {
                  .help = "Vs. System PPU: 0 any 2C03, 2 to 5 RP2C04-0001 to -0004, 8 to 11 RC2C05-01 to -04; "
                          "NES 2.0 only",
                  .in_usage = false},
-    option_entry{.name = "vs-hardware",
+    option_entry{.name = set_option_of(cartridge_field::vs_hardware),
                  .code = opt_vs_hardware,
                  .value = value_kind::word,
                  .words = vs_hardware_words,
                  .label = "N|NAME",
                  .help = "Vs. System hardware: 0 to 6 (0 Unisystem, 5 Dual System); NES 2.0 only",
                  .in_usage = false},
-    option_entry{.name = "expansion", .code = opt_expansion, .value = value_kind::number, .label = "N",
+    option_entry{.name = set_option_of(cartridge_field::expansion_device), .code = opt_expansion, .value = value_kind::number, .label = "N",
                  .help = "default expansion device, 0 to 64; NES 2.0 only", .in_usage = false},
     option_entry{.name = "form",
                  .code = opt_form,
@@ -177,6 +178,22 @@ constexpr std::array set_options = {
     journal,
     no_journal,
 };
+// Each option of set that writes a field is named by the field's row (cartridge_fields), and every
+// row's option is among set's options, once.
+constexpr bool lists_every_field_option(std::span<const option_entry> options) {
+    for (const field_row& row : cartridge_fields) {
+        for (std::size_t part = 0; part < part_count(row); ++part) {
+            const char* wanted = row.parts[part].set_option;
+            if (wanted == nullptr) continue;
+            std::size_t found = 0;
+            for (const option_entry& o : options) found += std::string_view(o.name) == wanted ? 1 : 0;
+            if (found != 1) return false;
+        }
+    }
+    return true;
+}
+static_assert(lists_every_field_option(set_options));
+
 // -o of the conversions: the output's name (pasofami: the base of its three).
 constexpr std::array fam_options = {
     help,

@@ -5,45 +5,11 @@
 #include "app/dialogue.hpp"
 #include "app/messages.hpp"
 #include "app/text_layout.hpp"
+#include "ines/cartridge_fields.hpp"
 
 namespace tolvane {
 
 namespace {
-
-enum class value_kind { number, size, mirroring, on_off, console, vs_ppu, vs_hardware, timing };
-
-struct field_words {
-    cartridge_field field;
-    const char* text;
-    const char* json;
-    value_kind kind;
-};
-constexpr std::array<field_words, 17> field_table = {{
-    {cartridge_field::mapper, text::field_name_mapper, "mapper", value_kind::number},
-    {cartridge_field::submapper, text::field_name_submapper, "submapper", value_kind::number},
-    {cartridge_field::prg_rom, text::field_name_prg_rom, "prg_rom", value_kind::size},
-    {cartridge_field::chr_rom, text::field_name_chr_rom, "chr_rom", value_kind::size},
-    {cartridge_field::mirroring, text::field_name_mirroring, "mirroring", value_kind::mirroring},
-    {cartridge_field::battery, text::field_name_battery, "battery", value_kind::on_off},
-    {cartridge_field::trainer, text::field_name_trainer, "trainer", value_kind::on_off},
-    {cartridge_field::console, text::field_name_console, "console", value_kind::console},
-    {cartridge_field::vs_ppu, text::field_name_vs_ppu, "vs_ppu", value_kind::vs_ppu},
-    {cartridge_field::vs_hardware, text::field_name_vs_hardware, "vs_hardware", value_kind::vs_hardware},
-    {cartridge_field::timing, text::field_name_timing, "timing", value_kind::timing},
-    {cartridge_field::prg_ram, text::field_name_prg_ram, "prg_ram", value_kind::size},
-    {cartridge_field::prg_nvram, text::field_name_prg_nvram, "prg_nvram", value_kind::size},
-    {cartridge_field::chr_ram, text::field_name_chr_ram, "chr_ram", value_kind::size},
-    {cartridge_field::chr_nvram, text::field_name_chr_nvram, "chr_nvram", value_kind::size},
-    {cartridge_field::misc_roms, text::field_name_misc_roms, "misc_roms", value_kind::number},
-    {cartridge_field::expansion_device, text::field_name_expansion, "expansion_device", value_kind::number},
-}};
-
-const field_words& words_of(cartridge_field field) {
-    for (const field_words& w : field_table) {
-        if (w.field == field) return w;
-    }
-    return field_table.front();
-}
 
 constexpr std::array<const char*, 4> mirroring_words = {text::mirroring_horizontal, text::mirroring_vertical,
                                                         text::mirroring_four_screen, text::mirroring_both_bits};
@@ -61,19 +27,19 @@ std::string console_text(std::uint64_t value) {
 
 }  // namespace
 
-const char* field_text(cartridge_field field) { return words_of(field).text; }
-const char* field_json_name(cartridge_field field) { return words_of(field).json; }
+const char* field_text(cartridge_field field) { return row_of(field).name; }
+const char* field_json_name(cartridge_field field) { return row_of(field).json_name; }
 
 std::string value_text(cartridge_field field, std::uint64_t value) {
-    switch (words_of(field).kind) {
-    case value_kind::number: return std::to_string(value);
-    case value_kind::size: return compact_size(value);
-    case value_kind::mirroring: return mirroring_words[value & 3];
-    case value_kind::on_off: return value != 0 ? text::value_on : text::value_off;
-    case value_kind::console: return console_text(value);
-    case value_kind::vs_ppu: return named_or_reserved(vs_ppu_name(static_cast<unsigned>(value)), value);
-    case value_kind::vs_hardware: return named_or_reserved(vs_hardware_name(static_cast<unsigned>(value)), value);
-    case value_kind::timing: return timing_name(static_cast<timing_mode>(value & 3));
+    switch (row_of(field).kind) {
+    case field_kind::number: return std::to_string(value);
+    case field_kind::size: return compact_size(value);
+    case field_kind::mirroring: return mirroring_words[value & 3];
+    case field_kind::on_off: return value != 0 ? text::value_on : text::value_off;
+    case field_kind::console: return console_text(value);
+    case field_kind::vs_ppu: return named_or_reserved(vs_ppu_name(static_cast<unsigned>(value)), value);
+    case field_kind::vs_hardware: return named_or_reserved(vs_hardware_name(static_cast<unsigned>(value)), value);
+    case field_kind::timing: return timing_name(static_cast<timing_mode>(value & 3));
     }
     return "";
 }

@@ -13,7 +13,8 @@
 
 namespace tolvane {
 
-// "mapper", "PRG-RAM", ... for the lines; "mapper", "prg_ram", ... for JSON.
+// "mapper", "PRG-RAM", ... for the lines; "mapper", "prg_ram", ... for JSON: the field's row of
+// cartridge_fields.
 const char* field_text(cartridge_field field);
 const char* field_json_name(cartridge_field field);
 // A field's value (as field_value gives it) in words: "4", "8K", "vertical", "on", "PAL".

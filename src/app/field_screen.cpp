@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "app/command_line.hpp"
 #include "app/command_table.hpp"
@@ -10,6 +11,7 @@
 #include "app/screens.hpp"
 #include "app/set_command.hpp"
 #include "app/text_layout.hpp"
+#include "ines/cartridge_fields.hpp"
 #include "ines/edits.hpp"
 #include "ines/facts.hpp"
 #include "terminal/console.hpp"
@@ -22,16 +24,20 @@ namespace {
 // takes it, or by stepping to the option's next word.
 enum class field_edit_kind { fixed, typed, choice };
 
-// One row of the screen: its label, the option of tolvane set that edits it (the option's own
-// reading and rules, so that the screen and set never disagree), whether only NES 2.0 holds it,
-// its value as shown, and for a choice the word that comes after the value it has.
+// One row of the screen: the field and its part (whose row of cartridge_fields gives the label
+// and the option of tolvane set that edits it: the option's own reading and rules, so that the
+// screen and set never disagree), how Enter edits it, whether only NES 2.0 holds it, its value as
+// shown, and for a choice the word that comes after the value it has.
 struct screen_field {
-    const char* label;
+    cartridge_field field;
+    std::size_t part;
     field_edit_kind kind;
-    option_code option;
     bool nes2_only;
     std::string (*shown)(const image_header&, const header_facts&);
     const char* (*next_word)(const header_facts&) = nullptr;
+
+    constexpr const field_part& words() const { return row_of(field).parts[part]; }
+    constexpr const char* label() const { return words().screen_label; }
 };
 
 std::string number(std::uint64_t value) { return std::to_string(value); }
@@ -52,59 +58,68 @@ const char* in_use_or_none(bool set) { return set ? text::in_use : text::none; }
 const char* next_of(bool on) { return on ? switch_values[1] : switch_values[0]; }
 
 constexpr std::array<screen_field, 18> fields = {{
-    {text::field_label_prg_rom, field_edit_kind::fixed, opt_help, false,
+    {cartridge_field::prg_rom, 0, field_edit_kind::fixed, false,
      [](const image_header&, const header_facts& f) { return rom_bytes(f.prg.bytes); }},
-    {text::field_label_chr_rom, field_edit_kind::fixed, opt_help, false,
+    {cartridge_field::chr_rom, 0, field_edit_kind::fixed, false,
      [](const image_header&, const header_facts& f) { return rom_bytes(f.chr.bytes); }},
-    {text::field_label_mapper, field_edit_kind::typed, opt_mapper, false,
+    {cartridge_field::mapper, 0, field_edit_kind::typed, false,
      [](const image_header&, const header_facts& f) { return numbered(f.cart.mapper, f.mapper_name); }},
-    {text::field_label_submapper, field_edit_kind::typed, opt_submapper, true,
+    {cartridge_field::submapper, 0, field_edit_kind::typed, true,
      [](const image_header&, const header_facts& f) { return number(f.cart.submapper); }},
-    {text::field_label_mirroring, field_edit_kind::choice, opt_mirroring, false,
+    {cartridge_field::mirroring, 0, field_edit_kind::choice, false,
      [](const image_header&, const header_facts& f) {
          return std::string(f.cart.vertical_mirroring ? text::vertical : text::horizontal);
      },
      [](const header_facts& f) { return mirroring_values[f.cart.vertical_mirroring ? 0 : 1]; }},
-    {text::field_label_four_screen, field_edit_kind::choice, opt_four_screen, false,
+    {cartridge_field::mirroring, 1, field_edit_kind::choice, false,
      [](const image_header&, const header_facts& f) { return std::string(in_use_or_none(f.cart.four_screen)); },
      [](const header_facts& f) { return next_of(f.cart.four_screen); }},
-    {text::field_label_battery, field_edit_kind::choice, opt_battery, false,
+    {cartridge_field::battery, 0, field_edit_kind::choice, false,
      [](const image_header&, const header_facts& f) { return std::string(in_use_or_none(f.cart.battery)); },
      [](const header_facts& f) { return next_of(f.cart.battery); }},
-    {text::field_label_trainer, field_edit_kind::fixed, opt_help, false,
+    {cartridge_field::trainer, 0, field_edit_kind::fixed, false,
      [](const image_header&, const header_facts& f) { return std::string(in_use_or_none(f.cart.trainer)); }},
-    {text::field_label_console, field_edit_kind::typed, opt_console, true,
+    {cartridge_field::console, 0, field_edit_kind::typed, true,
      [](const image_header& h, const header_facts& f) { return numbered(console_number(h), f.console_text); }},
-    {text::field_label_prg_ram, field_edit_kind::typed, opt_prg_ram, true,
+    {cartridge_field::prg_ram, 0, field_edit_kind::typed, true,
      [](const image_header&, const header_facts& f) { return ram_bytes(f.cart.prg_ram); }},
-    {text::field_label_prg_nvram, field_edit_kind::typed, opt_prg_nvram, true,
+    {cartridge_field::prg_nvram, 0, field_edit_kind::typed, true,
      [](const image_header&, const header_facts& f) { return ram_bytes(f.cart.prg_nvram); }},
-    {text::field_label_chr_ram, field_edit_kind::typed, opt_chr_ram, true,
+    {cartridge_field::chr_ram, 0, field_edit_kind::typed, true,
      [](const image_header&, const header_facts& f) { return ram_bytes(f.cart.chr_ram); }},
-    {text::field_label_chr_nvram, field_edit_kind::typed, opt_chr_nvram, true,
+    {cartridge_field::chr_nvram, 0, field_edit_kind::typed, true,
      [](const image_header&, const header_facts& f) { return ram_bytes(f.cart.chr_nvram); }},
-    {text::field_label_timing, field_edit_kind::choice, opt_timing, true,
+    {cartridge_field::timing, 0, field_edit_kind::choice, true,
      [](const image_header&, const header_facts& f) { return std::string(timing_name(f.cart.timing)); },
      [](const header_facts& f) {
          return timing_values[(static_cast<std::size_t>(f.cart.timing) + 1) % timing_values.size()];
      }},
-    {text::field_label_vs_ppu, field_edit_kind::typed, opt_vs_ppu, true,
+    {cartridge_field::vs_ppu, 0, field_edit_kind::typed, true,
      [](const image_header&, const header_facts& f) {
          const cartridge& c = f.cart;
          return c.console == console_type::vs_system ? numbered(c.vs_ppu, vs_ppu_name(c.vs_ppu))
                                                      : std::string(text::fields_vs_only);
      }},
-    {text::field_label_vs_hardware, field_edit_kind::typed, opt_vs_hardware, true,
+    {cartridge_field::vs_hardware, 0, field_edit_kind::typed, true,
      [](const image_header&, const header_facts& f) {
          const cartridge& c = f.cart;
          return c.console == console_type::vs_system ? numbered(c.vs_hardware, vs_hardware_name(c.vs_hardware))
                                                      : std::string(text::fields_vs_only);
      }},
-    {text::field_label_misc_roms, field_edit_kind::fixed, opt_help, true,
+    {cartridge_field::misc_roms, 0, field_edit_kind::fixed, true,
      [](const image_header&, const header_facts& f) { return number(f.cart.misc_roms); }},
-    {text::field_label_expansion, field_edit_kind::typed, opt_expansion, true,
+    {cartridge_field::expansion_device, 0, field_edit_kind::typed, true,
      [](const image_header&, const header_facts& f) { return number(f.cart.expansion_device); }},
 }};
+
+// A row is edited through set exactly where its field's row names an option of set.
+constexpr bool edits_follow_the_field_table() {
+    for (const screen_field& f : fields) {
+        if ((f.kind == field_edit_kind::fixed) != (f.words().set_option == nullptr)) return false;
+    }
+    return true;
+}
+static_assert(edits_follow_the_field_table());
 
 // The screen's rows: the heading, a gap, the fields, a gap, the header bytes, the keys and the
 // notice (or prompt) line, which has no newline after it. The gaps give way in a short window.
@@ -159,7 +174,7 @@ void draw(const field_screen_image& image, std::size_t chosen) {
     for (std::size_t i = first; i < first + room; ++i) {
         const screen_field& field = fields[i];
         const std::string row = std::string(i == chosen ? chosen_mark : other_mark) +
-                                padded(field.label, label_width, false) + value_text(field, image.working, f);
+                                padded(field.label(), label_width, false) + value_text(field, image.working, f);
         print_line(row.c_str());
     }
     if (gaps) print_line("");
@@ -167,15 +182,15 @@ void draw(const field_screen_image& image, std::size_t chosen) {
     print(text::fields_keys);
 }
 
-// The option's "--name", as set's messages name it.
-std::string option_text(option_code code) {
+// The code of the option of set that edits field, by its name in the field's row.
+option_code code_of(const screen_field& field) {
     for (const command_entry& sub : subcommand_entries()) {
         if (sub.kind != command_kind::set) continue;
         for (const option_entry& o : sub.options) {
-            if (o.code == code) return std::string("--") + o.name;
+            if (std::string_view(o.name) == field.words().set_option) return o.code;
         }
     }
-    return "";
+    return opt_help;
 }
 
 // The value given through set's reading and set's edit; empty when applied, else why not.
@@ -240,12 +255,12 @@ answer edit_field(const field_screen_image& image, std::size_t chosen, std::stri
     const screen_field& field = fields[chosen];
     const header_facts f = decode_header(image.working, image.file_size);
     if (field.kind == field_edit_kind::fixed) {
-        notice = formatted(text::fields_fixed, field.label);
+        notice = formatted(text::fields_fixed, field.label());
         return answer::done;
     }
     if (field.nes2_only && f.form != header_form::nes2) {
         bool yes = false;
-        if (read_yes(image, chosen, formatted(text::fields_convert, field.label, form_name(f.form)), yes) ==
+        if (read_yes(image, chosen, formatted(text::fields_convert, field.label(), form_name(f.form)), yes) ==
             answer::input_ended) {
             return answer::input_ended;
         }
@@ -257,24 +272,24 @@ answer edit_field(const field_screen_image& image, std::size_t chosen, std::stri
         return answer::done;
     }
     if (field.kind == field_edit_kind::choice) {
-        notice = edit_with(image, field.option, field.next_word(f));
+        notice = edit_with(image, code_of(field), field.next_word(f));
         return answer::done;
     }
-    const std::string option = option_text(field.option);
+    const std::string option = std::string("--") + field.words().set_option;
     std::string line;
     bool too_long = false;
-    if (read_value(image, chosen, formatted(text::fields_prompt, field.label, option.c_str()), line, too_long) ==
+    if (read_value(image, chosen, formatted(text::fields_prompt, field.label(), option.c_str()), line, too_long) ==
         answer::input_ended) {
         return answer::input_ended;
     }
     if (too_long) {
         notice = formatted(text::fields_too_long, option.c_str());
     } else if (!line.empty()) {
-        notice = edit_with(image, field.option, line.c_str());
+        notice = edit_with(image, code_of(field), line.c_str());
         // set's note on NVRAM without the battery bit, which the screen's own key sets.
         const header_facts now = decode_header(image.working, image.file_size);
-        const bool nvram = field.option == opt_prg_nvram ? now.cart.prg_nvram != 0
-                           : field.option == opt_chr_nvram ? now.cart.chr_nvram != 0
+        const bool nvram = field.field == cartridge_field::prg_nvram   ? now.cart.prg_nvram != 0
+                           : field.field == cartridge_field::chr_nvram ? now.cart.chr_nvram != 0
                                                            : false;
         if (notice.empty() && nvram && !now.cart.battery) notice = text::set_nvram_without_battery;
     }

@@ -19,6 +19,7 @@
 #include "files/collection.hpp"
 #include "files/image_lookup.hpp"
 #include "files/open_image.hpp"
+#include "ines/cartridge_fields.hpp"
 #include "terminal/console.hpp"
 
 namespace tolvane {
@@ -115,7 +116,8 @@ std::string range_crc(const range_checksums& c) { return crc32_text(c.crc32); }
 std::string range_sha1(const range_checksums& c) { return hex_text(c.sha1, hex_case::lower); }
 json name_or_null(const char* name) { return name != nullptr ? json(name) : json(nullptr); }
 
-// The record as one JSON object; the field names are documented in the manual page. A path that
+// The record as one JSON object; the field names are documented in the manual page, a cartridge's
+// fields by their rows' info keys. A path that
 // is not UTF-8 cannot be a JSON string as it is: path shows it with U+FFFD for each byte that is
 // not, and path_bytes holds its bytes, so that the file can be found again.
 json json_of(const image_record& r) {
@@ -130,16 +132,16 @@ json json_of(const image_record& r) {
         {"path_bytes", path_bytes_json(r.path)},
         {"size", or_null(r.size, [](std::uint64_t s) { return s; })},
         {"form", fact([](const header_facts& f) { return form_name(f.form); })},
-        {"prg_size", fact([](const header_facts& f) { return f.prg.bytes; })},
-        {"chr_size", fact([](const header_facts& f) { return f.chr.bytes; })},
-        {"mapper", fact([](const header_facts& f) { return f.cart.mapper; })},
-        {"submapper", r.facts && r.facts->has_submapper ? json(r.facts->cart.submapper) : json(nullptr)},
-        {"mirroring",
+        {info_key_of(cartridge_field::prg_rom), fact([](const header_facts& f) { return f.prg.bytes; })},
+        {info_key_of(cartridge_field::chr_rom), fact([](const header_facts& f) { return f.chr.bytes; })},
+        {info_key_of(cartridge_field::mapper), fact([](const header_facts& f) { return f.cart.mapper; })},
+        {info_key_of(cartridge_field::submapper), r.facts && r.facts->has_submapper ? json(r.facts->cart.submapper) : json(nullptr)},
+        {info_key_of(cartridge_field::mirroring),
          fact([](const header_facts& f) { return f.cart.vertical_mirroring ? "vertical" : "horizontal"; })},
-        {"four_screen", fact([](const header_facts& f) { return f.cart.four_screen; })},
-        {"battery", fact([](const header_facts& f) { return f.cart.battery; })},
-        {"trainer", fact([](const header_facts& f) { return f.cart.trainer; })},
-        {"console", fact([](const header_facts& f) { return f.console_text; })},
+        {info_key_of(cartridge_field::mirroring, 1), fact([](const header_facts& f) { return f.cart.four_screen; })},
+        {info_key_of(cartridge_field::battery), fact([](const header_facts& f) { return f.cart.battery; })},
+        {info_key_of(cartridge_field::trainer), fact([](const header_facts& f) { return f.cart.trainer; })},
+        {info_key_of(cartridge_field::console), fact([](const header_facts& f) { return f.console_text; })},
         {"verdicts", verdicts},
         {"rom_crc32", or_null(r.rom_crc32, crc32_text)},
         {"rom_sha1", or_null(r.rom_sha1, [](const sha1_digest& d) { return hex_text(d, hex_case::lower); })},
@@ -152,15 +154,15 @@ json json_of(const image_record& r) {
         {"after_header_sha1", or_null(r.after_header, range_sha1)},
         {"sha1", or_null(r.whole, range_sha1)},
         {"headerless_sha1", or_null(r.headerless, range_sha1)},
-        {"prg_ram", nes2_fact([](const header_facts& f) { return f.cart.prg_ram; })},
-        {"prg_nvram", nes2_fact([](const header_facts& f) { return f.cart.prg_nvram; })},
-        {"chr_ram", nes2_fact([](const header_facts& f) { return f.cart.chr_ram; })},
-        {"chr_nvram", nes2_fact([](const header_facts& f) { return f.cart.chr_nvram; })},
-        {"timing", nes2_fact([](const header_facts& f) { return timing_name(f.cart.timing); })},
-        {"vs_ppu", vs ? name_or_null(vs_ppu_name(r.facts->cart.vs_ppu)) : json(nullptr)},
-        {"vs_hardware", vs ? name_or_null(vs_hardware_name(r.facts->cart.vs_hardware)) : json(nullptr)},
-        {"misc_roms", nes2_fact([](const header_facts& f) { return f.cart.misc_roms; })},
-        {"expansion_device", nes2_fact([](const header_facts& f) { return f.cart.expansion_device; })},
+        {info_key_of(cartridge_field::prg_ram), nes2_fact([](const header_facts& f) { return f.cart.prg_ram; })},
+        {info_key_of(cartridge_field::prg_nvram), nes2_fact([](const header_facts& f) { return f.cart.prg_nvram; })},
+        {info_key_of(cartridge_field::chr_ram), nes2_fact([](const header_facts& f) { return f.cart.chr_ram; })},
+        {info_key_of(cartridge_field::chr_nvram), nes2_fact([](const header_facts& f) { return f.cart.chr_nvram; })},
+        {info_key_of(cartridge_field::timing), nes2_fact([](const header_facts& f) { return timing_name(f.cart.timing); })},
+        {info_key_of(cartridge_field::vs_ppu), vs ? name_or_null(vs_ppu_name(r.facts->cart.vs_ppu)) : json(nullptr)},
+        {info_key_of(cartridge_field::vs_hardware), vs ? name_or_null(vs_hardware_name(r.facts->cart.vs_hardware)) : json(nullptr)},
+        {info_key_of(cartridge_field::misc_roms), nes2_fact([](const header_facts& f) { return f.cart.misc_roms; })},
+        {info_key_of(cartridge_field::expansion_device), nes2_fact([](const header_facts& f) { return f.cart.expansion_device; })},
         {"error", or_null(r.error, [](const std::string& e) { return e; })},
     };
 }
@@ -225,26 +227,26 @@ const std::vector<table_column>& table_columns() {
         {text::column_form, false,
          [](const image_record& r) { return fact_cell(r, [](const header_facts& f) { return form_name(f.form); }); },
          6},
-        {text::column_prg, true,
+        {info_column_of(cartridge_field::prg_rom), true,
          [](const image_record& r) {
              return fact_cell(r, [](const header_facts& f) { return std::to_string(f.prg.bytes); });
          },
          9},
-        {text::column_chr, true,
+        {info_column_of(cartridge_field::chr_rom), true,
          [](const image_record& r) {
              return fact_cell(r, [](const header_facts& f) { return std::to_string(f.chr.bytes); });
          },
          8},
-        {text::column_mapper, true,
+        {info_column_of(cartridge_field::mapper), true,
          [](const image_record& r) { return fact_cell(r, [](const header_facts& f) { return mapper_text(f); }); },
          10},
-        {text::column_mirroring, false,
+        {info_column_of(cartridge_field::mirroring), false,
          [](const image_record& r) {
              return fact_cell(r, [](const header_facts& f) { return f.cart.vertical_mirroring ? "V" : "H"; });
          },
          5},
         {text::column_flags, false, [](const image_record& r) { return fact_cell(r, flags_text); }, 4},
-        {text::column_console, false,
+        {info_column_of(cartridge_field::console), false,
          [](const image_record& r) { return fact_cell(r, [](const header_facts& f) { return f.console_text; }); }, 3},
         {text::column_rom_crc32, false, [](const image_record& r) { return r.rom_crc32 ? crc32_text(*r.rom_crc32) : ""; }, 2},
         {text::column_rom_sha1, false,

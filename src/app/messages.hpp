@@ -177,14 +177,10 @@ inline constexpr const char* name_heading = "Name";
 inline constexpr const char* size_heading = "Size";
 inline constexpr const char* unknown_size = "?";
 inline constexpr const char* folder_size = "<DIR>";
-// The info table's other columns.
+// The info table's other columns (a field's own heading is its row's, in ines/cartridge_fields;
+// the flags' column holds three fields, four-screen, battery and trainer, as one letter each).
 inline constexpr const char* column_form = "Form";
-inline constexpr const char* column_prg = "PRG";
-inline constexpr const char* column_chr = "CHR";
-inline constexpr const char* column_mapper = "Mapper";
-inline constexpr const char* column_mirroring = "Mir";
 inline constexpr const char* column_flags = "4BT";
-inline constexpr const char* column_console = "Console";
 inline constexpr const char* column_rom_crc32 = "ROM CRC32";
 inline constexpr const char* column_rom_sha1 = "ROM SHA-1";
 inline constexpr const char* column_file_crc32 = "File CRC32";
@@ -410,24 +406,7 @@ inline constexpr const char* db_skipped_missing = "line %ld: no <%s>";
 inline constexpr const char* db_skipped_rom_size = "line %ld: rom size %s: not its parts' sum";
 inline constexpr const char* db_skipped_more = ", ...";
 
-// A field of a header as check, fix and the editor name it, and its values.
-inline constexpr const char* field_name_mapper = "mapper";
-inline constexpr const char* field_name_submapper = "submapper";
-inline constexpr const char* field_name_prg_rom = "PRG ROM";
-inline constexpr const char* field_name_chr_rom = "CHR ROM";
-inline constexpr const char* field_name_mirroring = "mirroring";
-inline constexpr const char* field_name_battery = "battery";
-inline constexpr const char* field_name_trainer = "trainer";
-inline constexpr const char* field_name_console = "console";
-inline constexpr const char* field_name_vs_ppu = "Vs. PPU";
-inline constexpr const char* field_name_vs_hardware = "Vs. hardware";
-inline constexpr const char* field_name_timing = "timing";
-inline constexpr const char* field_name_prg_ram = "PRG-RAM";
-inline constexpr const char* field_name_prg_nvram = "PRG-NVRAM";
-inline constexpr const char* field_name_chr_ram = "CHR-RAM";
-inline constexpr const char* field_name_chr_nvram = "CHR-NVRAM";
-inline constexpr const char* field_name_misc_roms = "misc ROMs";
-inline constexpr const char* field_name_expansion = "expansion device";
+// A field's values as check, fix and the editor say them (the fields' names: ines/cartridge_fields).
 inline constexpr const char* value_on = "on";
 inline constexpr const char* value_off = "off";
 inline constexpr const char* mirroring_horizontal = "horizontal";
@@ -545,24 +524,6 @@ inline constexpr const char* fields_vs_only = "(Vs. System only)";
 inline constexpr const char* fields_bytes = "%s bytes";
 inline constexpr const char* fields_ram = "%s bytes (%s)";
 inline constexpr const char* fields_numbered = "%s - %s";
-inline constexpr const char* field_label_prg_rom = "PRG-ROM";
-inline constexpr const char* field_label_chr_rom = "CHR-ROM";
-inline constexpr const char* field_label_mapper = "Mapper";
-inline constexpr const char* field_label_submapper = "Submapper";
-inline constexpr const char* field_label_mirroring = "Mirroring";
-inline constexpr const char* field_label_four_screen = "4-Page VRAM";
-inline constexpr const char* field_label_battery = "Battery";
-inline constexpr const char* field_label_trainer = "Trainer";
-inline constexpr const char* field_label_console = "Console type";
-inline constexpr const char* field_label_prg_ram = "PRG-RAM";
-inline constexpr const char* field_label_prg_nvram = "PRG-NVRAM";
-inline constexpr const char* field_label_chr_ram = "CHR-RAM";
-inline constexpr const char* field_label_chr_nvram = "CHR-NVRAM";
-inline constexpr const char* field_label_timing = "Timing";
-inline constexpr const char* field_label_vs_ppu = "Vs. PPU";
-inline constexpr const char* field_label_vs_hardware = "Vs. hardware";
-inline constexpr const char* field_label_misc_roms = "Misc. ROMs";
-inline constexpr const char* field_label_expansion = "Expansion device";
 
 // The shells' completion: each subcommand in a line, and what its operands and option values are.
 inline constexpr const char* about_info = "one record per image (sizes, mapper, flags, checksums)";

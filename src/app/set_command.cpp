@@ -11,6 +11,7 @@
 #include "app/text_layout.hpp"
 #include "app/messages.hpp"
 #include "files/open_image.hpp"
+#include "ines/cartridge_fields.hpp"
 #include "ines/edits.hpp"
 #include "ines/header_encoding.hpp"
 #include "files/image_file.hpp"
@@ -20,7 +21,8 @@ namespace tolvane {
 namespace {
 
 // Why an edit was refused, naming the option.
-std::string refusal_text(edit_refusal refused, const char* option, const header_facts& f) {
+std::string refusal_text(edit_refusal refused, const std::string& given, const header_facts& f) {
+    const char* option = given.c_str();
     switch (refused) {
     case edit_refusal::none: break;
     case edit_refusal::nes2_fields: return text::set_tag_holds_fields;
@@ -47,16 +49,19 @@ struct edit_notes {
 // --form, the reason in words.
 struct refused_edit {
     edit_refusal refused = edit_refusal::none;
-    const char* option = "";
+    std::string option;
     header_facts facts;
     std::string reason;
 
     bool any() const { return refused != edit_refusal::none || !reason.empty(); }
 };
 
+// The option of a field as a refusal names it: "--prg-nvram".
+std::string option_of(cartridge_field field) { return std::string("--") + set_option_of(field); }
+
 // One NES 2.0 field's edit, applied to the header as it stands when its option was given.
 struct field_edit {
-    const char* option;
+    std::string option;
     bool given;
     std::function<edit_result(image_header&, const header_facts&)> apply;
 };
@@ -67,19 +72,19 @@ std::vector<field_edit> field_edits(const set_options& o) {
         return [&bytes, area](image_header& h, const header_facts& f) { return set_ram_size(h, f, area, *bytes); };
     };
     return {
-        {"--prg-ram", o.prg_ram.has_value(), ram(o.prg_ram, ram_area::prg_ram)},
-        {"--prg-nvram", o.prg_nvram.has_value(), ram(o.prg_nvram, ram_area::prg_nvram)},
-        {"--chr-ram", o.chr_ram.has_value(), ram(o.chr_ram, ram_area::chr_ram)},
-        {"--chr-nvram", o.chr_nvram.has_value(), ram(o.chr_nvram, ram_area::chr_nvram)},
-        {"--timing", o.timing.has_value(),
+        {option_of(cartridge_field::prg_ram), o.prg_ram.has_value(), ram(o.prg_ram, ram_area::prg_ram)},
+        {option_of(cartridge_field::prg_nvram), o.prg_nvram.has_value(), ram(o.prg_nvram, ram_area::prg_nvram)},
+        {option_of(cartridge_field::chr_ram), o.chr_ram.has_value(), ram(o.chr_ram, ram_area::chr_ram)},
+        {option_of(cartridge_field::chr_nvram), o.chr_nvram.has_value(), ram(o.chr_nvram, ram_area::chr_nvram)},
+        {option_of(cartridge_field::timing), o.timing.has_value(),
          [&o](image_header& h, const header_facts& f) { return set_timing(h, f, *o.timing); }},
-        {"--console", o.console.has_value(),
+        {option_of(cartridge_field::console), o.console.has_value(),
          [&o](image_header& h, const header_facts& f) { return set_console(h, f, *o.console); }},
-        {"--vs-ppu", o.vs_ppu.has_value(),
+        {option_of(cartridge_field::vs_ppu), o.vs_ppu.has_value(),
          [&o](image_header& h, const header_facts& f) { return set_vs_ppu(h, f, *o.vs_ppu); }},
-        {"--vs-hardware", o.vs_hardware.has_value(),
+        {option_of(cartridge_field::vs_hardware), o.vs_hardware.has_value(),
          [&o](image_header& h, const header_facts& f) { return set_vs_hardware(h, f, *o.vs_hardware); }},
-        {"--expansion", o.expansion.has_value(),
+        {option_of(cartridge_field::expansion_device), o.expansion.has_value(),
          [&o](image_header& h, const header_facts& f) { return set_expansion_device(h, f, *o.expansion); }},
     };
 }
@@ -121,7 +126,7 @@ refused_edit apply_edits(const set_options& o, image_header& h, std::uint64_t si
     if (o.mapper || o.submapper) {
         const header_facts f = decode_header(h, size);
         const edit_result mapped = set_mapper(h, f, o.mapper.value_or(f.cart.mapper), o.submapper);
-        if (mapped.refused != edit_refusal::none) return {mapped.refused, "--mapper", f, ""};
+        if (mapped.refused != edit_refusal::none) return {mapped.refused, option_of(cartridge_field::mapper), f, ""};
         notes.cleaned_leftovers = mapped.cleaned_leftovers;
     }
     if (o.vertical_mirroring) set_flag(h, flag_vertical_mirroring, *o.vertical_mirroring);

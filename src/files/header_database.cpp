@@ -19,6 +19,7 @@
 #include "files/database_cache.hpp"
 #include "files/huge_pages.hpp"
 #include "files/xml_file.hpp"
+#include "ines/cartridge_fields.hpp"
 #include "ines/forms.hpp"
 
 namespace tolvane {
@@ -236,34 +237,21 @@ bool parse_mirroring(const char* text, unsigned mapper, cartridge& c) {
     return false;
 }
 
-// Where each part of a cartridge stands in the XML, to say which value was not known.
-struct field_place {
-    cartridge_field field;
-    const char* element;
-    const char* attribute;
-};
-constexpr std::array<field_place, 17> field_places = {{
-    {cartridge_field::mapper, "pcb", "mapper"},
-    {cartridge_field::submapper, "pcb", "submapper"},
-    {cartridge_field::prg_rom, "prgrom", "size"},
-    {cartridge_field::chr_rom, "chrrom", "size"},
-    {cartridge_field::mirroring, "pcb", "mirroring"},
-    {cartridge_field::battery, "pcb", "battery"},
-    {cartridge_field::trainer, "trainer", "size"},
-    {cartridge_field::console, "console", "type"},
-    {cartridge_field::vs_ppu, "vs", "ppu"},
-    {cartridge_field::vs_hardware, "vs", "hardware"},
-    {cartridge_field::timing, "console", "region"},
-    {cartridge_field::prg_ram, "prgram", "size"},
-    {cartridge_field::prg_nvram, "prgnvram", "size"},
-    {cartridge_field::chr_ram, "chrram", "size"},
-    {cartridge_field::chr_nvram, "chrnvram", "size"},
-    {cartridge_field::misc_roms, "miscrom", "number"},
-    {cartridge_field::expansion_device, "expansion", "type"},
-}};
+// Every field's element and attribute (its row of cartridge_fields, which a skipped record's
+// reason names) is among those the reader takes.
+constexpr bool reads_every_field_place() {
+    for (const field_row& row : cartridge_fields) {
+        const auto element = std::find(part_names.begin(), part_names.end(), std::string_view(row.db_element));
+        const auto attribute = std::find(attribute_names.begin(), attribute_names.end(), std::string_view(row.db_attribute));
+        if (element == part_names.end() || attribute == attribute_names.end()) return false;
+    }
+    return true;
+}
+static_assert(reads_every_field_place());
 
 // The fields every record states, by an element or by leaving it out (no CHR ROM, no trainer, no
-// RAM of a kind, no misc ROM); the others where the record gives their attribute (field_places).
+// RAM of a kind, no misc ROM); the others where the record gives their attribute (at their rows'
+// places in cartridge_fields).
 constexpr field_set stated_by_every_record = {
     cartridge_field::mapper,   cartridge_field::prg_rom,   cartridge_field::chr_rom, cartridge_field::mirroring,
     cartridge_field::trainer,  cartridge_field::prg_ram,   cartridge_field::prg_nvram, cartridge_field::chr_ram,
@@ -404,10 +392,10 @@ struct xml_reader {
             break;
         case part_count: break;
         }
-        for (const field_place& p : field_places) {
-            const std::size_t given_at = attribute_index(p.attribute);
-            if (given_at != attribute_count && attributes[given_at] != nullptr && std::strcmp(p.element, name) == 0) {
-                c.stated = c.stated.with(p.field);
+        for (const field_row& row : cartridge_fields) {
+            const std::size_t given_at = attribute_index(row.db_attribute);
+            if (given_at != attribute_count && attributes[given_at] != nullptr && std::strcmp(row.db_element, name) == 0) {
+                c.stated = c.stated.with(row.field);
             }
         }
     }
@@ -439,9 +427,8 @@ struct xml_reader {
             std::optional<encoding_refusal> refused = encode_nes2(c).refused;
             if (!refused) refused = undefined_value(c);
             if (refused) {
-                for (const field_place& p : field_places) {
-                    if (p.field == refused->field) unknown(p.element, p.attribute, std::to_string(refused->value).c_str());
-                }
+                const field_row& row = row_of(refused->field);
+                unknown(row.db_element, row.db_attribute, std::to_string(refused->value).c_str());
             }
         }
         if (bad) {

@@ -201,31 +201,6 @@ std::optional<encoding_refusal> undefined_value(const cartridge& c) {
     return std::nullopt;
 }
 
-std::uint64_t field_value(const cartridge& c, cartridge_field field) {
-    switch (field) {
-    case cartridge_field::mapper: return c.mapper;
-    case cartridge_field::submapper: return c.submapper;
-    case cartridge_field::prg_rom: return c.prg_rom;
-    case cartridge_field::chr_rom: return c.chr_rom;
-    case cartridge_field::mirroring: return (c.vertical_mirroring ? 1u : 0u) | (c.four_screen ? 2u : 0u);
-    case cartridge_field::battery: return c.battery ? 1 : 0;
-    case cartridge_field::trainer: return c.trainer ? 1 : 0;
-    case cartridge_field::console:
-        return (static_cast<std::uint64_t>(c.console) << 4) |
-               (c.console == console_type::extended ? c.extended_console : 0);
-    case cartridge_field::vs_ppu: return c.vs_ppu;
-    case cartridge_field::vs_hardware: return c.vs_hardware;
-    case cartridge_field::timing: return static_cast<std::uint64_t>(c.timing);
-    case cartridge_field::prg_ram: return c.prg_ram;
-    case cartridge_field::prg_nvram: return c.prg_nvram;
-    case cartridge_field::chr_ram: return c.chr_ram;
-    case cartridge_field::chr_nvram: return c.chr_nvram;
-    case cartridge_field::misc_roms: return c.misc_roms;
-    case cartridge_field::expansion_device: return c.expansion_device;
-    }
-    return 0;
-}
-
 encoded_header encode_nes2(const cartridge& c) {
     if (c.mapper > highest_mapper(header_form::nes2)) return refused(cartridge_field::mapper, c.mapper);
     if (c.submapper > highest_submapper_value) return refused(cartridge_field::submapper, c.submapper);

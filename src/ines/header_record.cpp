@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "ines/cartridge_fields.hpp"
+
 namespace tolvane {
 
 namespace {
@@ -15,6 +17,15 @@ constexpr std::array<cartridge_field, 17> all_fields = {
     cartridge_field::prg_nvram, cartridge_field::chr_ram,     cartridge_field::chr_nvram,
     cartridge_field::misc_roms, cartridge_field::expansion_device,
 };
+// The field table's order (ines/cartridge_fields), which lists each field once.
+constexpr bool in_the_field_tables_order() {
+    if (all_fields.size() != cartridge_fields.size()) return false;
+    for (std::size_t i = 0; i < all_fields.size(); ++i) {
+        if (all_fields[i] != cartridge_fields[i].field) return false;
+    }
+    return true;
+}
+static_assert(in_the_field_tables_order());
 
 // How a field is compared beyond whether a header states it: on NES 2.0, whether a 0 in the
 // header leaves it unspecified; where the header does not state it, whether the record's value is

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/command_table.hpp"
-#include "app/messages.hpp"
+#include "app/texts/messages.hpp"
 
 namespace tolvane {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "app/messages.hpp"
+#include "app/texts/messages.hpp"
 #include "build_output.hpp"
 #include "completion_scripts.hpp"
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/messages.hpp"
+#include "app/texts/messages.hpp"
 #include "build_output.hpp"
 #include "manual_sections.hpp"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/command_table.hpp"
-#include "app/messages.hpp"
+#include "app/texts/messages.hpp"
 #include "app/version.hpp"
 #include "ines/cartridge_fields.hpp"
 

@@ -4,7 +4,7 @@
 // subcommand with its options, or an answer straight away (--help, --version, a usage error).
 
 #include "app/command_table.hpp"
-#include "app/set_command.hpp"
+#include "app/commands/set_command.hpp"
 
 namespace tolvane {
 

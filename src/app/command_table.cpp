@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "app/command_line.hpp"
-#include "app/dat_text.hpp"
-#include "app/messages.hpp"
-#include "app/text_layout.hpp"
+#include "app/texts/dat_text.hpp"
+#include "app/texts/messages.hpp"
+#include "app/texts/text_layout.hpp"
 #include "ines/cartridge_fields.hpp"
 #include "ines/forms.hpp"
 #include "ines/tiles.hpp"

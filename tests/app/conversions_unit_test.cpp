@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/conversions.hpp"
-#include "app/refusals.hpp"
+#include "app/batch/conversions.hpp"
+#include "app/batch/refusals.hpp"
 #include "support/fixtures.hpp"
 
 namespace tolvane {

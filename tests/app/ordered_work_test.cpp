@@ -1,7 +1,7 @@
 // The pool that reads files on several threads: what it hands back comes in the order given,
 // whatever order the work ends in, and progress counts the work done.
 
-#include "app/ordered_work.hpp"
+#include "app/batch/ordered_work.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/image_check.hpp"
+#include "app/commands/image_check.hpp"
 
 namespace tolvane {
 namespace {

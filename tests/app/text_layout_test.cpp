@@ -1,6 +1,6 @@
 // The app layer's text rules as units: numbers read and written, and text fitted to columns.
 
-#include "app/text_layout.hpp"
+#include "app/texts/text_layout.hpp"
 
 #include <gtest/gtest.h>
 

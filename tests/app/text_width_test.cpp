@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/command_table.hpp"
-#include "app/dialogue.hpp"
-#include "app/messages.hpp"
-#include "app/refusals.hpp"
-#include "app/text_layout.hpp"
+#include "app/texts/dialogue.hpp"
+#include "app/texts/messages.hpp"
+#include "app/batch/refusals.hpp"
+#include "app/texts/text_layout.hpp"
 #include "ines/forms.hpp"
 
 namespace tolvane {

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/editor.hpp"
-#include "app/screens.hpp"
+#include "app/editor/editor.hpp"
+#include "app/editor/screens.hpp"
 #include "terminal/console.hpp"
 
 namespace {

@@ -18,6 +18,9 @@ namespace {
 const std::string ctrl_n = "\x0e";
 const std::string heading = "Header fields of GAME.NES: ";
 const std::string keys_line = "Up/Down j/k: choose  Enter: edit  Esc or Ctrl-N: back  F11/F12: save";
+// The end of the field screen on a terminal: its keys line, the newline after it included. The
+// text alone can arrive before that newline (the last row), which a measure of the screen counts.
+const std::string screen_end = keys_line + "\r\n";
 
 // The rows from the top: j moves down, k up (from the top, k reaches the last).
 std::string down(int rows) { return std::string(static_cast<std::size_t>(rows), 'j'); }
@@ -203,7 +206,7 @@ protected:
         if (!t.wait_for("Ctrl-N: NES 2.0 Fields") || !t.wait_for_key_reading()) return false;
         t.mark();
         t.send(ctrl_n);
-        return t.wait_for(keys_line);
+        return t.wait_for(screen_end);
     }
 };
 
@@ -231,7 +234,7 @@ TEST_F(FieldScreenTerminal, ArrowsEnterAndEscOnTerminalsOfBothSizes) {
         EXPECT_NE(t.since_mark().find("> PRG-NVRAM         2048 bytes (2K)"), std::string::npos);
         t.mark();
         t.resize(s.rows == 24 ? 43 : 24, s.columns == 80 ? 132 : 80);
-        ASSERT_TRUE(t.wait_for(keys_line));
+        ASSERT_TRUE(t.wait_for(screen_end));
         extent = extent_of_last_screen(t.transcript());
         EXPECT_EQ(extent.rows, 24);
         EXPECT_LE(extent.columns, 79);
@@ -244,7 +247,9 @@ TEST_F(FieldScreenTerminal, ArrowsEnterAndEscOnTerminalsOfBothSizes) {
         t.send(fkey(12));
         ASSERT_TRUE(t.wait_for("Press <Enter> to continue..."));
         t.send("\r");
-        ASSERT_TRUE(t.wait_for("or 'q' to quit."));
+        // The name prompt, once its line is read: q typed before could meet another mode.
+        ASSERT_TRUE(t.wait_for("or 'q' to quit.\r\n: "));
+        ASSERT_TRUE(t.wait_for_key_reading());
         t.send("q\r");
         EXPECT_EQ(t.wait_exit(), 0);
         EXPECT_EQ(read("GAME.NES")[10], 0x57);
@@ -271,7 +276,7 @@ TEST_F(FieldScreenTerminal, AShortWindowShowsTheChosenField) {
         SCOPED_TRACE(step.chosen);
         t.mark();
         t.send(step.keys);
-        ASSERT_TRUE(t.wait_for(keys_line));
+        ASSERT_TRUE(t.wait_for(screen_end));
         ASSERT_TRUE(t.wait_for_key_reading());
         const std::string shown = t.since_mark();
         EXPECT_NE(shown.find(step.chosen), std::string::npos) << shown;

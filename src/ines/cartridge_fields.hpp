@@ -51,6 +51,11 @@ struct field_row {
     header_places ines_bits;  // where iNES 1.0 holds it; no place: iNES cannot say it
     const char* manual_words;  // what the manual's list of the fields says it is
     std::uint64_t (*value)(const cartridge& c);
+    // How the header database's comparison takes it beyond whether a header states it: on
+    // NES 2.0, whether a 0 in the header leaves it unspecified; where the header does not state
+    // it, whether the record's value is added even when it is 0 (else only a value other than 0).
+    bool unspecified_when_0 = false;
+    bool added_when_0 = false;
 };
 
 // A few rows' value rules, shared.
@@ -70,7 +75,7 @@ inline constexpr std::array<field_row, 17> cartridge_fields = {{
      [](const cartridge& c) -> std::uint64_t { return c.mapper; }},
     {cartridge_field::submapper, "submapper", "submapper", {{{"submapper", "submapper", "Submapper"}}}, "pcb",
      "submapper", field_kind::number, {{{8, 0xF0}}}, {}, "The submapper number",
-     [](const cartridge& c) -> std::uint64_t { return c.submapper; }},
+     [](const cartridge& c) -> std::uint64_t { return c.submapper; }, false, true},
     {cartridge_field::prg_rom, "PRG ROM", "prg_rom", {{{nullptr, "prg_size", "PRG-ROM", "PRG"}}}, "prgrom", "size",
      field_kind::size, {{{4, 0xFF}, {9, 0x0F}}}, {{{4, 0xFF}}}, "The size of the PRG ROM",
      [](const cartridge& c) -> std::uint64_t { return c.prg_rom; }},
@@ -117,7 +122,7 @@ inline constexpr std::array<field_row, 17> cartridge_fields = {{
     {cartridge_field::expansion_device, "expansion device", "expansion_device",
      {{{"expansion", "expansion_device", "Expansion device"}}}, "expansion", "type", field_kind::number,
      {{{15, 0x7F}}}, {}, "The default expansion device",
-     [](const cartridge& c) -> std::uint64_t { return c.expansion_device; }},
+     [](const cartridge& c) -> std::uint64_t { return c.expansion_device; }, true, false},
 }};
 
 // The rows stand in the order of cartridge_field, so that a field's row is found by its value.

@@ -8,54 +8,6 @@ namespace tolvane {
 
 namespace {
 
-// Every field in the order the differences list them.
-constexpr std::array<cartridge_field, 17> all_fields = {
-    cartridge_field::mapper,    cartridge_field::submapper,   cartridge_field::prg_rom,
-    cartridge_field::chr_rom,   cartridge_field::mirroring,   cartridge_field::battery,
-    cartridge_field::trainer,   cartridge_field::console,     cartridge_field::vs_ppu,
-    cartridge_field::vs_hardware, cartridge_field::timing,    cartridge_field::prg_ram,
-    cartridge_field::prg_nvram, cartridge_field::chr_ram,     cartridge_field::chr_nvram,
-    cartridge_field::misc_roms, cartridge_field::expansion_device,
-};
-// The field table's order (ines/cartridge_fields), which lists each field once.
-constexpr bool in_the_field_tables_order() {
-    if (all_fields.size() != cartridge_fields.size()) return false;
-    for (std::size_t i = 0; i < all_fields.size(); ++i) {
-        if (all_fields[i] != cartridge_fields[i].field) return false;
-    }
-    return true;
-}
-static_assert(in_the_field_tables_order());
-
-// How a field is compared beyond whether a header states it: on NES 2.0, whether a 0 in the
-// header leaves it unspecified; where the header does not state it, whether the record's value is
-// added even when it is 0 (else only a value other than 0 is).
-struct comparison_rule {
-    cartridge_field field;
-    bool unspecified_when_0;
-    bool added_when_0;
-};
-constexpr std::array<comparison_rule, 17> comparison_rules = {{
-    {cartridge_field::mapper, false, false},
-    {cartridge_field::submapper, false, true},
-    {cartridge_field::prg_rom, false, false},
-    {cartridge_field::chr_rom, false, false},
-    {cartridge_field::mirroring, false, false},
-    {cartridge_field::battery, false, false},
-    {cartridge_field::trainer, false, false},
-    {cartridge_field::console, false, false},
-    {cartridge_field::vs_ppu, false, false},
-    {cartridge_field::vs_hardware, false, false},
-    {cartridge_field::timing, false, false},
-    {cartridge_field::prg_ram, false, false},
-    {cartridge_field::prg_nvram, false, false},
-    {cartridge_field::chr_ram, false, false},
-    {cartridge_field::chr_nvram, false, false},
-    {cartridge_field::misc_roms, false, false},
-    {cartridge_field::expansion_device, true, false},
-}};
-static_assert(comparison_rules.size() == all_fields.size());
-
 // On the iNES forms: an extended console type is beyond iNES where the header says NES/Famicom,
 // and a console the header states otherwise where its byte 7 says Vs. System or PlayChoice-10.
 bool ines_console_added(const cartridge& header, const cartridge& record) {
@@ -113,8 +65,8 @@ std::optional<header_leftovers> leftovers_of(const image_header& h, const header
 field_set compared_fields(const cartridge& header, const cartridge& record, bool nes2) {
     if (!nes2) return ines_console_added(header, record) ? ines_stated.without(cartridge_field::console) : ines_stated;
     field_set compared = header.stated;
-    for (const comparison_rule& r : comparison_rules) {
-        if (r.unspecified_when_0 && field_value(header, r.field) == 0) compared = compared.without(r.field);
+    for (const field_row& r : cartridge_fields) {
+        if (r.unspecified_when_0 && r.value(header) == 0) compared = compared.without(r.field);
     }
     return compared;
 }
@@ -135,8 +87,8 @@ cartridge with_console_read_plainly(cartridge c) {
 std::vector<encoding_refusal> database_additions(const cartridge& header, const cartridge& record, bool nes2) {
     const field_set compared = compared_fields(header, record, nes2);
     std::vector<encoding_refusal> additions;
-    for (const comparison_rule& r : comparison_rules) {
-        const std::uint64_t value = field_value(record, r.field);
+    for (const field_row& r : cartridge_fields) {
+        const std::uint64_t value = r.value(record);
         if (!compared.has(r.field) && (value != 0 || r.added_when_0)) additions.push_back({r.field, value});
     }
     return additions;
@@ -146,11 +98,11 @@ bool holds_misc_rom(const header_record& r, std::uint64_t proven) { return !r.mi
 
 std::vector<field_difference> cartridge_differences(const cartridge& a, const cartridge& b, field_set precision) {
     std::vector<field_difference> differences;
-    for (const cartridge_field field : all_fields) {
-        if (!precision.has(field)) continue;
-        const std::uint64_t first = field_value(a, field);
-        const std::uint64_t second = field_value(b, field);
-        if (first != second) differences.push_back({field, first, second});
+    for (const field_row& r : cartridge_fields) {
+        if (!precision.has(r.field)) continue;
+        const std::uint64_t first = r.value(a);
+        const std::uint64_t second = r.value(b);
+        if (first != second) differences.push_back({r.field, first, second});
     }
     return differences;
 }

@@ -340,6 +340,4 @@ cartridge read_cartridge(const image_header& h, header_form form) {
     return c;
 }
 
-cartridge describe_cartridge(const image_header&, const header_facts& f) { return f.cart; }
-
 }  // namespace tolvane

@@ -1,8 +1,9 @@
 #pragma once
 
 // A cartridge described by its parts, and the 16 header bytes that say it: in NES 2.0, which
-// holds every part, and in iNES 1.0 where the description fits one. The reverse, a decoded
-// header described the same way, is describe_cartridge. Pure functions over values.
+// holds every part, and in iNES 1.0 where the description fits one. The reverse, a header read
+// back into a cartridge, is read_cartridge (held by decode_header as header_facts::cart). Pure
+// functions over values.
 //   [INES]  https://www.nesdev.org/wiki/INES
 //   [NES2]  https://www.nesdev.org/wiki/NES_2.0
 
@@ -190,9 +191,6 @@ field_set stated_by_form(header_form form);
 // A header described as a cartridge, by its form's reading: the parts the form does not state
 // are 0. decode_header holds it as header_facts::cart.
 cartridge read_cartridge(const image_header& h, header_form form);
-
-// The cartridge f holds (f.cart), for a caller that has the header: f decodes h.
-cartridge describe_cartridge(const image_header& h, const header_facts& f);
 
 }  // namespace tolvane
 

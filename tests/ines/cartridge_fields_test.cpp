@@ -39,7 +39,7 @@ constexpr base_header bases[] = {
     {"iNES", "4E 45 53 1A 01 01 00 00 00 00 00 00 00 00 00 00", false},
 };
 
-cartridge described(const image_header& h) { return describe_cartridge(h, decode_header(h, big_file)); }
+cartridge described(const image_header& h) { return decode_header(h, big_file).cart; }
 
 TEST(CartridgeFields, EachRowsBitsAreTheBitsTheDecoderReadsItsFieldFrom) {
     // Each bit of bytes 4 to 15 (iNES: 4 to 7) flipped, but byte 7's form bits: every field whose

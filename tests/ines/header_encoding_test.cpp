@@ -97,7 +97,7 @@ TEST(HeaderEncoding, Nes2HeadersGiveTheDescriptionBack) {
         EXPECT_EQ(spaced(*encoded.header), c.nes2);
         const header_facts f = decode_header(*encoded.header, big_file);
         EXPECT_EQ(f.form, header_form::nes2);
-        EXPECT_EQ(describe_cartridge(*encoded.header, f), c.cart);
+        EXPECT_EQ(f.cart, c.cart);
     }
 }
 
@@ -166,7 +166,7 @@ TEST(HeaderEncoding, InesWhereTheDescriptionFitsOne) {
         EXPECT_EQ(spaced(*encoded.header), c.ines);
         const header_facts f = decode_header(*encoded.header, big_file);
         EXPECT_EQ(f.form, header_form::ines);
-        const cartridge back = describe_cartridge(*encoded.header, f);
+        const cartridge back = f.cart;
         EXPECT_EQ(back.mapper, c.cart.mapper);
         EXPECT_EQ(back.prg_rom, c.cart.prg_rom);
         EXPECT_EQ(back.chr_rom, c.cart.chr_rom);
@@ -288,7 +288,7 @@ TEST(HeaderEncoding, WhatInesImpliesIsSaidOutright) {
         SCOPED_TRACE(c.what);
         const image_header h = header_from_bytes(testing::hex(c.header));
         const header_facts f = decode_header(h, c.file_size);
-        const cartridge said = with_ines_implications(describe_cartridge(h, f), f);
+        const cartridge said = with_ines_implications(f.cart, f);
         EXPECT_EQ(said.prg_ram, c.prg_ram);
         EXPECT_EQ(said.prg_nvram, c.prg_nvram);
         EXPECT_EQ(said.chr_ram, c.chr_ram);
@@ -299,7 +299,7 @@ TEST(HeaderEncoding, WhatInesImpliesIsSaidOutright) {
 TEST(HeaderEncoding, DescribingAnInesHeaderLeavesTheNes2PartsZero) {
     // A dirty header reads its mapper from byte 6 alone and no console: so does its description.
     const image_header dirty = header_from_bytes(testing::hex("4E 45 53 1A 02 01 31 41 00 00 00 00 72 69 70 00"));
-    const cartridge c = describe_cartridge(dirty, decode_header(dirty, big_file));
+    const cartridge c = decode_header(dirty, big_file).cart;
     EXPECT_EQ(c.mapper, 3u);
     EXPECT_EQ(c.console, console_type::nes);
     EXPECT_TRUE(c.vertical_mirroring);

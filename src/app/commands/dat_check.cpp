@@ -128,7 +128,7 @@ std::string header_differences_text(const image_header* image, std::uint64_t ima
     const header_facts image_facts = decode_header(*image, image_size);
     const header_facts dat_facts = decode_header(dat, dat_size);
     const std::vector<field_difference> fields =
-        cartridge_differences(describe_cartridge(*image, image_facts), describe_cartridge(dat, dat_facts));
+        cartridge_differences(image_facts.cart, dat_facts.cart);
     if (!fields.empty()) items.push_back(differences_text(fields));
     if (items.empty()) {
         // The same fields, other bytes: those bytes.

@@ -98,8 +98,7 @@ std::string change_form(set_form form, image_header& h, std::uint64_t size) {
     if (is_short_nes2(f)) return formatted(text::set_short_nes2, "--form");
     const bool to_nes2 = form == set_form::nes2;
     if (f.form == (to_nes2 ? header_form::nes2 : header_form::ines)) return "";
-    const cartridge c = describe_cartridge(h, f);
-    const encoded_header encoded = to_nes2 ? encode_nes2(with_ines_implications(c, f)) : encode_ines(c);
+    const encoded_header encoded = to_nes2 ? encode_nes2(with_ines_implications(f.cart, f)) : encode_ines(f.cart);
     if (!encoded.header) {
         const std::vector<encoding_refusal> refusal = {*encoded.refused};
         return formatted(to_nes2 ? text::set_no_nes2 : text::set_no_ines, fields_text(refusal).c_str());

@@ -129,10 +129,8 @@ std::string joined_items(const std::vector<std::string>& items) {
 std::vector<std::string> header_change_items(const image_header& old_header, const header_facts& old_facts,
                                              const image_header& new_header, const header_facts& new_facts) {
     std::vector<std::string> items;
-    const cartridge old_raw = describe_cartridge(old_header, old_facts);
-    const cartridge new_raw = describe_cartridge(new_header, new_facts);
-    const cartridge old_cart = with_console_read_plainly(old_raw);
-    const cartridge new_cart = with_console_read_plainly(new_raw);
+    const cartridge old_cart = with_console_read_plainly(old_facts.cart);
+    const cartridge new_cart = with_console_read_plainly(new_facts.cart);
     const bool old_nes2 = old_facts.form == header_form::nes2;
     const bool new_nes2 = new_facts.form == header_form::nes2;
     std::string form_change;
@@ -168,7 +166,7 @@ std::vector<std::string> header_change_items(const image_header& old_header, con
     if (old_leftovers && old_leftovers != leftovers_of(new_header, new_facts)) {
         items.push_back(leftovers_text(*old_leftovers));
     }
-    if (old_cart.console == new_cart.console && old_raw.console != new_raw.console) {
+    if (old_cart.console == new_cart.console && old_facts.cart.console != new_facts.cart.console) {
         items.push_back(text::console_encoding);
     }
     if (!form_change.empty()) items.push_back(form_change);

@@ -33,6 +33,7 @@ struct rename_plan {
     std::string target;  // path's folder and the new name
     std::string new_name;
     written_file file;  // as read: identity, size and modification time
+    written_file named;  // the name itself, not followed (a link named is renamed itself)
     plan_state state = plan_state::not_found;
     std::string why;  // refused or not_found: the message
 };
@@ -121,7 +122,9 @@ rename_plan plan_for(const std::string& path, const std::optional<dat_set>& dats
         plan.state = plan_state::refused;
         plan.why = image_problem_text(image);
     } else {
-        plan.file.identity = image.identity;
+        plan.file = {image.identity, image.size, image.modified};
+        struct stat info;
+        if (lstat(path.c_str(), &info) == 0) plan.named = written_file_of(info);
         if (dats) {
             name_from_dats(*dats, image, plan, sums);
         } else {
@@ -180,9 +183,21 @@ bool carry_out(const rename_plan& plan, const rename_options& options, run_journ
         run.problem(plan.path, formatted(text::rename_exists, plan.target.c_str()));
         return true;
     }
-    if (lstat(plan.path.c_str(), &info) != 0 || identity_of(info) != plan.file.identity) {
+    if (lstat(plan.path.c_str(), &info) != 0) {
         ++counts.refused;
-        run.problem(plan.path, with_reason(text::rename_failed, error_text(errno != 0 ? errno : ESTALE)));
+        run.problem(plan.path, with_reason(text::rename_failed, error_text(errno)));
+        return true;
+    }
+    // The name still holds what was read, and the file read as it was: another program may have
+    // replaced or written it since, and its name is then no longer known to be the source's.
+    const auto same = [](const written_file& a, const written_file& b) {
+        return a.identity == b.identity && a.size == b.size && a.modified == b.modified;
+    };
+    struct stat followed;
+    if (!same(written_file_of(info), plan.named) || stat(plan.path.c_str(), &followed) != 0 ||
+        !same(written_file_of(followed), plan.file)) {
+        ++counts.refused;
+        run.problem(plan.path, text::rename_changed);
         return true;
     }
     if (options.dry_run) {

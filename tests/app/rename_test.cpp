@@ -268,5 +268,35 @@ TEST_F(Rename, AFileWrittenBetweenItsReadAndItsTurnKeepsItsName) {
     EXPECT_EQ(names(), (std::set<std::string>{"One (USA).nes", "two.nes"}));
 }
 
+// One folder reached by two paths is one folder: two images given one name there are both
+// reported and neither is renamed, however their paths spell the folder.
+TEST_F(Rename, TwoImagesGivenOneNameThroughTwoSpellingsOfTheirFolderAreBothRefused) {
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+    const struct {
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"b.nes", "./c.nes"},
+        {"sub/d.nes", "sub/../sub/e.nes"},
+    };
+    write_dat(game("Same", "Same.nes", rom_of(1)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        file(c.first, rom_of(1));
+        file(c.second, rom_of(1));
+        const auto before = contents();
+        const run_result r = run({"rename", "--dat", "set.dat", "--no-journal", c.first, c.second});
+        EXPECT_EQ(r.out, "");
+        const std::string folder = std::string(c.first).substr(0, std::string(c.first).find_last_of('/') + 1);
+        const std::string other_folder = std::string(c.second).substr(0, std::string(c.second).find_last_of('/') + 1);
+        EXPECT_EQ(r.err, "tolvane: " + std::string(c.first) + ": not renamed: " + folder +
+                             "Same.nes is also the name of " + c.second + "\ntolvane: " + c.second +
+                             ": not renamed: " + other_folder + "Same.nes is also the name of " + c.first +
+                             "\ntolvane: rename: 0 renamed, 2 refused, 0 already named so, 0 not found\n");
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_TRUE(contents() == before) << "neither is renamed";
+    }
+}
+
 }  // namespace
 }  // namespace tolvane::testing

@@ -135,13 +135,24 @@ rename_plan plan_for(const std::string& path, const std::optional<dat_set>& dats
     return plan;
 }
 
+// Where a plan's target is, whatever the path spells its folder as ("./", "sub/../sub/"): the
+// folder's identity and the new name; the target as spelt where the folder cannot be looked at.
+std::string target_place(const rename_plan& plan) {
+    const std::string folder = folder_part(plan.path);
+    struct stat info;
+    if (stat(folder.empty() ? "." : folder.c_str(), &info) != 0) return "?" + plan.target;
+    const file_identity id = identity_of(info);
+    return std::to_string(static_cast<std::uint64_t>(id.device)) + ":" +
+           std::to_string(static_cast<std::uint64_t>(id.inode)) + "/" + plan.new_name;
+}
+
 // Two images given one name: neither is renamed, and each names the other.
 void refuse_shared_targets(std::vector<rename_plan>& plans) {
     std::map<std::string, std::vector<std::size_t>> by_target;
     for (std::size_t i = 0; i < plans.size(); ++i) {
-        if (plans[i].state == plan_state::rename) by_target[plans[i].target].push_back(i);
+        if (plans[i].state == plan_state::rename) by_target[target_place(plans[i])].push_back(i);
     }
-    for (const auto& [target, indices] : by_target) {
+    for (const auto& [place, indices] : by_target) {
         if (indices.size() < 2) continue;
         for (const std::size_t i : indices) {
             std::string others;
@@ -149,7 +160,7 @@ void refuse_shared_targets(std::vector<rename_plan>& plans) {
                 if (j != i) others += (others.empty() ? "" : ", ") + plans[j].path;
             }
             plans[i].state = plan_state::refused;
-            plans[i].why = formatted(text::rename_same_target, target.c_str(), others.c_str());
+            plans[i].why = formatted(text::rename_same_target, plans[i].target.c_str(), others.c_str());
         }
     }
 }

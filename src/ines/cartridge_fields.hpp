@@ -186,4 +186,14 @@ constexpr bool has_no_place(const header_places& places) {
     return true;
 }
 
+// The fields iNES states (ines_stated, the comparison's precision on the iNES forms) are the rows
+// with a place in iNES 1.0.
+constexpr bool ines_states_its_places() {
+    for (const field_row& row : cartridge_fields) {
+        if (ines_stated.has(row.field) == has_no_place(row.ines_bits)) return false;
+    }
+    return true;
+}
+static_assert(ines_states_its_places());
+
 }  // namespace tolvane

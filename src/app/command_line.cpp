@@ -179,6 +179,9 @@ std::string take_nes2_value(const option_entry& entry, const char* value, set_op
         if (!parse_decimal(value, std::numeric_limits<unsigned>::max(), number) || !ram_shift_for(number)) {
             return formatted(text::not_a_ram_size, option, value);
         }
+        // By the option's place after --prg-ram, in this order.
+        static_assert(opt_prg_nvram == opt_prg_ram + 1 && opt_chr_ram == opt_prg_ram + 2 &&
+                      opt_chr_nvram == opt_prg_ram + 3);
         std::optional<std::uint32_t>* sizes[] = {&options.prg_ram, &options.prg_nvram, &options.chr_ram,
                                                  &options.chr_nvram};
         *sizes[entry.code - opt_prg_ram] = number;

@@ -22,7 +22,6 @@
 #include "files/checksum_libraries.hpp"
 #include "files/file_descriptor.hpp"
 #include "files/temporary_files.hpp"
-#include "files/whole_file.hpp"
 
 namespace tolvane {
 
@@ -427,6 +426,19 @@ bool make_folders(const std::string& folder) {
     }
 }
 
+// The cache folder, open, where it is this user's alone: a folder of that very name (a link in
+// its place is not followed), owned by this user and writable by no one else, so that no one
+// else can plant a cache or a link in it. Not open otherwise.
+file_descriptor open_own_folder(const std::string& folder) {
+    file_descriptor place(open_file(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+    struct stat info;
+    if (!place.is_open() || fstat(place.get(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+        (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return file_descriptor();
+    }
+    return place;
+}
+
 // Removes the caches other than keep that name source as their database, and temporaries left
 // by runs that were killed.
 void remove_older_caches(int folder, const std::string& keep, const std::string& source) {
@@ -522,17 +534,29 @@ std::optional<database_load> database_from_cache_bytes(std::span<const std::uint
 }
 
 std::optional<database_load> read_database_cache(const std::string& folder, const sha1_value& source) {
-    const std::string path = folder + "/" + database_cache_name(source);
-    const whole_file file = read_whole_file(path.c_str(), largest_cache);
-    if (file.outcome != whole_file_outcome::ok || file.bytes.size() < head_size()) return std::nullopt;
-    return database_from_cache_bytes(file.bytes, source);
+    const file_descriptor place = open_own_folder(folder);
+    if (!place.is_open()) return std::nullopt;
+    // A regular file of that name, never a link, and never blocking on a FIFO.
+    const file_descriptor file(
+        openat(place.get(), database_cache_name(source).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info;
+    if (!file.is_open() || fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) > largest_cache ||
+        static_cast<std::uint64_t>(info.st_size) < head_size()) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+    const ssize_t got = read_at(file.get(), 0, bytes);
+    if (got < 0) return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(got));
+    return database_from_cache_bytes(bytes, source);
 }
 
 cache_write_outcome write_database_cache(const std::string& folder, const database_load& load,
                                          const sha1_value& source, const std::string& source_path) {
     if (checksum_libraries() == nullptr) return cache_write_outcome::cannot_write;
     if (!make_folders(folder)) return cache_write_outcome::cannot_make_folder;
-    const file_descriptor place(open_file(folder.c_str(), O_RDONLY | O_DIRECTORY));
+    const file_descriptor place = open_own_folder(folder);
     if (!place.is_open()) return cache_write_outcome::cannot_make_folder;
     const std::string source_full = source_name(source_path);
     const std::vector<std::uint8_t> bytes = database_cache_bytes(load, source, source_full);

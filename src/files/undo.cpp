@@ -131,6 +131,12 @@ undo_result kept_refusal(const journal_entry& entry, const locked_file& kept, co
     if (identity_of(kept.info) != entry.kept_identity || kept.header.bytes != entry.old_header.bytes) {
         return {undo_outcome::kept_changed, 0, found};
     }
+    // A strip copied all of the kept image after its header: one of any other size was written
+    // since, and would not come back as the image the strip took from.
+    const auto kept_size = static_cast<std::uint64_t>(kept.info.st_size);
+    if (entry.change == journal_change::stripped && (kept_size < header_size || kept_size - header_size != entry.size)) {
+        return {undo_outcome::kept_changed, 0, found};
+    }
     return {undo_outcome::put_back, 0, found};
 }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,47 @@ TEST_F(FixDat, StripRefusesWhatTheDatDoesNotProveAndUndoWhatChangedSince) {
     EXPECT_NE(undo.err.find("a.nes: "), std::string::npos) << undo.err;
     EXPECT_EQ(undo.exit_code, 1);
     EXPECT_EQ(contents(), after_change) << "the changed file and the kept image both stay";
+}
+
+// The image a strip kept, altered since: undo puts back only the exact headered bytes the strip
+// took from, so a kept image grown, cut or written after its header is refused, and both files stay.
+TEST_F(FixDat, StripUndoRefusesAKeptImageAlteredSince) {
+    write_strip_dat();
+    const struct {
+        const char* what;
+        void (*alter)(bytes&);
+    } cases[] = {
+        {"grown by a byte", [](bytes& b) { b.push_back(0xEE); }},
+        {"grown by a header's worth", [](bytes& b) { b.insert(b.end(), 16, 0x00); }},
+        {"cut by a byte", [](bytes& b) { b.pop_back(); }},
+        {"a byte after its header written", [](bytes& b) { b[200] ^= 0xFF; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& [name, data] : contents()) std::remove(dir.file(name).c_str());
+        write_strip_dat();
+        file("a.nes", header_then(header_a, body_a));
+        const run_result stripped = run({"fix", "--strip", "--dat", "strip.dat", "--journal", "strip.journal", "a.nes"});
+        ASSERT_EQ(stripped.exit_code, 0) << stripped.err;
+        std::string kept;
+        for (const auto& [name, data] : contents()) {
+            if (name.starts_with(".a.nes.kept-")) kept = name;
+        }
+        ASSERT_FALSE(kept.empty());
+        bytes altered = read(kept);
+        c.alter(altered);
+        file(kept, altered);
+        const auto after_change = contents();
+        for (const char* dry : {"--dry-run", ""}) {
+            std::vector<std::string> args = {"undo", "strip.journal"};
+            if (*dry != '\0') args.insert(args.begin() + 1, dry);
+            const run_result undo = run(args);
+            EXPECT_EQ(undo.out, "");
+            EXPECT_NE(undo.err.find(dir.file("a.nes") + ": "), std::string::npos) << undo.err;
+            EXPECT_EQ(undo.exit_code, 1) << undo.err;
+            EXPECT_TRUE(contents() == after_change) << "the stripped file and the altered kept image both stay";
+        }
+    }
 }
 
 TEST_F(FixDat, StripTakesTheDatAloneAndNoChoiceOfHeader) {

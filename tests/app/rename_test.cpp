@@ -4,15 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "support/collection.hpp"
 #include "support/database.hpp"
+#include "support/on_event.hpp"
 
 namespace tolvane::testing {
 namespace {
@@ -210,6 +214,87 @@ TEST_F(Rename, WantsOneSource) {
         EXPECT_EQ(r.exit_code, 2) << c.args.size();
         EXPECT_TRUE(r.err.starts_with(c.err_start)) << r.err;
         EXPECT_TRUE(exists("a.nes"));
+    }
+}
+
+// A link named on the command line is renamed itself, in its folder, and the file it leads to
+// keeps its name; undo gives the link its name back.
+TEST_F(Rename, ALinkNamedIsRenamedItselfAndUndoGivesItsNameBack) {
+    file("one.nes", rom_of(1));
+    ASSERT_EQ(symlink("one.nes", dir.file("link.nes").c_str()), 0);
+    write_dat(game("One (USA)", "One (USA).nes", rom_of(1)));
+    const run_result r = run({"rename", "--dat", "set.dat", "--journal", "names.journal", "link.nes"});
+    EXPECT_EQ(r.out, "link.nes -> One (USA).nes\n");
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    char target[64] = {};
+    ASSERT_EQ(readlink(dir.file("One (USA).nes").c_str(), target, sizeof target - 1), 7) << "still a link";
+    EXPECT_STREQ(target, "one.nes");
+    EXPECT_EQ(read("one.nes"), rom_of(1)) << "the file it leads to keeps its name";
+    const run_result undo = run({"undo", "names.journal"});
+    EXPECT_EQ(undo.exit_code, 0) << undo.err;
+    EXPECT_EQ(readlink(dir.file("link.nes").c_str(), target, sizeof target - 1), 7) << "the link has its name back";
+    EXPECT_FALSE(exists("One (USA).nes"));
+    EXPECT_EQ(names(), (std::set<std::string>{"one.nes"}));
+}
+
+// Another program writes an image after the run read it and before its turn (held here, under
+// strace, at the first rename, once the journal is made): its name is no longer known to be
+// the DAT's, and it keeps its name.
+TEST_F(Rename, AFileWrittenBetweenItsReadAndItsTurnKeepsItsName) {
+    if (std::system("strace -o /dev/null true >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace cannot trace here";
+    file("one.nes", rom_of(1));
+    file("two.nes", rom_of(2));
+    write_dat(game("One (USA)", "One (USA).nes", rom_of(1)) + game("Two (USA)", "Two (USA).nes", rom_of(2)));
+    run_options options;
+    options.args = {"rename", "--dat", "set.dat", "--journal", "names.journal", "one.nes", "two.nes"};
+    options.cwd = dir.path();
+    options.env["ASAN_OPTIONS"] = "detect_leaks=0";  // the leak checker cannot work under ptrace
+    options.wrapper = {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=renameat2,rename", "-e",
+                       "inject=renameat2,rename:delay_enter=1500000"};
+    const std::string two = dir.file("two.nes");
+    on_event other(dir.path(), IN_CREATE, [&](const inotify_event& e) {
+        if (e.len == 0 || std::string(e.name) != "names.journal") return false;
+        FILE* f = std::fopen(two.c_str(), "ab");
+        return f != nullptr && std::fputc(0xEE, f) == 0xEE && std::fclose(f) == 0;
+    });
+    ASSERT_TRUE(other.watching());
+    const run_result r = run_program("", options);
+    ASSERT_TRUE(other.taken());
+    EXPECT_EQ(r.out, "one.nes -> One (USA).nes\n");
+    EXPECT_EQ(r.err, "tolvane: two.nes: not renamed: the file changed since it was read\n"
+                     "tolvane: rename: 1 renamed, 1 refused, 0 already named so, 0 not found\n"
+                     "tolvane: undo with: tolvane undo names.journal\n");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(names(), (std::set<std::string>{"One (USA).nes", "two.nes"}));
+}
+
+// One folder reached by two paths is one folder: two images given one name there are both
+// reported and neither is renamed, however their paths spell the folder.
+TEST_F(Rename, TwoImagesGivenOneNameThroughTwoSpellingsOfTheirFolderAreBothRefused) {
+    ASSERT_EQ(mkdir(dir.file("sub").c_str(), 0755), 0);
+    const struct {
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"b.nes", "./c.nes"},
+        {"sub/d.nes", "sub/../sub/e.nes"},
+    };
+    write_dat(game("Same", "Same.nes", rom_of(1)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.second);
+        file(c.first, rom_of(1));
+        file(c.second, rom_of(1));
+        const auto before = contents();
+        const run_result r = run({"rename", "--dat", "set.dat", "--no-journal", c.first, c.second});
+        EXPECT_EQ(r.out, "");
+        const std::string folder = std::string(c.first).substr(0, std::string(c.first).find_last_of('/') + 1);
+        const std::string other_folder = std::string(c.second).substr(0, std::string(c.second).find_last_of('/') + 1);
+        EXPECT_EQ(r.err, "tolvane: " + std::string(c.first) + ": not renamed: " + folder +
+                             "Same.nes is also the name of " + c.second + "\ntolvane: " + c.second +
+                             ": not renamed: " + other_folder + "Same.nes is also the name of " + c.first +
+                             "\ntolvane: rename: 0 renamed, 2 refused, 0 already named so, 0 not found\n");
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_TRUE(contents() == before) << "neither is renamed";
     }
 }
 

@@ -341,5 +341,49 @@ TEST_F(DatabaseCache, ANewCacheOfADatabaseReplacesItsOldOneAndNoOther) {
     EXPECT_EQ(testing::folder_entries(folder).size(), 2u);  // db's new cache and other's
 }
 
+// A cache folder another user could write (its mode, its owner) or a link planted in its place
+// could hold a cache forged by anyone: it is neither read nor written, and the load is the
+// parse's. A link above the folder is the user's own choice of where caches go, and works.
+TEST_F(DatabaseCache, AFolderOthersCouldWriteOrALinkInItsPlaceIsNeitherReadNorWritten) {
+    const struct {
+        const char* what;
+        mode_t mode;
+        bool link;   // folder is a link to elsewhere, which holds the forged cache
+        bool owner;  // elsewhere given to another user (only where this user may)
+    } cases[] = {
+        {"world-writable", 0777, false, false},
+        {"group-writable", 0770, false, false},
+        {"a link to a folder", 0700, true, false},
+        {"another user's", 0700, false, true},
+    };
+    ASSERT_EQ(mkdir(dir.file("cache").c_str(), 0700), 0);
+    const std::string cache_name = database_cache_name(sha1_of_file(db));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.owner && geteuid() != 0) continue;  // only root may give a folder away
+        const std::string elsewhere = dir.file(std::string("elsewhere ") + c.what);
+        const std::string link = dir.file(std::string("cache/link ") + c.what);
+        ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(elsewhere.c_str(), c.mode), 0);
+        if (c.owner) {
+            ASSERT_EQ(chown(elsewhere.c_str(), 65534, 65534), 0);
+        }
+        testing::write_file(elsewhere + "/" + cache_name, forged_cache());
+        const std::string used = c.link ? link : elsewhere;
+        if (c.link) {
+            ASSERT_EQ(symlink(elsewhere.c_str(), link.c_str()), 0);
+        }
+        EXPECT_EQ(described(load_database(db, used)), plain) << "the forged cache is not served";
+        EXPECT_EQ(testing::folder_entries(elsewhere), std::set<std::string>{cache_name}) << "nothing written there";
+        EXPECT_EQ(testing::read_file(elsewhere + "/" + cache_name), forged_cache());
+    }
+    // Through a link to the folder above it, the cache is the user's own and is used.
+    ASSERT_EQ(mkdir(dir.file("real-cache").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(dir.file("real-cache").c_str(), dir.file("linked").c_str()), 0);
+    EXPECT_EQ(described(load_database(db, dir.file("linked/tolvane"))), plain);
+    EXPECT_TRUE(testing::file_exists(dir.file("real-cache/tolvane/") + cache_name));
+    EXPECT_EQ(described(load_database(db, dir.file("linked/tolvane"))), plain);
+}
+
 }  // namespace
 }  // namespace tolvane

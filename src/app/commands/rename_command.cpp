@@ -33,6 +33,7 @@ struct rename_plan {
     std::string target;  // path's folder and the new name
     std::string new_name;
     written_file file;  // as read: identity, size and modification time
+    written_file named;  // the name itself, not followed (a link named is renamed itself)
     plan_state state = plan_state::not_found;
     std::string why;  // refused or not_found: the message
 };
@@ -121,7 +122,9 @@ rename_plan plan_for(const std::string& path, const std::optional<dat_set>& dats
         plan.state = plan_state::refused;
         plan.why = image_problem_text(image);
     } else {
-        plan.file.identity = image.identity;
+        plan.file = {image.identity, image.size, image.modified};
+        struct stat info;
+        if (lstat(path.c_str(), &info) == 0) plan.named = written_file_of(info);
         if (dats) {
             name_from_dats(*dats, image, plan, sums);
         } else {
@@ -132,13 +135,24 @@ rename_plan plan_for(const std::string& path, const std::optional<dat_set>& dats
     return plan;
 }
 
+// Where a plan's target is, whatever the path spells its folder as ("./", "sub/../sub/"): the
+// folder's identity and the new name; the target as spelt where the folder cannot be looked at.
+std::string target_place(const rename_plan& plan) {
+    const std::string folder = folder_part(plan.path);
+    struct stat info;
+    if (stat(folder.empty() ? "." : folder.c_str(), &info) != 0) return "?" + plan.target;
+    const file_identity id = identity_of(info);
+    return std::to_string(static_cast<std::uint64_t>(id.device)) + ":" +
+           std::to_string(static_cast<std::uint64_t>(id.inode)) + "/" + plan.new_name;
+}
+
 // Two images given one name: neither is renamed, and each names the other.
 void refuse_shared_targets(std::vector<rename_plan>& plans) {
     std::map<std::string, std::vector<std::size_t>> by_target;
     for (std::size_t i = 0; i < plans.size(); ++i) {
-        if (plans[i].state == plan_state::rename) by_target[plans[i].target].push_back(i);
+        if (plans[i].state == plan_state::rename) by_target[target_place(plans[i])].push_back(i);
     }
-    for (const auto& [target, indices] : by_target) {
+    for (const auto& [place, indices] : by_target) {
         if (indices.size() < 2) continue;
         for (const std::size_t i : indices) {
             std::string others;
@@ -146,7 +160,7 @@ void refuse_shared_targets(std::vector<rename_plan>& plans) {
                 if (j != i) others += (others.empty() ? "" : ", ") + plans[j].path;
             }
             plans[i].state = plan_state::refused;
-            plans[i].why = formatted(text::rename_same_target, target.c_str(), others.c_str());
+            plans[i].why = formatted(text::rename_same_target, plans[i].target.c_str(), others.c_str());
         }
     }
 }
@@ -180,9 +194,21 @@ bool carry_out(const rename_plan& plan, const rename_options& options, run_journ
         run.problem(plan.path, formatted(text::rename_exists, plan.target.c_str()));
         return true;
     }
-    if (lstat(plan.path.c_str(), &info) != 0 || identity_of(info) != plan.file.identity) {
+    if (lstat(plan.path.c_str(), &info) != 0) {
         ++counts.refused;
-        run.problem(plan.path, with_reason(text::rename_failed, error_text(errno != 0 ? errno : ESTALE)));
+        run.problem(plan.path, with_reason(text::rename_failed, error_text(errno)));
+        return true;
+    }
+    // The name still holds what was read, and the file read as it was: another program may have
+    // replaced or written it since, and its name is then no longer known to be the source's.
+    const auto same = [](const written_file& a, const written_file& b) {
+        return a.identity == b.identity && a.size == b.size && a.modified == b.modified;
+    };
+    struct stat followed;
+    if (!same(written_file_of(info), plan.named) || stat(plan.path.c_str(), &followed) != 0 ||
+        !same(written_file_of(followed), plan.file)) {
+        ++counts.refused;
+        run.problem(plan.path, text::rename_changed);
         return true;
     }
     if (options.dry_run) {

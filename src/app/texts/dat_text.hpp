@@ -57,6 +57,7 @@ inline constexpr const char* rename_not_found_dat = "not in the DAT; not renamed
 inline constexpr const char* rename_not_found_db = "not in the database; not renamed";
 inline constexpr const char* rename_ambiguous = "ambiguous in the database; not renamed";
 inline constexpr const char* rename_failed = "cannot rename it";
+inline constexpr const char* rename_changed = "not renamed: the file changed since it was read";
 inline constexpr const char* rename_both_sources = "give --dat or --db, not both";
 inline constexpr const char* rename_no_source = "give --dat FILE or --db FILE";
 inline constexpr const char* rename_summary = "rename: %ld renamed, %ld refused, %ld already named so, %ld not found";

@@ -2,9 +2,10 @@
  * over each file, on one thread, with nothing else.
  *
  *   floor info DIR        every .nes file below DIR: the CRC32 of the file, and the CRC32 and
- *                         SHA-1 of the ROM data, the PRG, the CHR and everything after the
- *                         header, each CRC32 taken once (the ranges' put together), one SHA-1
- *                         running from each place a range starts; one line of hex per file
+ *                         SHA-1 of the ROM data, the PRG, the CHR, everything after the header
+ *                         and the whole file (info's sha1, as DATs key it), each CRC32 taken
+ *                         once (the ranges' put together), one SHA-1 running from each place a
+ *                         range starts; one line of hex per file
  *   floor check DB DIR    DB parsed by expat with no handlers, whole; then for every .nes file the
  *                         SHA-1 of everything after the header, and of it cut to the length the
  *                         header claims where the file is longer; one line per file
@@ -63,7 +64,7 @@ struct stream {
     EVP_MD_CTX *context;
 };
 
-static struct stream streams[4];
+static struct stream streams[5];
 
 static void hex(const unsigned char *d, int n, char *out) {
     static const char digits[] = "0123456789abcdef";
@@ -182,15 +183,17 @@ static void one_file(const char *path) {
     char line[1024];
     int used = 0;
     if (!checking) {
-        /* rom data, PRG, CHR, after the header */
-        struct range r[4] = {{first + trainer, first + trainer + prg + chr, {0}, 0},
+        /* after the header (the whole file without one), rom data, PRG, CHR, the whole file */
+        struct range r[5] = {{first, UINT64_MAX, {0}, 0},
+                             {first + trainer, first + trainer + prg + chr, {0}, 0},
                              {first + trainer, first + trainer + prg, {0}, 0},
                              {first + trainer + prg, first + trainer + prg + chr, {0}, 0},
-                             {first, UINT64_MAX, {0}, 0}};
+                             {0, UINT64_MAX, {0}, 0}};
+        int count = header ? 5 : 1;
         uint32_t file_crc = 0;
-        if (one_pass(fd, size, r, header ? 4 : 1, 1, &file_crc) == 0) {
+        if (one_pass(fd, size, r, count, 1, &file_crc) == 0) {
             used += snprintf(line, sizeof line, "%08x", file_crc);
-            for (int i = 0; i < 4; ++i) {
+            for (int i = 0; i < count; ++i) {
                 char text[41];
                 hex(r[i].sha, 20, text);
                 used += snprintf(line + used, sizeof line - (size_t)used, " %08x %s", r[i].crc, text);
@@ -245,7 +248,7 @@ int main(int argc, char **argv) {
     OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, NULL);
     sha1 = EVP_MD_fetch(NULL, "SHA1", NULL);
     scratch = EVP_MD_CTX_new();
-    for (int s = 0; s < 4; ++s) streams[s].context = EVP_MD_CTX_new();
+    for (int s = 0; s < 5; ++s) streams[s].context = EVP_MD_CTX_new();
     buffer = aligned_alloc(4096, BUFFER_SIZE);
     powers[0] = 1u << 30;
     for (int k = 1; k < 64; ++k) powers[k] = multiply(powers[k - 1], powers[k - 1]);

@@ -21,6 +21,7 @@
 
 #include "files/checksum_libraries.hpp"
 #include "files/file_descriptor.hpp"
+#include "files/folders.hpp"
 #include "files/temporary_files.hpp"
 
 namespace tolvane {
@@ -31,7 +32,6 @@ constexpr std::string_view cache_subfolder = "/tolvane";
 constexpr std::string_view default_cache_home = "/.cache";
 constexpr std::string_view name_prefix = "database-";
 constexpr std::string_view temporary_mark = ".tmp-";
-constexpr mode_t folder_mode = 0700;  // as XDG asks of the folders it makes
 constexpr mode_t file_mode = 0600;
 // The first bytes of every cache, and the version of what follows them: raised whenever the
 // cache's own layout changes (the records' layout is checked by its fingerprint).
@@ -415,15 +415,6 @@ std::string source_of_cache(int folder, const char* name) {
     in(path);
     if (!in.ok || head.magic_bytes != magic) return "";
     return path;
-}
-
-// Makes folder and the folders above it that are missing.
-bool make_folders(const std::string& folder) {
-    for (std::size_t slash = folder.find('/', 1);; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (mkdir(part.c_str(), folder_mode) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) return true;
-    }
 }
 
 // The cache folder, open, where it is this user's alone: a folder of that very name (a link in

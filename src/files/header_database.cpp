@@ -524,6 +524,16 @@ std::vector<std::size_t> header_database::with_prg_and_chr(const sha1_value& prg
     return lookup(true, prg, chr);
 }
 
+bool header_database::has_prg(const sha1_value& prg) const {
+    const std::uint64_t prefix = prefix_of(prg);
+    auto at = std::partition_point(by_prg_chr_.begin(), by_prg_chr_.end(),
+                                   [&](const key_entry& e) { return e.prefix < prefix; });
+    for (; at != by_prg_chr_.end() && at->prefix == prefix; ++at) {
+        if (records_[at->record].prg.sha1 == prg) return true;
+    }
+    return false;
+}
+
 std::optional<std::string> database_path(const std::optional<std::string>& given) {
     if (given) return given;
     const char* chosen = std::getenv("TOLVANE_DB");

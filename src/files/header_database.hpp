@@ -25,6 +25,9 @@ public:
     std::vector<std::size_t> with_rom(const sha1_value& sha1) const;
     // The records whose PRG and CHR ROM have these SHA-1s (no CHR ROM: the SHA-1 of nothing).
     std::vector<std::size_t> with_prg_and_chr(const sha1_value& prg, const sha1_value& chr) const;
+    // Whether some record's PRG ROM has this SHA-1: where none has, with_prg_and_chr finds
+    // nothing whatever the CHR, which then need not be hashed.
+    bool has_prg(const sha1_value& prg) const;
 
     // Room for this many records before the first add.
     void reserve(std::size_t records);

@@ -67,11 +67,16 @@ image_lookup look_up_image(const database_source& source, checksummer& sums, int
         return found;
     }
     image_keys& k = found.keys;
-    const std::array<byte_range, 2> first = {
+    // The PRG ROM right after the header (no trainer) starts where everything after the header
+    // does: its SHA-1 comes from that running digest at the PRG's end, at no cost.
+    const bool prg_follows_header = facts != nullptr && facts->prg_area.offset == header_size;
+    const std::array<byte_range, 3> first = {
         to_end_of_file(facts != nullptr ? header_size : 0),
         facts != nullptr ? byte_range{header_size, facts->claimed_length - header_size} : byte_range{0, 0},
+        prg_follows_header ? facts->prg_area : byte_range{0, 0},
     };
-    const ranges_result r = sums.checksum(fd, std::span(first.data(), facts != nullptr ? 2 : 1), size, false);
+    const std::size_t asked = facts == nullptr ? 1 : prg_follows_header ? 3 : 2;
+    const ranges_result r = sums.checksum(fd, std::span(first.data(), asked), size, false);
     found.outcome = r.outcome;
     found.error = r.error;
     found.bytes_read = r.bytes_read;
@@ -89,15 +94,26 @@ image_lookup look_up_image(const database_source& source, checksummer& sums, int
     found.match = match_image(db, k);
     if (found.match.outcome != match_outcome::not_found || facts == nullptr) return found;
 
-    // Only now the PRG and CHR ROM, for the last key.
-    const std::array<byte_range, 2> parts = {facts->prg_area, facts->chr_area};
-    const ranges_result p = sums.checksum_again(fd, parts, size, false);
-    found.outcome = p.outcome;
-    found.error = p.error;
-    if (p.outcome != checksum_outcome::ok) return found;
-    if (!p.ranges[0].complete || !p.ranges[1].complete) return found;
-    k.prg = p.ranges[0].sha1;
-    k.chr = p.ranges[1].sha1;
+    // Only now the PRG and CHR ROM, for the last key; the CHR only where some record has this
+    // PRG, as no other can be found by the two.
+    if (prg_follows_header) {
+        if (!r.ranges[2].complete || !db.has_prg(r.ranges[2].sha1)) return found;
+        const ranges_result c = sums.checksum_again(fd, std::span(&facts->chr_area, 1), size, false);
+        found.outcome = c.outcome;
+        found.error = c.error;
+        if (c.outcome != checksum_outcome::ok || !c.ranges[0].complete) return found;
+        k.prg = r.ranges[2].sha1;
+        k.chr = c.ranges[0].sha1;
+    } else {
+        const std::array<byte_range, 2> parts = {facts->prg_area, facts->chr_area};
+        const ranges_result p = sums.checksum_again(fd, parts, size, false);
+        found.outcome = p.outcome;
+        found.error = p.error;
+        if (p.outcome != checksum_outcome::ok) return found;
+        if (!p.ranges[0].complete || !p.ranges[1].complete) return found;
+        k.prg = p.ranges[0].sha1;
+        k.chr = p.ranges[1].sha1;
+    }
     k.chr_end = facts->chr_area.end();
     found.match = match_image(db, k);
     return found;

@@ -40,7 +40,9 @@ struct image_lookup {
 
 // The same keys for a lookup, taken as the lookup needs them: everything after the header (and
 // cut to the length the header claims) in one pass, without CRC32s; the PRG and CHR ROM only
-// when those find nothing, from the bytes the checksummer still holds.
+// when those find nothing, from the bytes the checksummer still holds. A PRG ROM right after the
+// header is hashed in the first pass, and the CHR then only where some record has that PRG ROM.
+// keys.prg and keys.chr are set where the two were looked up.
 image_lookup look_up_image(const header_database& db, checksummer& sums, int fd, std::uint64_t size,
                            const header_facts* facts);
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "files/folders.hpp"
 #include "files/names.hpp"
 #include "files/whole_file.hpp"
 
@@ -28,7 +29,6 @@ constexpr std::string_view state_subfolder = "/.local/state";
 constexpr std::string_view journal_subfolder = "/tolvane";
 constexpr std::string_view journal_extension = ".journal";
 constexpr mode_t journal_mode = 0600;  // it names the user's files
-constexpr mode_t folder_mode = 0700;   // as XDG asks of the folders it makes
 constexpr int tries_for_a_free_name = 100;
 constexpr std::size_t nanosecond_digits = 9;
 
@@ -162,15 +162,6 @@ bool make_absolute(std::string& path) {
     if (folder == ".") return false;
     path = folder + (folder.back() == '/' ? "" : "/") + path;
     return true;
-}
-
-// Makes folder and the folders above it that are missing.
-bool make_folders(const std::string& folder) {
-    for (std::size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
-        const std::string part = folder.substr(0, slash);
-        if (mkdir(part.c_str(), folder_mode) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) return true;
-    }
 }
 
 std::string utc_stamp() {

@@ -312,6 +312,7 @@ TEST(HeaderDatabase, KeysThatShareTheirFirstBytesAreToldApart) {
         SCOPED_TRACE(static_cast<int>(c.last));
         EXPECT_EQ(db.with_rom(key(c.last)), c.by_rom);
         EXPECT_EQ(db.with_prg_and_chr(key(static_cast<std::uint8_t>(c.last + 1)), key(c.last)), c.by_prg_and_chr);
+        EXPECT_EQ(db.has_prg(key(static_cast<std::uint8_t>(c.last + 1))), !c.by_prg_and_chr.empty());
     }
     // The PRG of one record with the CHR of another is no key.
     EXPECT_TRUE(db.with_prg_and_chr(key(0x31), key(0x10)).empty());

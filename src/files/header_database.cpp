@@ -134,6 +134,27 @@ std::size_t part_index(const char* name) {
     return std::strcmp(name, part_names[i]) == 0 ? i : part_count;
 }
 
+// Where a record states each field: its row's part and attribute, found once rather than by
+// name for every part of every game.
+struct stated_place {
+    cartridge_field field;
+    std::size_t part;
+    std::size_t attribute;
+};
+using stated_place_table = std::array<stated_place, cartridge_fields.size()>;
+
+const stated_place_table& stated_places() {
+    static const stated_place_table places = [] {
+        stated_place_table table{};
+        for (std::size_t i = 0; i < cartridge_fields.size(); ++i) {
+            const field_row& row = cartridge_fields[i];
+            table[i] = {row.field, part_index(row.db_element), attribute_index(row.db_attribute)};
+        }
+        return table;
+    }();
+    return places;
+}
+
 attribute_values attributes_of(const char** attributes) {
     attribute_values values{};
     for (; *attributes != nullptr; attributes += 2) {
@@ -392,10 +413,9 @@ struct xml_reader {
             break;
         case part_count: break;
         }
-        for (const field_row& row : cartridge_fields) {
-            const std::size_t given_at = attribute_index(row.db_attribute);
-            if (given_at != attribute_count && attributes[given_at] != nullptr && std::strcmp(row.db_element, name) == 0) {
-                c.stated = c.stated.with(row.field);
+        for (const stated_place& at : stated_places()) {
+            if (at.part == part && at.attribute != attribute_count && attributes[at.attribute] != nullptr) {
+                c.stated = c.stated.with(at.field);
             }
         }
     }

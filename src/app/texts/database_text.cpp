@@ -92,14 +92,7 @@ std::vector<std::string> comparison_items(const header_comparison& c) {
     return items;
 }
 
-std::string comparison_text(const header_comparison& c) {
-    std::string all;
-    for (const std::string& item : comparison_items(c)) {
-        if (!all.empty()) all += ", ";
-        all += item;
-    }
-    return all;
-}
+std::string comparison_text(const header_comparison& c) { return joined_items(comparison_items(c)); }
 
 namespace {
 

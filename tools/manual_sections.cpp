@@ -14,23 +14,14 @@ namespace tolvane {
 
 namespace {
 
-// text as roff prints it: a backslash is roff's escape, and a hyphen in an option's name is a
+// A name as roff prints it: a backslash is roff's escape, and a hyphen in an option's name is a
 // minus sign (what one types), not a hyphen.
-std::string roff_text(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        if (c == '\\') {
-            out += "\\e";
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 std::string roff_name(std::string_view name) {
     std::string out;
-    for (const char c : roff_text(name)) {
-        if (c == '-') {
+    for (const char c : name) {
+        if (c == '\\') {
+            out += "\\e";
+        } else if (c == '-') {
             out += "\\-";
         } else {
             out += c;

@@ -71,10 +71,6 @@ field_set compared_fields(const cartridge& header, const cartridge& record, bool
     return compared;
 }
 
-bool ines_form_states(cartridge_field field, const cartridge& header, const cartridge& record) {
-    return compared_fields(header, record, false).has(field);
-}
-
 cartridge with_console_read_plainly(cartridge c) {
     if (c.console != console_type::extended || c.extended_console > 2) return c;
     c.console = c.extended_console == 0   ? console_type::nes

@@ -83,11 +83,6 @@ std::vector<encoding_refusal> database_additions(const cartridge& header, const 
 // header says NES/Famicom. The rest are database_additions.
 field_set compared_fields(const cartridge& header, const cartridge& record, bool nes2);
 
-// Whether an iNES header states the field, which then differs where it disagrees with the
-// record: the mapper, sizes, mirroring, battery and trainer, and the console but where
-// database_additions adds it (compared_fields on an iNES form).
-bool ines_form_states(cartridge_field field, const cartridge& header, const cartridge& record);
-
 // The console as a comparison reads it: NES 2.0's extended console types 0 to 2 are the console
 // types byte 7 has bits for, the same console however a header encodes it.
 cartridge with_console_read_plainly(cartridge c);

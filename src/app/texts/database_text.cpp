@@ -92,14 +92,7 @@ std::vector<std::string> comparison_items(const header_comparison& c) {
     return items;
 }
 
-std::string comparison_text(const header_comparison& c) {
-    std::string all;
-    for (const std::string& item : comparison_items(c)) {
-        if (!all.empty()) all += ", ";
-        all += item;
-    }
-    return all;
-}
+std::string comparison_text(const header_comparison& c) { return joined_items(comparison_items(c)); }
 
 namespace {
 
@@ -141,9 +134,7 @@ std::vector<std::string> header_change_items(const image_header& old_header, con
     std::vector<encoding_refusal> added;
     if (!old_nes2 && new_nes2) {
         // What the iNES header had no place for is added, not changed.
-        for (const field_difference& d : cartridge_differences(old_cart, new_cart)) {
-            if (ines_form_states(d.field, old_cart, new_cart)) differences.push_back(d);
-        }
+        differences = cartridge_differences(old_cart, new_cart, compared_fields(old_cart, new_cart, false));
         added = database_additions(old_cart, new_cart, false);
     } else if (old_nes2 && !new_nes2) {
         // RAM the iNES header implies is kept: only what it cannot say is lost.

@@ -11,6 +11,7 @@
 #include "app/texts/dialogue.hpp"
 #include "app/texts/messages.hpp"
 #include "app/texts/text_layout.hpp"
+#include "files/names.hpp"
 #include "ines/forms.hpp"
 #include "ines/header_encoding.hpp"
 
@@ -61,11 +62,6 @@ std::string skipped_note(const dat_load& load, const std::string& path) {
     if (load.skipped > load.first_skipped.size()) described += text::dat_skipped_more;
     if (load.skipped == 1) return formatted(text::dat_skipped_one, path.c_str(), described.c_str());
     return formatted(text::dat_skipped, path.c_str(), static_cast<long>(load.skipped), described.c_str());
-}
-
-std::string file_name_of(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string short_hex(std::span<const std::uint8_t> bytes) {
@@ -157,7 +153,7 @@ dat_checked judge_against_dats(const dat_set& set, const dat_keys& keys, const i
                                const std::string& path) {
     dat_checked d;
     d.keys = keys;
-    d.named = file_name_of(path);
+    d.named = path.substr(entry_start(path.c_str()));
     std::vector<std::size_t> roms;
     // The whole file first in every DAT that holds it, then what follows the header.
     for (const dat_key key : {dat_key::whole_file, dat_key::after_header}) {

@@ -173,6 +173,12 @@ file_write write_header(const std::string& path, checked_image& c, const image_h
         save_problem_text(write_header_if_unchanged(std::move(c.image.file), path.c_str(), c.image.header, target)));
 }
 
+bool same_as_read(const opened_image& now, const opened_image& was) {
+    const bool readable = now.outcome == image_outcome::ok || now.outcome == image_outcome::not_an_image;
+    return readable && now.outcome == was.outcome && now.identity == was.identity && now.size == was.size &&
+           now.modified == was.modified && now.header.bytes == was.header.bytes;
+}
+
 namespace {
 
 // An image read on another thread, without the lock of a write, taken again to be written: opened
@@ -181,9 +187,7 @@ namespace {
 void take_to_write(const std::string& path, image_reading& read, const header_database& db, checksummer& sums) {
     opened_image now = open_image_to_change(path.c_str(), read.write_denied);
     const opened_image& was = read.checked.image;
-    const bool readable = now.outcome == image_outcome::ok || now.outcome == image_outcome::not_an_image;
-    if (readable && now.outcome == was.outcome && now.identity == was.identity && now.size == was.size &&
-        now.modified == was.modified && now.header.bytes == was.header.bytes) {
+    if (same_as_read(now, was)) {
         read.checked.image = std::move(now);
     } else {
         read.checked = check_opened_image(std::move(now), db, sums);

@@ -156,9 +156,7 @@ void take_to_write(const std::string& path, dat_fix_reading& read, const fix_opt
     int denied = 0;
     opened_image now = open_image_to_change(path.c_str(), denied);
     const opened_image& was = read.image;
-    const bool readable = now.outcome == image_outcome::ok || now.outcome == image_outcome::not_an_image;
-    if (readable && now.outcome == was.outcome && now.identity == was.identity && now.size == was.size &&
-        now.modified == was.modified && now.header.bytes == was.header.bytes) {
+    if (same_as_read(now, was)) {
         read.image = std::move(now);
         read.write_denied = denied;
     } else {

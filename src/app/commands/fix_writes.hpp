@@ -38,6 +38,10 @@ file_write rewrite_whole(const std::string& path, const checked_image& c, const 
 file_write write_header(const std::string& path, checked_image& c, const image_header& target, run_journal& journal,
                         batch_run& run);
 
+// Whether now, the image opened again to be written, is the file that was read as it was then:
+// readable, the same file, size, modification time and header.
+bool same_as_read(const opened_image& now, const opened_image& was);
+
 // Says done's problem and note for path, if it has one: true when it had, the file then refused.
 bool reported_problem(const std::string& path, const file_write& done, batch_run& run);
 

@@ -39,8 +39,7 @@ struct rename_plan {
 };
 
 std::string folder_part(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    return path.substr(0, entry_start(path.c_str()));
 }
 
 std::string name_part(const std::string& path) { return path.substr(folder_part(path).size()); }
